@@ -1,0 +1,58 @@
+// The one application state that every command, background task and exit step reaches.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/sincronizacion.hpp"
+#include "plataforma/descriptor.hpp"
+#include "plataforma/uuid.hpp"
+
+namespace zulk::db {
+class Pool;
+class Conexion;
+class ServidorEmbebido;
+}  // namespace zulk::db
+
+namespace zulk::app {
+
+class CanalConflicto;      // keeper of the session's version-conflict channel
+class TareaFondo;          // a running background task
+class PortalCotizaciones;  // opener of SUNAT's exchange-rate page
+
+struct VistaPreviaSire {
+  std::string identificador;
+  nlohmann::json propuesta;
+  nlohmann::json resumen;
+};
+
+struct ActualizacionRetenida {
+  std::shared_ptr<db::Conexion> conexion;  // holds the update's advisory lock
+  Permiso::Tomado permiso;
+};
+
+// Lock order where two are held: cerrojo_sesion first; vista_previa_sire is released
+// before presencia_sesion is taken; presencia_sesion is held while pool_sesion and
+// conflicto_sesion are taken out. The Ranura mutexes are never held across a wait.
+struct AppState {
+  Permiso permiso_operacion;
+  Ranura<std::shared_ptr<CanalConflicto>> conflicto_sesion;
+  ConCerrojo<std::optional<ActualizacionRetenida>> actualizacion_retenida;
+  CeldaUnica<std::optional<bool>> oficina_en_curso;
+  std::once_flag inicio_respaldos;
+  ConCerrojo<std::shared_ptr<TareaFondo>> trabajador_sire;
+  ConCerrojo<std::optional<VistaPreviaSire>> vista_previa_sire;
+  CeldaUnica<std::shared_ptr<PortalCotizaciones>> portal_cotizaciones;
+  CerrojoTarea cerrojo_sesion;
+  Ranura<std::shared_ptr<db::ServidorEmbebido>> servidor_embebido;
+  Ranura<std::shared_ptr<db::Pool>> pool_servidor;
+  Ranura<std::shared_ptr<db::Pool>> pool_sesion;
+  ConCerrojo<std::optional<plataforma::Uuid>> presencia_sesion;
+  Ranura<std::shared_ptr<plataforma::Descriptor>> archivo_bloqueo;
+};
+
+}  // namespace zulk::app

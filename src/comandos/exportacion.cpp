@@ -1,0 +1,93 @@
+// Export expressions for user references, the base64 relay of file parts, casillas parts.
+#include "comandos/exportacion.hpp"
+
+#include <array>
+
+#include <sodium.h>
+
+#include <fmt/format.h>
+
+namespace zulk::comandos {
+
+namespace {
+
+// A user column paired with the origin column that may carry {id, nombre} from an import.
+struct Referencia {
+  std::string_view tabla;
+  std::string_view usuario;
+  std::string_view origen;
+};
+
+constexpr std::array<Referencia, 7> referencias{{
+    {"comprobantes", "usuario", "autor_origen"},
+    {"documentos_tributarios", "usuario", "autor_origen"},
+    {"sustentos_documento", "usuario", "autor_origen"},
+    {"lotes_asientos", "usuario", "autor_origen"},
+    {"lotes_asientos", "revertido_por", "reversion_origen"},
+    {"historial_comprobantes", "modificado_por", "autor_origen"},
+    {"comprobantes_eliminados", "eliminado_por", "autor_origen"},
+}};
+
+bool simple(std::string_view nombre) {
+  if (nombre.empty() || (nombre.front() >= '0' && nombre.front() <= '9')) return false;
+  for (const char c : nombre)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string identificador_sql(std::string_view nombre) {
+  if (simple(nombre)) return std::string(nombre);
+  std::string r = "\"";
+  for (const char c : nombre) {
+    if (c == '"') r.push_back('"');
+    r.push_back(c);
+  }
+  return r + "\"";
+}
+
+std::string expresion_de_columna(std::string_view tabla, std::string_view columna) {
+  for (const Referencia& ref : referencias) {
+    if (ref.tabla != tabla) continue;
+    const std::string origen = identificador_sql(ref.origen);
+    const std::string usuario = identificador_sql(ref.usuario);
+    if (columna == ref.usuario) return fmt::format("coalesce((x.{}->>'id')::uuid,x.{})", origen, usuario);
+    if (columna == ref.origen)
+      return fmt::format(
+          "coalesce(x.{},(SELECT jsonb_build_object('id',u.id,'nombre',u.nombre_completo)\n"
+          "        FROM public.usuarios_sistema u WHERE u.id=x.{}))",
+          origen, usuario);
+  }
+  return "x." + identificador_sql(columna);
+}
+
+std::string base64(std::string_view bytes) {
+  std::string r(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(r.data(), r.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  r.pop_back();  // the terminating NUL
+  return r;
+}
+
+std::vector<Parte> partes_en_base64(const std::vector<ParteDescargada>& partes) {
+  std::vector<Parte> r;
+  r.reserve(partes.size());
+  for (const ParteDescargada& p : partes) r.push_back({p.nombre, base64(p.bytes), p.ticket});
+  return r;
+}
+
+std::expected<std::vector<Parte>, std::string> partes_de_casillas(
+    const std::vector<ParteDescargada>& partes) {
+  std::vector<Parte> r;
+  r.reserve(partes.size());
+  for (const ParteDescargada& p : partes) {
+    // SUNAT answers some failures with an HTML page instead of the file.
+    if (p.bytes.empty() || p.bytes.front() == '<') return std::unexpected("Reporte de casillas no reconocido");
+    const char* extension = p.bytes.starts_with("PK") ? "zip" : "txt";
+    r.push_back({fmt::format("{}.{}", p.nombre, extension), base64(p.bytes), p.ticket});
+  }
+  return r;
+}
+
+}  // namespace zulk::comandos

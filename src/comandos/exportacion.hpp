@@ -1,0 +1,39 @@
+// Helpers whose output goes straight into export queries, relayed downloads and report files.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comandos/registros.hpp"
+
+namespace zulk::comandos {
+
+// A column name for SQL: bare when it is lower-case letters, digits and underscores not
+// starting with a digit, otherwise double-quoted with embedded quotes doubled.
+std::string identificador_sql(std::string_view nombre);
+
+// The select-list expression that exports `columna` of `tabla` under the alias x, so that a
+// reference to a user travels with the user's identity and name.
+std::string expresion_de_columna(std::string_view tabla, std::string_view columna);
+
+// Standard base64 with "=" padding.
+std::string base64(std::string_view bytes);
+
+// A file part as downloaded from SUNAT: its name, raw bytes and ticket.
+struct ParteDescargada {
+  std::string nombre;
+  std::string bytes;
+  std::string ticket;
+};
+
+// The parts as the server relays them to a workstation: the bytes in base64, order kept.
+std::vector<Parte> partes_en_base64(const std::vector<ParteDescargada>& partes);
+
+// The parts of SUNAT's casillas report, each named with ".zip" or ".txt" by its content;
+// fails with "Reporte de casillas no reconocido" when any part is empty or a page.
+std::expected<std::vector<Parte>, std::string> partes_de_casillas(
+    const std::vector<ParteDescargada>& partes);
+
+}  // namespace zulk::comandos

@@ -1,0 +1,15 @@
+// Assembles the command table from each subsystem's own registrar.
+#include "app/comandos.hpp"
+#include "comandos/despacho.hpp"
+#include "plataforma/icono.hpp"
+
+namespace zulk::comandos {
+
+Tabla tabla_de_comandos() {
+  Tabla tabla;
+  app::registrar_comandos(tabla);
+  plataforma::registrar_comandos_icono(tabla);
+  return tabla;
+}
+
+}  // namespace zulk::comandos

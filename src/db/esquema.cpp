@@ -1,0 +1,130 @@
+// The order of the schema scripts and the run that applies them.
+#include "db/esquema.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "db/compatibilidad.hpp"
+
+// The scripts of sql/, put into the program by the build (cmake/esquema.cmake).
+extern "C" {
+struct ZulkGuionIncrustado {
+  const char* nombre;
+  const char* inicio;
+  const char* fin;
+};
+extern const ZulkGuionIncrustado zulk_guiones_sql[];
+}
+
+namespace zulk::db {
+
+namespace {
+
+struct Lugar {
+  int numero;
+  std::string_view archivo;
+};
+
+// The order of the schema. Each subsystem adds its script's row at its number.
+constexpr Lugar orden[] = {
+    // 3: the PCGE 2020 catalogue; 4: companies and periods, crear_empresa (subsystem 6)
+    {numero_plantilla, "05_plantilla_empresa.sql"},
+    // 6: chart of accounts (6); 7: vouchers and journals table (7); 8: catalogue (6)
+    // 10: company editing (6); 11, 12: ledger, trial balance (7);
+    // 13, 14: exchange rates, RUC (8); 15: entry templates (7); 16: last work (6);
+    // 17: journals (6)
+    // 19: tax documents (7); 20: SIRE requests (9);
+    // 21: batch posting (7); 22: default templates (6); 23: SIRE register (10);
+    // 24: voucher deletion (7); 25: SIRE control (10); 26: supporting documents (11);
+    // 27, 28: SIRE regimes and reviews (10); 29: origin-author columns (12);
+    // 30: financial statements (6); 31-34: destinations (6); 35: receivables (7);
+    // 36: migration (13); 37: register references (7)
+    {38, "38_instalacion.sql"},
+};
+constexpr std::string_view archivo_cierre = "cierre.sql";
+
+const ZulkGuionIncrustado* buscar(std::string_view archivo) {
+  for (const auto* g = zulk_guiones_sql; g->nombre; ++g)
+    if (archivo == g->nombre) return g;
+  return nullptr;
+}
+
+Guion cargar(int numero, std::string_view archivo) {
+  Guion g{numero, std::string(archivo), {}};
+  if (const auto* incrustado = buscar(archivo)) g.texto.assign(incrustado->inicio, incrustado->fin);
+  return g;
+}
+
+}  // namespace
+
+std::vector<Guion> guiones_del_programa() {
+  std::vector<Guion> v;
+  for (const auto& lugar : orden) v.push_back(cargar(lugar.numero, lugar.archivo));
+  v.push_back(cargar(numero_cierre, archivo_cierre));
+  return v;
+}
+
+std::vector<std::string> archivos_incrustados() {
+  std::vector<std::string> v;
+  for (const auto* g = zulk_guiones_sql; g->nombre; ++g) v.emplace_back(g->nombre);
+  return v;
+}
+
+std::expected<Guiones, std::string> preparar_guiones(const std::vector<Guion>& guiones) {
+  Guiones listos;
+  const Guion* plantilla = nullptr;
+  bool con_cierre = false;
+  std::set<int> vistos;
+  for (const auto& g : guiones) {
+    if (g.texto.empty()) return std::unexpected("Falta el guion " + g.archivo + " del esquema");
+    if (!vistos.insert(g.numero).second)
+      return std::unexpected("El lugar " + std::to_string(g.numero) + " del esquema tiene dos guiones");
+    if (g.numero == numero_cierre) {
+      listos.cierre = g;
+      con_cierre = true;
+    } else if (g.numero == numero_plantilla) {
+      plantilla = &g;
+    } else {
+      listos.ordenados.push_back(g);
+    }
+  }
+  if (!con_cierre) return std::unexpected(std::string("Falta el guion de cierre del esquema"));
+  // Script 4 quotes the template between these tags; the template may not close them.
+  if (plantilla && plantilla->texto.find("$plantilla$") != std::string::npos)
+    return std::unexpected("La plantilla " + plantilla->archivo + " no puede contener $plantilla$");
+  std::sort(listos.ordenados.begin(), listos.ordenados.end(),
+            [](const Guion& a, const Guion& b) { return a.numero < b.numero; });
+  for (auto& g : listos.ordenados) {
+    if (g.numero != numero_empresas) continue;
+    const std::string relleno = plantilla ? plantilla->texto : std::string();
+    for (std::size_t p = 0; (p = g.texto.find(marca_plantilla, p)) != std::string::npos; p += relleno.size())
+      g.texto.replace(p, marca_plantilla.size(), relleno);
+  }
+  return listos;
+}
+
+std::expected<void, ErrorBd> instalar_esquema(Conexion& conexion, const Guiones& guiones) {
+  return en_transaccion(conexion, [&](Conexion& c) -> std::expected<void, ErrorBd> {
+    for (const auto& g : guiones.ordenados)
+      if (auto r = c.ejecutar_guion(g.texto); !r) return r;
+    auto version = c.ejecutar(
+        "INSERT INTO zulk_local.instalacion (version_servidor) VALUES ($1) "
+        "ON CONFLICT (unica) DO UPDATE SET version_servidor = EXCLUDED.version_servidor",
+        version_programa);
+    if (!version) return std::unexpected(std::move(version.error()));
+    if (auto r = c.ejecutar_guion(guiones.cierre.texto); !r) return r;
+    auto protocolo = c.ejecutar("UPDATE zulk_local.instalacion SET protocolo = $1", protocolo_programa);
+    if (!protocolo) return std::unexpected(std::move(protocolo.error()));
+    return {};
+  });
+}
+
+std::expected<void, ErrorBd> instalar_esquema(Pool& pool_servidor) {
+  auto guiones = preparar_guiones(guiones_del_programa());
+  if (!guiones) return std::unexpected(ErrorBd::cliente(guiones.error()));
+  auto conexion = pool_servidor.tomar();
+  if (!conexion) return std::unexpected(std::move(conexion.error()));
+  return instalar_esquema(**conexion, *guiones);
+}
+
+}  // namespace zulk::db

@@ -1,0 +1,196 @@
+// The page's one road to the program: a named command over POST, answered as NDJSON lines.
+
+/** The failure text of every call that never got the program's answer. */
+export const FALLO_TRANSPORTE = "No se pudo comunicar con Zulk.";
+
+const CLAVE_TOKEN = "zulk:token";
+const PREFIJO_CANAL = "__CHANNEL__:";
+
+/** A progress message of a long command. */
+export interface Avance {
+  etapa: string;
+  hechos: number;
+  /** 0 or missing when the command cannot tell the whole. */
+  total?: number;
+}
+
+/** The version conflict that `login` and `actualizar_presencia` may reject with instead of a text. */
+export interface Conflicto {
+  equipo: string;
+  servidor: string | null;
+  accion: "actualizar_puesto" | "actualizar_servidor" | "revisar";
+}
+
+export type Argumentos = Record<string, unknown>;
+
+/** A progress channel: pass it as an argument value (normally `avance`); made fresh for each call. */
+export class Canal<M = Avance> {
+  constructor(readonly alRecibir: (mensaje: M) => void) {}
+}
+
+/** Calls a command; resolves with its `ok` value and rejects with its `error` value as sent. */
+export function invocar<T>(comando: string, argumentos: Argumentos = {}): Promise<T> {
+  return llamarConArgumentos<T>(`/invocar/${encodeURIComponent(comando)}`, argumentos);
+}
+
+/** Calls a platform operation of the desktop window (window buttons, version, opener). */
+export function plataforma<T>(operacion: string, argumentos: Argumentos = {}): Promise<T> {
+  return llamarConArgumentos<T>(`/plataforma/${encodeURIComponent(operacion)}`, argumentos);
+}
+
+/**
+ * Hands a finished file to a raw-body command (`guardar_reporte`). Always bytes: a Blob or File
+ * body crashes the desktop web view.
+ */
+export function enviarArchivo<T>(comando: string, nombre: string, bytes: Uint8Array<ArrayBuffer>): Promise<T> {
+  return llamar<T>(`/invocar/${encodeURIComponent(comando)}`, bytes, {
+    "Content-Type": "application/octet-stream",
+    "x-reporte": hexUtf8(nombre),
+  });
+}
+
+/** True inside the desktop window, false in a browser talking to the headless program. */
+export function enVentanaDeEscritorio(): boolean {
+  return typeof location !== "undefined" && location.protocol === "zulk:";
+}
+
+export function esConflicto(valor: unknown): valor is Conflicto {
+  if (typeof valor !== "object" || valor === null) return false;
+  const v = valor as Record<string, unknown>;
+  return (
+    typeof v.equipo === "string" &&
+    (typeof v.servidor === "string" || v.servidor === null) &&
+    (v.accion === "actualizar_puesto" || v.accion === "actualizar_servidor" || v.accion === "revisar")
+  );
+}
+
+/** A failure value as the text to show: a message stays exactly as it came. */
+export function textoDeFallo(valor: unknown): string {
+  if (typeof valor === "string") return valor;
+  if (valor instanceof Error) return valor.message;
+  if (typeof valor === "object" && valor !== null) return JSON.stringify(valor);
+  return String(valor);
+}
+
+/**
+ * The headless program's per-process token. It arrives once in the address (`#token=HEX`); it is
+ * kept in sessionStorage so that a reload keeps working, and taken out of the visible address.
+ */
+export function tomarToken(): string | null {
+  if (token === undefined) token = leerToken();
+  return token;
+}
+
+// undefined: not read yet in this page load.
+let token: string | null | undefined;
+let ultimoCanal = 0;
+
+function leerToken(): string | null {
+  if (typeof location === "undefined") return null;
+  const parametros = new URLSearchParams(location.hash.slice(1));
+  const delHash = parametros.get("token");
+  if (delHash !== null && /^[0-9a-fA-F]+$/.test(delHash)) {
+    try {
+      sessionStorage.setItem(CLAVE_TOKEN, delHash);
+    } catch {
+      // Storage may be disabled; the token still serves this page load.
+    }
+    parametros.delete("token");
+    const resto = parametros.toString();
+    history.replaceState(history.state, "", location.pathname + location.search + (resto ? `#${resto}` : ""));
+    return delHash;
+  }
+  try {
+    return sessionStorage.getItem(CLAVE_TOKEN);
+  } catch {
+    return null;
+  }
+}
+
+function hexUtf8(texto: string): string {
+  return Array.from(new TextEncoder().encode(texto), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+function llamarConArgumentos<T>(ruta: string, argumentos: Argumentos): Promise<T> {
+  let canal: Canal<unknown> | undefined;
+  const enviados: Argumentos = {};
+  for (const [clave, valor] of Object.entries(argumentos)) {
+    if (valor instanceof Canal) {
+      // Progress lines carry no channel number, so one call can feed only one channel.
+      if (canal) return Promise.reject(new TypeError("Una llamada solo puede llevar un canal de avance."));
+      canal = valor;
+      enviados[clave] = `${PREFIJO_CANAL}${++ultimoCanal}`;
+    } else {
+      enviados[clave] = valor;
+    }
+  }
+  return llamar<T>(ruta, JSON.stringify(enviados), { "Content-Type": "application/json" }, canal);
+}
+
+type Final = { ok: unknown } | { error: unknown };
+
+async function llamar<T>(
+  ruta: string,
+  cuerpo: string | Uint8Array<ArrayBuffer>,
+  cabeceras: Record<string, string>,
+  canal?: Canal<unknown>,
+): Promise<T> {
+  const t = tomarToken();
+  if (t) cabeceras["X-Zulk-Token"] = t;
+  let respuesta: Response;
+  try {
+    respuesta = await fetch(ruta, { method: "POST", headers: cabeceras, body: cuerpo });
+  } catch {
+    throw FALLO_TRANSPORTE;
+  }
+  if (respuesta.status !== 200 || respuesta.body === null) throw FALLO_TRANSPORTE;
+  const final = await leerHastaFinal(respuesta.body, canal);
+  if ("ok" in final) return final.ok as T;
+  throw final.error;
+}
+
+// The first line arrives before the command ends, so the body is read as a stream.
+async function leerHastaFinal(cuerpo: ReadableStream<Uint8Array>, canal?: Canal<unknown>): Promise<Final> {
+  const lector = cuerpo.getReader();
+  const decodificador = new TextDecoder();
+  let resto = "";
+  try {
+    for (;;) {
+      let trozo: ReadableStreamReadResult<Uint8Array>;
+      try {
+        trozo = await lector.read();
+      } catch {
+        throw FALLO_TRANSPORTE;
+      }
+      resto += decodificador.decode(trozo.value, { stream: !trozo.done });
+      const lineas = resto.split("\n");
+      // A line is complete at its newline, or at the end of the body.
+      resto = trozo.done ? "" : (lineas.pop() ?? "");
+      for (const linea of lineas) {
+        const final = interpretar(linea, canal);
+        if (final) return final;
+      }
+      if (trozo.done) throw FALLO_TRANSPORTE;
+    }
+  } finally {
+    lector.cancel().catch(() => {});
+  }
+}
+
+function interpretar(linea: string, canal?: Canal<unknown>): Final | undefined {
+  if (linea.trim() === "") return undefined;
+  let valor: unknown;
+  try {
+    valor = JSON.parse(linea);
+  } catch {
+    throw FALLO_TRANSPORTE;
+  }
+  if (typeof valor !== "object" || valor === null) throw FALLO_TRANSPORTE;
+  if ("avance" in valor) {
+    canal?.alRecibir(valor.avance);
+    return undefined;
+  }
+  if ("ok" in valor) return { ok: valor.ok };
+  if ("error" in valor) return { error: valor.error };
+  throw FALLO_TRANSPORTE;
+}

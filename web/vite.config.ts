@@ -1,0 +1,37 @@
+// Builds the page that the program embeds and serves at zulk://app/ and http://127.0.0.1:PORT/.
+import tailwindcss from "@tailwindcss/vite";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vitest/config";
+
+// For `npx vite` against a running `zulk --headless`: ZULK_PROGRAMA=http://127.0.0.1:PORT.
+// The program refuses a foreign Host or Origin, so the proxy presents the program's own.
+const programa = process.env.ZULK_PROGRAMA;
+const proxy = programa
+  ? Object.fromEntries(
+      ["/invocar", "/plataforma"].map((ruta) => [
+        ruta,
+        {
+          target: programa,
+          changeOrigin: true,
+          configure: (p: { on(evento: "proxyReq", f: (peticion: { removeHeader(nombre: string): void }) => void): void }) =>
+            p.on("proxyReq", (peticion) => peticion.removeHeader("origin")),
+        },
+      ]),
+    )
+  : undefined;
+
+export default defineConfig({
+  // Relative asset addresses serve both origins.
+  base: "./",
+  plugins: [react(), tailwindcss()],
+  build: {
+    // The program embeds every file: no size-based inlining decisions, no external fetches.
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 2000,
+  },
+  server: { proxy },
+  test: {
+    include: ["src/**/*.test.ts"],
+    environment: "node",
+  },
+});
