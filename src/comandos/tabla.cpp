@@ -1,6 +1,8 @@
 // Assembles the command table from each subsystem's own registrar.
 #include "app/comandos.hpp"
+#include "auth/comandos.hpp"
 #include "comandos/despacho.hpp"
+#include "empresas/comandos.hpp"
 #include "plataforma/icono.hpp"
 
 namespace zulk::comandos {
@@ -8,6 +10,8 @@ namespace zulk::comandos {
 Tabla tabla_de_comandos() {
   Tabla tabla;
   app::registrar_comandos(tabla);
+  auth::registrar_comandos(tabla);
+  empresas::registrar_comandos(tabla);
   plataforma::registrar_comandos_icono(tabla);
   return tabla;
 }

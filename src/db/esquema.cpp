@@ -27,17 +27,30 @@ struct Lugar {
 
 // The order of the schema. Each subsystem adds its script's row at its number.
 constexpr Lugar orden[] = {
-    // 3: the PCGE 2020 catalogue; 4: companies and periods, crear_empresa (subsystem 6)
+    {1, "01_usuarios.sql"},
+    {2, "02_roles.sql"},
+    {3, "03_pcge_2020.sql"},
+    {numero_empresas, "04_empresas.sql"},
     {numero_plantilla, "05_plantilla_empresa.sql"},
-    // 6: chart of accounts (6); 7: vouchers and journals table (7); 8: catalogue (6)
-    // 10: company editing (6); 11, 12: ledger, trial balance (7);
-    // 13, 14: exchange rates, RUC (8); 15: entry templates (7); 16: last work (6);
-    // 17: journals (6)
+    {6, "06_plan_cuentas.sql"},
+    // 7: vouchers and journals table (7)
+    {8, "08_ficha_cuenta.sql"},
+    {9, "09_perfil_usuarios.sql"},
+    {10, "10_editar_empresa.sql"},
+    // 11, 12: ledger, trial balance (7);
+    // 13, 14: exchange rates, RUC (8); 15: entry templates (7)
+    {16, "16_ultimo_trabajo.sql"},
+    {17, "17_subdiarios.sql"},
+    {18, "18_presencia.sql"},
     // 19: tax documents (7); 20: SIRE requests (9);
-    // 21: batch posting (7); 22: default templates (6); 23: SIRE register (10);
+    // 21: batch posting (7)
+    {22, "22_plantillas_predeterminadas.sql"},
+    // 23: SIRE register (10);
     // 24: voucher deletion (7); 25: SIRE control (10); 26: supporting documents (11);
     // 27, 28: SIRE regimes and reviews (10); 29: origin-author columns (12);
-    // 30: financial statements (6); 31-34: destinations (6); 35: receivables (7);
+    // 30: financial statements (6)
+    {31, "31_destinos.sql"},
+    // 32-34: destinations (6); 35: receivables (7);
     // 36: migration (13); 37: register references (7)
     {38, "38_instalacion.sql"},
 };

@@ -21,8 +21,8 @@ void escribir(const fs::path& ruta, const std::string& texto) {
 
 struct Arranque : ::testing::Test {
   CarpetaTemporal carpeta;
-  fs::path datos = carpeta.ruta() / "config";
-  AppFalsa app{datos, carpeta.ruta() / "data"};
+  fs::path datos = carpeta.ruta / "config";
+  AppFalsa app{datos, carpeta.ruta / "data"};
   comandos::Despachador despachador{comandos::tabla_de_comandos(), app, std::make_shared<AppState>()};
 };
 
@@ -62,7 +62,7 @@ TEST_F(Arranque, UnaConfiguracionIlegibleDevuelveElTextoDelLector) {
 
 TEST_F(Arranque, OtraCopiaDelProgramaNoTocaLaConfiguracion) {
   ASSERT_EQ(pruebas::llamar(despachador, "bootstrap").valor, "null");
-  AppFalsa otra_app{datos, carpeta.ruta() / "data"};
+  AppFalsa otra_app{datos, carpeta.ruta / "data"};
   comandos::Despachador otra{comandos::tabla_de_comandos(), otra_app, std::make_shared<AppState>()};
   escribir(datos / "config.toml", "mode = \"client\"\nhost = \"h\"\nport = 1\nbasura = 1\n");
   const auto r = pruebas::llamar(otra, "bootstrap");

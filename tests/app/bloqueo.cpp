@@ -13,22 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/carpeta_temporal.hpp"
+
 namespace zulk::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CarpetaTemporal {
-  fs::path ruta;
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "zulk-prueba-XXXXXX").string();
-    ruta = ::mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta, ec);
-  }
-};
+using pruebas::CarpetaTemporal;
 
 // Runs `trabajo` in a child process with a state of its own; its exit code is the result.
 template <class F>

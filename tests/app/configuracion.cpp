@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/carpeta_temporal.hpp"
+
 #include "app/secretos.hpp"
 #include "plataforma/proteccion.hpp"
 
@@ -32,17 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CarpetaTemporal {
-  fs::path ruta;
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "zulk-prueba-XXXXXX").string();
-    ruta = ::mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta, ec);
-  }
-};
+using pruebas::CarpetaTemporal;
 
 std::string leer(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/carpeta_temporal.hpp"
+
 #include "plataforma/proteccion.hpp"
 
 namespace zulk::app {
@@ -16,17 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CarpetaTemporal {
-  fs::path ruta;
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "zulk-prueba-XXXXXX").string();
-    ruta = ::mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta, ec);
-  }
-};
+using pruebas::CarpetaTemporal;
 
 bool es_base64_con_relleno(const std::string& s) {
   if (s.empty() || s.size() % 4 != 0) return false;

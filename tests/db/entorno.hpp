@@ -30,6 +30,7 @@
 #include "db/proceso.hpp"
 #include "db/servidor.hpp"
 #include "plataforma/descriptor.hpp"
+#include "comun/carpeta_temporal.hpp"
 
 namespace zulk::pruebas {
 
@@ -57,23 +58,6 @@ inline std::string aleatorio(std::size_t bytes = 12) {
   }
   return t;
 }
-
-// A folder under the system's temporary folder, removed with its owner. Its name carries
-// the process id, so that a later run can clear what a killed test left running.
-struct CarpetaTemporal {
-  fs::path ruta;
-  explicit CarpetaTemporal(const std::string& prefijo = "zulk-prueba-") {
-    std::string plantilla =
-        (fs::temp_directory_path() / (prefijo + std::to_string(getpid()) + "-XXXXXX")).string();
-    if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp: " + plantilla);
-    ruta = plantilla;
-  }
-  CarpetaTemporal(const CarpetaTemporal&) = delete;
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta, ec);
-  }
-};
 
 inline std::string leer_archivo(const fs::path& ruta) {
   std::ifstream f(ruta, std::ios::binary);

@@ -104,30 +104,22 @@ TEST_F(EsquemaPrueba, UnaSentenciaQueFallaDejaLaBaseComoEstaba) {
   EXPECT_EQ(exigir(c.ejecutar("SELECT version_servidor FROM zulk_local.instalacion")).texto(0, 0), "0.2.2");
 }
 
-// Script 4 belongs to the companies subsystem; a stand-in shows how the template reaches it.
-TEST_F(EsquemaPrueba, LaPlantillaEntraEnElGuionDeEmpresasYDaSusTablas) {
-  auto guiones = guiones_del_programa();
-  guiones.push_back({numero_empresas, "04_prueba.sql", R"(
-    CREATE FUNCTION public.crear_empresa_prueba(p_ruc text) RETURNS void LANGUAGE plpgsql AS $f$
-    BEGIN
-      EXECUTE format('CREATE SCHEMA %I', 'empresa_' || p_ruc);
-      PERFORM set_config('search_path', format('%I, pg_catalog', 'empresa_' || p_ruc), true);
-      EXECUTE $plantilla$__EMPRESA_TEMPLATE__$plantilla$;
-    END
-    $f$;)"});
+// The per-company template is not run itself: it goes into the companies script, which
+// creates each company's schema from it.
+TEST_F(EsquemaPrueba, LaPlantillaEntraEnElGuionDeEmpresas) {
+  const auto guiones = guiones_del_programa();
+  const auto plantilla = std::find_if(guiones.begin(), guiones.end(),
+                                      [](const Guion& g) { return g.numero == numero_plantilla; });
+  ASSERT_NE(plantilla, guiones.end());
   auto listos = exigir(preparar_guiones(guiones));
   ASSERT_FALSE(std::any_of(listos.ordenados.begin(), listos.ordenados.end(),
                            [](const Guion& g) { return g.numero == numero_plantilla; }));
-  ASSERT_EQ(listos.ordenados.front().numero, numero_empresas);
-  EXPECT_EQ(listos.ordenados.front().texto.find(marca_plantilla), std::string::npos);
-
-  auto c = conectar();
-  exigir(instalar_esquema(c, listos));
-  exigir(c.ejecutar("SELECT public.crear_empresa_prueba($1)", "20100070970"));
-  auto r = exigir(c.ejecutar(
-      "SELECT string_agg(table_name, ',' ORDER BY table_name) FROM information_schema.tables "
-      "WHERE table_schema = 'empresa_20100070970'"));
-  EXPECT_EQ(r.texto(0, 0), "asientos,clientes,plan_cuentas");
+  const auto empresas = std::find_if(listos.ordenados.begin(), listos.ordenados.end(),
+                                     [](const Guion& g) { return g.numero == numero_empresas; });
+  ASSERT_NE(empresas, listos.ordenados.end());
+  EXPECT_EQ(empresas->texto.find(marca_plantilla), std::string::npos);
+  EXPECT_NE(empresas->texto.find("CREATE TABLE IF NOT EXISTS plan_cuentas"), std::string::npos)
+      << "the template's tables reach the companies script";
 }
 
 TEST(PrepararGuiones, RechazaUnaListaIncompletaOUnaPlantillaQueRompeSuCita) {

@@ -13,22 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/carpeta_temporal.hpp"
+
 namespace zulk::plataforma {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CarpetaTemporal {
-  fs::path ruta;
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "zulk-prueba-XXXXXX").string();
-    ruta = ::mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta, ec);
-  }
-};
+using pruebas::CarpetaTemporal;
 
 using Bytes = std::vector<unsigned char>;
 
