@@ -2,6 +2,8 @@
 // through a temporary file. The conversion's texts follow the program's record-reading rules.
 #include "app/configuracion.hpp"
 
+#include "comandos/lector.hpp"
+
 #include <fcntl.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -25,41 +27,15 @@ namespace {
 
 constexpr const char* nombre_archivo = "config.toml";
 
-// A text as the record errors show it: in double quotes with the usual escapes.
-std::string entre_comillas(std::string_view s) {
-  std::string r = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      case '\0': r += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          r += fmt::format("\\u{{{:x}}}", c);
-        else
-          r.push_back(ch);
-    }
-  }
-  return r + "\"";
-}
-
-std::string flotante(double d) {
-  if (std::isnan(d)) return "NaN";
-  std::string s = fmt::format("{}", d);
-  if (std::isfinite(d) && s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
-}
+using comandos::lectura::entre_comillas;
+using comandos::lectura::texto_flotante;
 
 // The value found, as the "invalid type" and "invalid value" texts name it.
 std::string hallado(const toml::node& n) {
   switch (n.type()) {
     case toml::node_type::string: return "string " + entre_comillas(n.as_string()->get());
     case toml::node_type::integer: return fmt::format("integer `{}`", n.as_integer()->get());
-    case toml::node_type::floating_point: return fmt::format("floating point `{}`", flotante(n.as_floating_point()->get()));
+    case toml::node_type::floating_point: return fmt::format("floating point `{}`", texto_flotante(n.as_floating_point()->get()));
     case toml::node_type::boolean: return fmt::format("boolean `{}`", n.as_boolean()->get());
     case toml::node_type::array: return "sequence";
     // Tables, and TOML's dates and times, which reach the converter as maps.

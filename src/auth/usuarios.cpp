@@ -2,6 +2,8 @@
 // hashes the password and makes one call; the rules are the database's.
 #include "auth/usuarios.hpp"
 
+#include "db/arreglos.hpp"
+
 #include "auth/credenciales.hpp"
 #include "auth/texto.hpp"
 #include "comandos/argumentos.hpp"
@@ -14,7 +16,6 @@ namespace zulk::auth {
 namespace {
 
 constexpr Oid tipo_uuid = 2950;
-constexpr Oid tipo_arreglo_texto = 1009;
 
 // These commands answer with the client's whole description of a database error.
 comandos::Resultado en_base(const std::shared_ptr<db::Pool>& pool, std::string_view sql,
@@ -27,46 +28,6 @@ comandos::Resultado en_base(const std::shared_ptr<db::Pool>& pool, std::string_v
 }
 
 }  // namespace
-
-std::string arreglo_texto(const std::vector<std::string>& elementos) {
-  std::string t = "{";
-  for (std::size_t i = 0; i < elementos.size(); ++i) {
-    if (i) t += ',';
-    t += '"';
-    for (char c : elementos[i]) {
-      if (c == '"' || c == '\\') t += '\\';
-      t += c;
-    }
-    t += '"';
-  }
-  return t + "}";
-}
-
-std::optional<std::vector<std::string>> leer_arreglo_texto(std::string_view t) {
-  if (t.size() < 2 || t.front() != '{' || t.back() != '}') return std::nullopt;
-  t = t.substr(1, t.size() - 2);
-  std::vector<std::string> v;
-  if (t.empty()) return v;
-  std::size_t i = 0;
-  for (;;) {
-    std::string e;
-    if (i < t.size() && t[i] == '"') {
-      for (++i; i < t.size() && t[i] != '"'; ++i) {
-        if (t[i] == '\\' && ++i == t.size()) return std::nullopt;
-        e += t[i];
-      }
-      if (i++ == t.size()) return std::nullopt;
-    } else {
-      const auto fin = std::min(t.find(',', i), t.size());
-      e = std::string(t.substr(i, fin - i));
-      if (e.empty() || e == "NULL") return std::nullopt;  // one dimension of texts, no nulls
-      i = fin;
-    }
-    v.push_back(std::move(e));
-    if (i == t.size()) return v;
-    if (t[i++] != ',') return std::nullopt;
-  }
-}
 
 comandos::Resultado create_user(app::AppState& estado, const std::string& usuario, const std::string& clave,
                                 const std::string& nombre_completo) {
@@ -94,8 +55,7 @@ comandos::Resultado guardar_usuario(app::AppState& estado, const comandos::Datos
   db::Param id(std::nullopt);
   if (datos.id) id = datos.id->texto();
   id.tipo = tipo_uuid;
-  db::Param empresas(arreglo_texto(datos.empresas));
-  empresas.tipo = tipo_arreglo_texto;
+  db::Param empresas = db::Param::arreglo_texto(db::arreglo_texto(datos.empresas));
   const db::Param params[] = {id, datos.usuario, datos.nombre, datos.rol, datos.activo, empresas, hash, verificador};
   return en_base(*pool, "SELECT public.guardar_usuario($1,$2,$3,$4,$5,$6,$7,$8)", params);
 }
@@ -111,7 +71,7 @@ comandos::Resultado listar_usuarios(app::AppState& estado) {
             rol = r->columna("rol"), activo = r->columna("activo"), empresas = r->columna("empresas");
   std::vector<Usuario> lista;
   for (int f = 0; f < r->filas(); ++f) {
-    auto rucs = leer_arreglo_texto(r->texto(f, empresas));
+    auto rucs = db::leer_arreglo_texto(r->texto(f, empresas));
     if (r->nulo(f, id) || r->nulo(f, usuario) || r->nulo(f, nombre) || r->nulo(f, rol) || r->nulo(f, activo) || !rucs)
       return comandos::fallo("Respuesta inesperada de la base de datos");
     lista.push_back({std::string(r->texto(f, id)), std::string(r->texto(f, usuario)), std::string(r->texto(f, nombre)),

@@ -34,7 +34,5 @@ comandos::Resultado guardar_usuario(app::AppState& estado, const comandos::Datos
 comandos::Resultado listar_usuarios(app::AppState& estado);
 
 // PostgreSQL's text form of a text[] value, each element quoted, and its reader.
-std::string arreglo_texto(const std::vector<std::string>& elementos);
-std::optional<std::vector<std::string>> leer_arreglo_texto(std::string_view texto);
 
 }  // namespace zulk::auth

@@ -11,8 +11,6 @@ namespace zulk::comandos {
 
 namespace lectura {
 
-namespace {
-
 // Floats as the shortest text that reads back, laid out like Rust's ryu: "2024.0", "0.1",
 // "1e300", "1.5e-7".
 std::string texto_flotante(double d) {
@@ -41,7 +39,6 @@ std::string texto_flotante(double d) {
   return fmt::format("{}{}.{}e{}", signo, digitos.substr(0, 1), digitos.substr(1), kk - 1);
 }
 
-}  // namespace
 
 // A text as Rust's Debug writes it: quoted, with \" \\ \n \r \t \0 and \u{..} for controls.
 std::string entre_comillas(std::string_view s) {

@@ -240,6 +240,8 @@ using Leido = std::expected<T, Error>;
 std::string descripcion(const Valor& v);  // "integer `5`", "string \"x\"", "map", ...
 // A text quoted as Rust's Debug writes it, as the found values are quoted.
 std::string entre_comillas(std::string_view s);
+// Floats as the shortest text that reads back, always with a point or an exponent: "2024.0".
+std::string texto_flotante(double d);
 Error tipo_invalido(const Valor& v, std::string_view esperado);
 Error tipo_invalido(std::string_view encontrado, std::string_view esperado,
                     std::optional<std::size_t> posicion);

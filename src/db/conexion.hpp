@@ -58,6 +58,12 @@ struct Param {
     p.tipo = 3802;
     return p;
   }
+  // A text[] written in PostgreSQL's text form (db/arreglos.hpp).
+  static Param arreglo_texto(std::string texto_arreglo) {
+    Param p(std::move(texto_arreglo));
+    p.tipo = 1009;
+    return p;
+  }
 };
 
 class Resultado {

@@ -2,6 +2,8 @@
 // runs one statement; every rule and message lives in the database function it calls.
 #include "empresas/comandos.hpp"
 
+#include "db/arreglos.hpp"
+
 #include <span>
 
 #include "comandos/argumentos.hpp"
@@ -79,21 +81,6 @@ Resultado sin_respuesta(std::expected<db::Resultado, std::string> r) {
   return TextoJson::nulo();
 }
 
-// PostgreSQL's text form of a text[]: every element quoted, quotes and backslashes escaped.
-std::string arreglo(const std::vector<std::string>& elementos) {
-  std::string t = "{";
-  for (std::size_t i = 0; i < elementos.size(); ++i) {
-    if (i) t += ',';
-    t += '"';
-    for (char c : elementos[i]) {
-      if (c == '"' || c == '\\') t += '\\';
-      t += c;
-    }
-    t += '"';
-  }
-  return t + "}";
-}
-
 struct DatosEmpresa {
   std::string ruc, nombre, direccion, moneda, origen;
   std::int32_t ejercicio;
@@ -125,7 +112,7 @@ Resultado crear_empresa(app::AppState& estado, const DatosEmpresa& d) {
     if (auto r = (*c)->ejecutar(
             "SELECT public.guardar_cuenta($1,c,n,false) FROM (SELECT c,n FROM unnest($2::text[],$3::text[]) "
             "AS t(c,n) ORDER BY length(c),c) ordenadas",
-            d.ruc, arreglo(codigos), arreglo(nombres));
+            d.ruc, db::arreglo_texto(codigos), db::arreglo_texto(nombres));
         !r)
       return fallo(db::mensaje_de_error(r.error()));
   }

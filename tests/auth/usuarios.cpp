@@ -1,6 +1,7 @@
 // Users and their login roles through the dispatcher: who may manage whom, the checks of a
 // save, and a row and its role always made, changed or refused together.
 #include "auth/usuarios.hpp"
+#include "db/arreglos.hpp"
 
 #include "auth/credenciales.hpp"
 #include "auth/sesion.hpp"
@@ -269,12 +270,12 @@ TEST_F(Usuarios, UnAsistenteSinEmpresasSeGuardaYSusEmpresasSeReemplazan) {
 
 TEST(ArregloTexto, IdaYVueltaConComillasYBarras) {
   const std::vector<std::string> v = {"20100070970", "a,b", "con \"comillas\"", "barra\\", "", "NULL"};
-  EXPECT_EQ(auth::arreglo_texto({}), "{}");
-  EXPECT_EQ(auth::leer_arreglo_texto(auth::arreglo_texto(v)), v);
-  EXPECT_EQ(auth::leer_arreglo_texto("{20100070970,20000000001}"),
+  EXPECT_EQ(db::arreglo_texto({}), "{}");
+  EXPECT_EQ(db::leer_arreglo_texto(db::arreglo_texto(v)), v);
+  EXPECT_EQ(db::leer_arreglo_texto("{20100070970,20000000001}"),
             (std::vector<std::string>{"20100070970", "20000000001"}));
   for (const char* malo : {"", "{", "{a,,b}", "{NULL}", "{\"a}", "{\"a\"b}"})
-    EXPECT_FALSE(auth::leer_arreglo_texto(malo)) << malo;
+    EXPECT_FALSE(db::leer_arreglo_texto(malo)) << malo;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ after(async () => {
   await programa?.detener();
 });
 
-test("a fresh computer: the page calls bootstrap with the token and says it has no settings", { timeout: 60_000 }, async () => {
+test("a fresh computer: the page calls bootstrap with the token and offers the mode choice", { timeout: 60_000 }, async () => {
   const contexto = await navegador.newContext();
   const pagina = await contexto.newPage();
   const llamadas = [];
@@ -32,7 +32,7 @@ test("a fresh computer: the page calls bootstrap with the token and says it has 
 
   const carga = await pagina.goto(programa.url);
   assert.equal(carga.status(), 200, "the program serves the page");
-  await pagina.getByText("Este equipo aún no está configurado.").waitFor();
+  await pagina.getByRole("heading", { name: "¿Cómo usarás este equipo?" }).waitFor();
   assert.equal(await pagina.title(), "Zulk · Contabilidad");
   assert.equal(new URL(pagina.url()).hash, "", "the token leaves the visible address");
   assert.deepEqual(llamadas, [{ ruta: "/invocar/bootstrap", token: programa.token }], "bootstrap once, with the token");
@@ -43,7 +43,7 @@ test("a fresh computer: the page calls bootstrap with the token and says it has 
   // A reload has no token in the address: it comes from sessionStorage.
   llamadas.length = 0;
   await pagina.reload();
-  await pagina.getByText("Este equipo aún no está configurado.").waitFor();
+  await pagina.getByRole("heading", { name: "¿Cómo usarás este equipo?" }).waitFor();
   assert.deepEqual(llamadas, [{ ruta: "/invocar/bootstrap", token: programa.token }]);
   assert.deepEqual(fallosDePagina, []);
   await contexto.close();
@@ -98,5 +98,37 @@ test("a call runs only with the token, the program's own Host and no foreign Ori
       assert.match(r.tipo ?? "", /^application\/x-ndjson/);
       assert.equal(r.texto.trim(), corre ? '{"ok":null}' : '{"error":"Command bootstrap not found"}');
     });
+  }
+});
+
+test("a workstation's connection screen: search, a refused address, and back to the mode choice", { timeout: 90_000 }, async () => {
+  const contexto = await navegador.newContext();
+  try {
+    const pagina = await contexto.newPage();
+    const conexiones = [];
+    pagina.on("request", (r) => {
+      if (new URL(r.url()).pathname === "/invocar/set_client_mode") conexiones.push(JSON.parse(r.postData() ?? "{}"));
+    });
+    await pagina.goto(programa.url);
+    await pagina.getByRole("button", { name: "Conectarme a un servidor" }).click();
+    await pagina.getByRole("heading", { name: "Conectarme a un servidor" }).waitFor();
+    assert.equal(await pagina.getByLabel("Puerto").inputValue(), "5433");
+    // Nobody answers the probe on this closed network: the search ends with a status of its own.
+    await pagina.getByRole("button", { name: "Buscar", exact: true }).waitFor({ timeout: 30_000 });
+    assert.notEqual((await pagina.getByRole("status").textContent()).trim(), "");
+    await pagina.screenshot({ path: path.join(ARTEFACTOS, "inicio-conexion.png"), animations: "disabled" });
+
+    await pagina.getByLabel("IP o nombre del servidor").fill("  127.0.0.1  ");
+    await pagina.getByLabel("Puerto").fill("1");
+    await pagina.getByRole("button", { name: "Conectar", exact: true }).click();
+    const alerta = pagina.getByRole("alert");
+    await alerta.waitFor({ timeout: 30_000 });
+    assert.notEqual((await alerta.textContent()).trim(), "", "the command's text is shown");
+    assert.deepEqual(conexiones, [{ host: "127.0.0.1", port: 1 }], "the host is trimmed and the port sent as a number");
+
+    await pagina.getByRole("button", { name: "Volver" }).click();
+    await pagina.getByRole("heading", { name: "¿Cómo usarás este equipo?" }).waitFor();
+  } finally {
+    await contexto.close();
   }
 });

@@ -1,10 +1,10 @@
-// The page's entry: one root in #root, in strict mode, the theme around the start screen.
+// The page's entry: one root in #root, in strict mode, the theme around the start flow.
 import "./index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { tomarToken } from "./lib/invocar";
 import { ProveedorTema } from "./lib/tema";
-import { PantallaInicial } from "./pantallas/inicio/PantallaInicial";
+import { FlujoInicio } from "./pantallas/inicio/FlujoInicio";
 
 // Before anything renders, so the token leaves the visible address at once.
 tomarToken();
@@ -15,7 +15,7 @@ if (!raiz) throw new Error("Falta el elemento root");
 createRoot(raiz).render(
   <StrictMode>
     <ProveedorTema>
-      <PantallaInicial />
+      <FlujoInicio />
     </ProveedorTema>
   </StrictMode>,
 );

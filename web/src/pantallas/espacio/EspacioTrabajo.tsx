@@ -1,0 +1,368 @@
+// The workspace: title bar, sidebar with the sections, and the main area with the current section.
+import { Dialog } from "@base-ui/react/dialog";
+import { Menu } from "@base-ui/react/menu";
+import {
+  ArrowRightLeft, BarChart3, BookOpen, Building2, CalendarDays, ChevronDown, ClipboardList, Database, FileStack, FileText,
+  FolderInput, Hourglass, House, Landmark, LogOut, NotebookTabs, PanelLeft, Receipt, ShieldCheck, Users, Wallet,
+  type LucideIcon,
+} from "lucide-react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { comandos, type Sesion } from "../../lib/comandos";
+import { textoDeFallo, type Conflicto } from "../../lib/invocar";
+import { AvisoCompatibilidad, Boton, ProveedorSoloLectura } from "../../lib/ui";
+import { PantallaUsuarios } from "../usuarios/PantallaUsuarios";
+import { BarraTitulo } from "./BarraTitulo";
+import { IndicadorPresencia } from "./IndicadorPresencia";
+import { MenuConfiguracion } from "./MenuConfiguracion";
+import { LIGADAS_A_PERIODO, NOMBRES_ROL, SECCIONES_ANCHAS, gestiona, iniciales, seccionesVisibles, titulo, type Grupo, type Seccion } from "./secciones";
+
+const ICONOS: Record<Seccion, LucideIcon> = {
+  inicio: House, asientos: NotebookTabs, comprobantes: Receipt, destinos: ArrowRightLeft, documentos: FileText,
+  cartera: Wallet, pendientes: Hourglass, sire: Landmark, controlSire: ShieldCheck, plantillas: FileStack,
+  subdiarios: BookOpen, terceros: Users, cambios: ArrowRightLeft, plan: ClipboardList, reportes: FileText,
+  graficos: BarChart3, usuarios: Users, migracion: FolderInput, respaldos: Database,
+};
+
+function useAncho(consulta: string): boolean {
+  const [coincide, setCoincide] = useState(() => matchMedia(consulta).matches);
+  useEffect(() => {
+    const m = matchMedia(consulta);
+    const cambiar = () => setCoincide(m.matches);
+    m.addEventListener("change", cambiar);
+    return () => m.removeEventListener("change", cambiar);
+  }, [consulta]);
+  return coincide;
+}
+
+export function EspacioTrabajo({
+  user,
+  servidor,
+  primerIngreso,
+  onSessionEnded,
+}: {
+  user: Sesion;
+  servidor: boolean;
+  primerIngreso: boolean;
+  onSessionEnded: () => void;
+}) {
+  const [seccion, setSeccion] = useState<Seccion>("inicio");
+  const [conflicto, setConflicto] = useState<Conflicto | null>(null);
+  const [ocupado, setOcupado] = useState(false);
+  const [errorCarga, setErrorCarga] = useState<string | null>(null);
+  const [expandida, setExpandida] = useState(true);
+  const [hojaAbierta, setHojaAbierta] = useState(false);
+  const ancha = useAncho("(min-width: 768px)");
+  const soloLectura = conflicto !== null;
+
+  // Ctrl+B anywhere: the sidebar on wide windows, the sheet on narrow ones.
+  useEffect(() => {
+    const tecla = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "b") {
+        e.preventDefault();
+        if (matchMedia("(min-width: 768px)").matches) setExpandida((v) => !v);
+        else setHojaAbierta((v) => !v);
+      }
+    };
+    addEventListener("keydown", tecla);
+    return () => removeEventListener("keydown", tecla);
+  }, []);
+
+  const alternar = () => (ancha ? setExpandida((v) => !v) : setHojaAbierta((v) => !v));
+
+  const elegir = (s: Seccion) => {
+    setErrorCarga(null);
+    setSeccion(s);
+    setHojaAbierta(false);
+  };
+
+  const cerrarSesion = useCallback(async () => {
+    setOcupado(true);
+    try {
+      await comandos.cerrarSesion();
+      onSessionEnded();
+    } catch (fallo) {
+      setErrorCarga(textoDeFallo(fallo));
+      setOcupado(false);
+    }
+  }, [onSessionEnded]);
+
+  const alConflicto = useCallback((c: Conflicto) => setConflicto(c), []);
+
+  const lateral = (compacta: boolean) => (
+    <BarraLateral compacta={compacta} user={user} servidor={servidor} seccion={seccion} ocupado={ocupado} soloLectura={soloLectura} alElegir={elegir} />
+  );
+
+  return (
+    <ProveedorSoloLectura valor={soloLectura}>
+      <div className="flex h-full flex-col pt-barra">
+        <BarraTitulo
+          enEspacio
+          izquierda={
+            <Boton variante="fantasma" tamano="icono" aria-label="Alternar navegación" title="Alternar navegación (Ctrl+B)" onClick={alternar}>
+              <PanelLeft aria-hidden />
+            </Boton>
+          }
+          derecha={
+            <>
+              <IndicadorPresencia ruc={null} alConflicto={alConflicto} />
+              <Boton variante="contorno" tamano="chico" disabled title="Elegir período">
+                <CalendarDays aria-hidden />
+                <span className="max-md:hidden">Elegir período</span>
+                <span className="md:hidden">Período</span>
+              </Boton>
+              <MenuCuenta user={user} ocupado={ocupado} alCerrarSesion={cerrarSesion} />
+            </>
+          }
+        />
+        <div className="flex min-h-0 flex-1">
+          {ancha ? (
+            <aside className={`flex shrink-0 flex-col border-r bg-card transition-[width] ${expandida ? "w-68" : "w-16"}`}>{lateral(!expandida)}</aside>
+          ) : (
+            <Dialog.Root open={hojaAbierta} onOpenChange={setHojaAbierta}>
+              <Dialog.Portal>
+                <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
+                <Dialog.Popup className="fixed inset-y-0 left-0 z-50 flex w-72 flex-col border-r bg-card shadow-lg">
+                  <Dialog.Title className="sr-only">Navegación</Dialog.Title>
+                  <Dialog.Description className="sr-only">Selecciona una empresa o una sección de trabajo.</Dialog.Description>
+                  {lateral(false)}
+                </Dialog.Popup>
+              </Dialog.Portal>
+            </Dialog.Root>
+          )}
+          <main className="min-w-0 flex-1 overflow-y-auto">
+            <div className={`mx-auto flex w-full flex-col gap-5 p-6 ${SECCIONES_ANCHAS.has(seccion) ? "max-w-[1480px]" : "max-w-[72rem]"}`}>
+              <h1 className="text-2xl font-semibold tracking-tight">{titulo(seccion)}</h1>
+              {conflicto && (
+                <div className="flex flex-col gap-3">
+                  <AvisoCompatibilidad conflicto={conflicto} enSesion />
+                  <Boton variante="contorno" disabled={ocupado} onClick={cerrarSesion} className="w-fit">
+                    Volver al inicio de sesión
+                  </Boton>
+                </div>
+              )}
+              {!LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
+              <ContenidoSeccion
+                seccion={seccion}
+                user={user}
+                servidor={servidor}
+                primerIngreso={primerIngreso}
+                soloLectura={soloLectura}
+                alElegir={elegir}
+                alTerminarSesion={onSessionEnded}
+              />
+              {LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
+            </div>
+          </main>
+        </div>
+      </div>
+    </ProveedorSoloLectura>
+  );
+}
+
+function BarraLateral({
+  compacta,
+  user,
+  servidor,
+  seccion,
+  ocupado,
+  soloLectura,
+  alElegir,
+}: {
+  compacta: boolean;
+  user: Sesion;
+  servidor: boolean;
+  seccion: Seccion;
+  ocupado: boolean;
+  soloLectura: boolean;
+  alElegir: (s: Seccion) => void;
+}) {
+  const visibles = seccionesVisibles(user.rol, servidor);
+  const grupos: Grupo[] = ["Trabajo contable", "Administración"];
+  return (
+    <>
+      <div className="p-3">
+        {/* The company dialog arrives with the company commands; until then nothing can be chosen. */}
+        <button
+          type="button"
+          disabled
+          aria-label="Seleccionar empresa"
+          title="Seleccionar empresa"
+          className={`flex w-full items-center gap-2.5 rounded-lg border bg-background p-2.5 text-left text-sm hover:border-primary disabled:cursor-not-allowed ${compacta ? "justify-center p-1.5" : ""}`}
+        >
+          <span className="flex size-8 shrink-0 items-center justify-center rounded-md bg-muted text-xs font-semibold text-muted-foreground">
+            {compacta ? "Elegir" : <Building2 aria-hidden className="size-4" />}
+          </span>
+          {!compacta && <span className="font-medium text-muted-foreground">Seleccionar empresa</span>}
+        </button>
+      </div>
+      <nav aria-label="Navegación principal" className="flex-1 overflow-y-auto px-3 pb-3">
+        {grupos.map((grupo) => {
+          const items = visibles.filter((s) => s.grupo === grupo);
+          if (items.length === 0) return null;
+          return (
+            <div key={grupo} className="flex flex-col gap-0.5 pb-2">
+              {!compacta && <p className="px-2.5 py-1 text-xs font-semibold text-muted-foreground">{grupo}</p>}
+              <ul className="flex flex-col gap-0.5">
+                {items.map(({ clave, titulo: t }) => {
+                  const Icono = ICONOS[clave];
+                  const actual = clave === seccion;
+                  return (
+                    <li key={clave}>
+                      <button
+                        type="button"
+                        title={compacta ? t : undefined}
+                        aria-label={compacta ? t : undefined}
+                        aria-current={actual ? "page" : undefined}
+                        disabled={ocupado || (clave === "asientos" && soloLectura)}
+                        onClick={() => alElegir(clave)}
+                        className={`flex h-8 w-full items-center gap-2.5 rounded-md px-2.5 text-sm hover:bg-muted disabled:pointer-events-none disabled:opacity-50 ${
+                          actual ? "bg-accent font-medium text-accent-foreground hover:bg-accent" : ""
+                        } ${compacta ? "justify-center" : ""}`}
+                      >
+                        <Icono aria-hidden className="size-4 shrink-0" />
+                        {!compacta && <span className="truncate">{t}</span>}
+                      </button>
+                    </li>
+                  );
+                })}
+              </ul>
+            </div>
+          );
+        })}
+      </nav>
+      <div className="border-t p-3">
+        <MenuConfiguracion compacto={compacta} />
+      </div>
+    </>
+  );
+}
+
+function MenuCuenta({ user, ocupado, alCerrarSesion }: { user: Sesion; ocupado: boolean; alCerrarSesion: () => void }) {
+  const primera = user.nombre_completo.trim().split(/\s+/)[0] ?? "";
+  return (
+    <Menu.Root>
+      <Menu.Trigger
+        disabled={ocupado}
+        aria-label={`Cuenta de ${user.nombre_completo}`}
+        className="flex h-8 items-center gap-2 rounded-md px-1.5 text-sm hover:bg-muted disabled:opacity-50 data-[popup-open]:bg-muted"
+      >
+        <span aria-hidden className="flex size-7 items-center justify-center rounded-full bg-primary text-xs font-semibold text-primary-foreground">
+          {iniciales(user.nombre_completo)}
+        </span>
+        <span aria-hidden className="font-medium max-lg:hidden">{primera}</span>
+        <ChevronDown aria-hidden className="size-3.5 text-muted-foreground max-lg:hidden" />
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Positioner side="bottom" align="end" sideOffset={6} className="z-50">
+          <Menu.Popup className="w-60 rounded-lg border bg-popover p-1 text-popover-foreground shadow-lg outline-none">
+            <div className="flex flex-col px-2 py-1.5">
+              <span className="text-sm font-semibold">{user.nombre_completo}</span>
+              <span className="text-xs text-muted-foreground">{NOMBRES_ROL[user.rol]}</span>
+            </div>
+            <Menu.Separator className="my-1 h-px bg-border" />
+            <Menu.Item
+              onClick={alCerrarSesion}
+              className="flex cursor-default items-center gap-2 rounded-md px-2 py-1.5 text-sm outline-none data-[highlighted]:bg-accent data-[highlighted]:text-accent-foreground"
+            >
+              <LogOut aria-hidden className="size-4" />
+              Cerrar sesión
+            </Menu.Item>
+          </Menu.Popup>
+        </Menu.Positioner>
+      </Menu.Portal>
+    </Menu.Root>
+  );
+}
+
+function ContenidoSeccion({
+  seccion,
+  user,
+  servidor,
+  primerIngreso,
+  soloLectura,
+  alElegir,
+  alTerminarSesion,
+}: {
+  seccion: Seccion;
+  user: Sesion;
+  servidor: boolean;
+  primerIngreso: boolean;
+  soloLectura: boolean;
+  alElegir: (s: Seccion) => void;
+  alTerminarSesion: () => void;
+}) {
+  if (LIGADAS_A_PERIODO.has(seccion)) {
+    return (
+      <>
+        {seccion === "inicio" && primerIngreso && servidor && !soloLectura && <TarjetaPrimerIngreso alElegir={alElegir} />}
+        <TarjetaSinPeriodo esAdmin={user.es_admin} />
+      </>
+    );
+  }
+  switch (seccion) {
+    case "subdiarios":
+      return <TarjetaSinEmpresa texto="Elige la empresa cuyos subdiarios quieres consultar." />;
+    case "plan":
+      return <TarjetaSinEmpresa texto="Selecciona una empresa para consultar sus cuentas." />;
+    case "usuarios":
+      return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} alTerminarSesion={alTerminarSesion} /> : null;
+    default:
+      return (
+        <Vacio icono={<FolderInput aria-hidden />} titulo={titulo(seccion)}>
+          Esta sección aún no está disponible en esta versión de Zulk.
+        </Vacio>
+      );
+  }
+}
+
+function Vacio({ icono, titulo: t, children }: { icono: ReactNode; titulo: string; children: ReactNode }) {
+  return (
+    <section className="flex flex-col items-center gap-3 rounded-xl border border-dashed bg-card px-6 py-12 text-center">
+      <div className="flex size-11 items-center justify-center rounded-lg bg-accent text-accent-foreground [&_svg]:size-5">{icono}</div>
+      <h2 className="text-lg font-semibold">{t}</h2>
+      <div className="flex max-w-md flex-col items-center gap-4 text-sm text-muted-foreground">{children}</div>
+    </section>
+  );
+}
+
+// The companies list stays empty until the company commands exist, so an administrator is asked to register one.
+function TarjetaSinPeriodo({ esAdmin }: { esAdmin: boolean }) {
+  return (
+    <Vacio icono={<Building2 aria-hidden />} titulo={esAdmin ? "Registra tu primera empresa" : "Sin empresas asignadas"}>
+      <p>
+        {esAdmin
+          ? "Elige la empresa con la que vas a trabajar para abrir sus registros contables."
+          : "Pide al administrador que te asigne una empresa para empezar."}
+      </p>
+      <Boton disabled>Seleccionar empresa</Boton>
+    </Vacio>
+  );
+}
+
+function TarjetaSinEmpresa({ texto }: { texto: string }) {
+  return (
+    <Vacio icono={<Building2 aria-hidden />} titulo="Seleccionar empresa">
+      <p>{texto}</p>
+      <Boton disabled>Seleccionar empresa</Boton>
+    </Vacio>
+  );
+}
+
+function TarjetaPrimerIngreso({ alElegir }: { alElegir: (s: Seccion) => void }) {
+  return (
+    <section className="flex flex-col gap-4 rounded-xl border bg-card p-5 shadow-sm">
+      <h2 className="text-lg font-semibold">Ya puedes empezar a trabajar</h2>
+      <div className="flex flex-wrap gap-2">
+        <Boton escribe disabled>
+          Crear empresa
+        </Boton>
+        <Boton variante="contorno" onClick={() => alElegir("migracion")}>
+          Importar datos
+        </Boton>
+        <Boton variante="contorno" onClick={() => alElegir("respaldos")}>
+          Restaurar respaldo
+        </Boton>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,263 @@
+// Users and accesses: the office network card on the server, the users list and the user form.
+import { Checkbox } from "@base-ui/react/checkbox";
+import { Check, Plus, RotateCw } from "lucide-react";
+import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { comandos, type AccesoOficina, type Rol, type Sesion, type Usuario } from "../../lib/comandos";
+import { textoDeFallo } from "../../lib/invocar";
+import { Boton, CLASE_ENTRADA, Campo, LineaCarga, useSoloLectura } from "../../lib/ui";
+import { NOMBRES_ROL } from "../espacio/secciones";
+import { datosParaGuardar, formularioDe, formularioNuevo, rolesOfrecidos, type FormularioUsuario } from "./formulario";
+
+const TARJETA = "flex flex-col gap-4 rounded-xl border bg-card p-5 shadow-sm";
+
+export function PantallaUsuarios({ user, servidor, alTerminarSesion }: { user: Sesion; servidor: boolean; alTerminarSesion: () => void }) {
+  return (
+    <div className="flex flex-col gap-5">
+      {servidor && user.es_admin && <TarjetaAccesoOficina />}
+      <VistaUsuarios user={user} alTerminarSesion={alTerminarSesion} />
+    </div>
+  );
+}
+
+const MODOS_OFICINA = { true: "Red local y detección de servidor", false: "Solo este equipo", null: "Conexión manual heredada" } as const;
+
+function TarjetaAccesoOficina() {
+  const soloLectura = useSoloLectura();
+  const [acceso, setAcceso] = useState<AccesoOficina | null>(null);
+  const [ocupado, setOcupado] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+
+  const llamar = useCallback(async (activar: boolean | null) => {
+    setOcupado(true);
+    setError(null);
+    try {
+      setAcceso(await comandos.accesoOficina(activar));
+    } catch (fallo) {
+      setError(textoDeFallo(fallo));
+    } finally {
+      setOcupado(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void llamar(null);
+  }, [llamar]);
+
+  return (
+    <section className={TARJETA} aria-labelledby="titulo-oficina">
+      <h2 id="titulo-oficina" className="text-base font-semibold">Acceso de la oficina</h2>
+      {acceso && (
+        <p className="text-sm">
+          {acceso.nombre} · Puerto {acceso.puerto} · {MODOS_OFICINA[String(acceso.oficina) as keyof typeof MODOS_OFICINA]}
+        </p>
+      )}
+      <p className="text-sm text-muted-foreground">
+        Activa la red solo en una oficina de confianza. Los demás puestos necesitarán sus propias credenciales. El cambio se aplica al reiniciar Zulk.
+      </p>
+      {acceso?.reiniciar && (
+        <p className="text-sm font-medium">
+          Guarda el trabajo de todos los puestos, selecciona «Salir y desconectar los puestos» junto al reloj de Windows y vuelve a abrir Zulk.
+        </p>
+      )}
+      {error && <p role="alert">{error}</p>}
+      {acceso && (
+        <div className="flex flex-wrap gap-2">
+          {acceso.oficina !== true && (
+            <Boton escribe variante="contorno" disabled={ocupado || soloLectura} onClick={() => void llamar(true)}>
+              Habilitar acceso en red
+            </Boton>
+          )}
+          {acceso.oficina !== false && (
+            <Boton escribe variante="contorno" disabled={ocupado || soloLectura} onClick={() => void llamar(false)}>
+              Usar solo este equipo
+            </Boton>
+          )}
+        </div>
+      )}
+    </section>
+  );
+}
+
+type Lista = { fase: "cargando" } | { fase: "error"; texto: string } | { fase: "lista"; usuarios: Usuario[] };
+
+function VistaUsuarios({ user, alTerminarSesion }: { user: Sesion; alTerminarSesion: () => void }) {
+  const soloLectura = useSoloLectura();
+  const [lista, setLista] = useState<Lista>({ fase: "cargando" });
+  const [recarga, setRecarga] = useState(0);
+  const [formulario, setFormulario] = useState<FormularioUsuario>(formularioNuevo);
+  const [guardando, setGuardando] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [aviso, setAviso] = useState<string | null>(null);
+
+  useEffect(() => {
+    let vigente = true;
+    setLista({ fase: "cargando" });
+    comandos.usuarios().then(
+      (usuarios) => vigente && setLista({ fase: "lista", usuarios }),
+      (fallo: unknown) => vigente && setLista({ fase: "error", texto: textoDeFallo(fallo) }),
+    );
+    return () => {
+      vigente = false;
+    };
+  }, [recarga]);
+
+  const elegir = (f: FormularioUsuario) => {
+    setFormulario(f);
+    setError(null);
+    setAviso(null);
+  };
+
+  const guardar = async (e: FormEvent) => {
+    e.preventDefault();
+    setGuardando(true);
+    setError(null);
+    setAviso(null);
+    const propia = formulario.id === user.user_id;
+    try {
+      await comandos.guardarUsuario(datosParaGuardar(formulario));
+    } catch (fallo) {
+      setError(textoDeFallo(fallo));
+      setGuardando(false);
+      return;
+    }
+    if (propia) {
+      // One's own account changed: the session must be opened again with it.
+      try {
+        await comandos.cerrarSesion();
+      } finally {
+        alTerminarSesion();
+      }
+      return;
+    }
+    setAviso(formulario.id === null ? "Usuario creado." : "Cambios guardados.");
+    setFormulario(formularioNuevo());
+    setGuardando(false);
+    setRecarga((n) => n + 1);
+  };
+
+  const existente = formulario.id !== null;
+  const campos = guardando || soloLectura;
+  return (
+    <div className="grid gap-5 lg:grid-cols-[minmax(0,1fr)_minmax(0,1.3fr)]">
+      <section className={TARJETA} aria-labelledby="titulo-usuarios">
+        <div className="flex items-center justify-between gap-2">
+          <h2 id="titulo-usuarios" className="text-base font-semibold">Usuarios</h2>
+          <Boton escribe tamano="chico" disabled={guardando} onClick={() => elegir(formularioNuevo())}>
+            <Plus aria-hidden />
+            Nuevo usuario
+          </Boton>
+        </div>
+        {lista.fase === "cargando" && <LineaCarga texto="Cargando usuarios…" />}
+        {lista.fase === "error" && (
+          <div className="flex flex-col gap-2">
+            <p role="alert">{lista.texto}</p>
+            <Boton variante="contorno" tamano="chico" className="w-fit" onClick={() => setRecarga((n) => n + 1)}>
+              <RotateCw aria-hidden />
+              Reintentar
+            </Boton>
+          </div>
+        )}
+        {lista.fase === "lista" && (
+          <ul className="flex flex-col gap-1">
+            {lista.usuarios.map((u) => (
+              <li key={u.id}>
+                <button
+                  type="button"
+                  aria-pressed={formulario.id === u.id}
+                  disabled={guardando}
+                  onClick={() => elegir(formularioDe(u))}
+                  className="flex w-full flex-col items-start rounded-md border border-transparent px-3 py-2 text-left hover:bg-muted disabled:opacity-50 aria-pressed:border-primary/40 aria-pressed:bg-accent"
+                >
+                  <span className="text-sm font-medium">{u.nombre}</span>
+                  <span className="text-xs text-muted-foreground">
+                    {u.usuario} · {NOMBRES_ROL[u.rol]}
+                    {u.activo ? "" : " · Inactivo"}
+                  </span>
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+
+      <section className={TARJETA} aria-labelledby="titulo-formulario">
+        <h2 id="titulo-formulario" className="text-base font-semibold">
+          {soloLectura ? "Datos del usuario" : existente ? "Editar usuario" : "Crear usuario"}
+        </h2>
+        {soloLectura && !existente ? (
+          <p className="text-sm text-muted-foreground">Selecciona un usuario para consultar sus datos.</p>
+        ) : (
+          <form onSubmit={guardar} className="flex flex-col gap-4">
+            <Campo etiqueta="Nombre completo">
+              <input required disabled={campos} value={formulario.nombre} onChange={(e) => setFormulario({ ...formulario, nombre: e.target.value })} className={CLASE_ENTRADA} />
+            </Campo>
+            <Campo etiqueta="Usuario de ingreso">
+              <input required autoComplete="off" disabled={campos} value={formulario.usuario} onChange={(e) => setFormulario({ ...formulario, usuario: e.target.value })} className={CLASE_ENTRADA} />
+            </Campo>
+            {!soloLectura && (
+              <Campo etiqueta={existente ? "Nueva contraseña (opcional)" : "Contraseña"}>
+                <input
+                  type="password"
+                  required={!existente}
+                  autoComplete="new-password"
+                  disabled={campos}
+                  value={formulario.password}
+                  onChange={(e) => setFormulario({ ...formulario, password: e.target.value })}
+                  className={CLASE_ENTRADA}
+                />
+              </Campo>
+            )}
+            <Campo etiqueta="Rol">
+              <select disabled={campos} value={formulario.rol} onChange={(e) => setFormulario({ ...formulario, rol: e.target.value as Rol })} className={CLASE_ENTRADA}>
+                {rolesOfrecidos(user.es_admin).map((r) => (
+                  <option key={r} value={r}>
+                    {NOMBRES_ROL[r]}
+                  </option>
+                ))}
+              </select>
+            </Campo>
+            {formulario.rol === "asistente" ? (
+              <fieldset className="flex flex-col gap-1.5">
+                <legend className="mb-1.5 text-sm font-medium">Empresas asignadas</legend>
+                <p className="text-sm text-muted-foreground">No hay empresas disponibles.</p>
+              </fieldset>
+            ) : (
+              <p className="text-sm text-muted-foreground">
+                {formulario.rol === "administrador" ? "Control total de empresas y usuarios." : "Acceso a todas las empresas y gestión de jefes y asistentes."}
+              </p>
+            )}
+            {existente && (
+              <label className="flex items-center gap-2.5 text-sm">
+                <Checkbox.Root
+                  checked={formulario.activo}
+                  disabled={campos}
+                  onCheckedChange={(activo) => setFormulario({ ...formulario, activo })}
+                  className="flex size-4 shrink-0 items-center justify-center rounded-sm border border-input data-[checked]:border-primary data-[checked]:bg-primary data-[disabled]:opacity-50"
+                >
+                  <Checkbox.Indicator className="text-primary-foreground">
+                    <Check aria-hidden className="size-3" />
+                  </Checkbox.Indicator>
+                </Checkbox.Root>
+                Cuenta activa
+              </label>
+            )}
+            {existente && formulario.id === user.user_id && !soloLectura && (
+              <p className="text-sm text-muted-foreground">Al guardar tu cuenta, volverás a iniciar sesión.</p>
+            )}
+            {error && <p role="alert">{error}</p>}
+            {aviso && (
+              <p role="status" className="text-sm font-medium text-emerald-700 dark:text-emerald-400">
+                {aviso}
+              </p>
+            )}
+            {!soloLectura && (
+              <Boton escribe type="submit" disabled={guardando} className="w-fit">
+                {existente ? "Guardar cambios" : "Crear usuario"}
+              </Boton>
+            )}
+          </form>
+        )}
+      </section>
+    </div>
+  );
+}
