@@ -4,6 +4,7 @@
 #include "comandos/despacho.hpp"
 #include "empresas/comandos.hpp"
 #include "plataforma/icono.hpp"
+#include "registro/comandos.hpp"
 
 namespace zulk::comandos {
 
@@ -13,6 +14,7 @@ Tabla tabla_de_comandos() {
   auth::registrar_comandos(tabla);
   empresas::registrar_comandos(tabla);
   plataforma::registrar_comandos_icono(tabla);
+  registro::registrar_comandos(tabla);
   return tabla;
 }
 

@@ -33,12 +33,15 @@ constexpr Lugar orden[] = {
     {numero_empresas, "04_empresas.sql"},
     {numero_plantilla, "05_plantilla_empresa.sql"},
     {6, "06_plan_cuentas.sql"},
-    // 7: vouchers and journals table (7)
+    {7, "07_comprobantes.sql"},
     {8, "08_ficha_cuenta.sql"},
     {9, "09_perfil_usuarios.sql"},
     {10, "10_editar_empresa.sql"},
-    // 11, 12: ledger, trial balance (7);
-    // 13, 14: exchange rates, RUC (8); 15: entry templates (7)
+    {11, "11_mayor.sql"},
+    {12, "12_balance.sql"},
+    {13, "13_tipos_cambio.sql"},
+    // 14: RUC (8)
+    {15, "15_plantillas.sql"},
     {16, "16_ultimo_trabajo.sql"},
     {17, "17_subdiarios.sql"},
     {18, "18_presencia.sql"},
@@ -46,11 +49,14 @@ constexpr Lugar orden[] = {
     // 21: batch posting (7)
     {22, "22_plantillas_predeterminadas.sql"},
     // 23: SIRE register (10);
-    // 24: voucher deletion (7); 25: SIRE control (10); 26: supporting documents (11);
+    {24, "24_eliminar_comprobante.sql"},
+    {25, "25_mes_sire.sql"},
+    // 26: supporting documents (11);
     // 27, 28: SIRE regimes and reviews (10); 29: origin-author columns (12);
     // 30: financial statements (6)
     {31, "31_destinos.sql"},
-    // 32-34: destinations (6); 35: receivables (7);
+    {32, "32_verificacion_destinos.sql"},
+    // 33, 34: destinations (6); 35: receivables (7);
     // 36: migration (13); 37: register references (7)
     {38, "38_instalacion.sql"},
 };

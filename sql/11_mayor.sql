@@ -1,0 +1,51 @@
+-- The ledger of one account for a month: public.consulta_mayor.
+
+CREATE OR REPLACE FUNCTION public.consulta_mayor(empresa text, anio integer, periodo integer, codigo text)
+RETURNS jsonb
+LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_moneda text;
+  v_inicial numeric(14, 2);
+  v_resultado jsonb;
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  IF periodo IS NULL OR anio IS NULL OR periodo NOT BETWEEN 1 AND 12 OR anio NOT BETWEEN 1 AND 9999 THEN
+    RAISE EXCEPTION 'Período inválido';
+  END IF;
+  SELECT e.moneda INTO v_moneda FROM public.empresas e WHERE e.ruc = empresa;
+  -- Balances never carry over from earlier years: the opening enters through the year's vouchers.
+  SELECT coalesce(sum(p.debe - p.haber), 0) INTO v_inicial
+  FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
+  WHERE p.ruc = empresa AND p.cuenta = consulta_mayor.codigo AND c.ejercicio = anio AND c.mes < periodo;
+  WITH lineas AS (
+    SELECT c.id, p.secuencia, c.fecha, c.subdiario, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero, c.glosa,
+           p.debe, p.haber
+    FROM public.partidas p
+    JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
+    JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+    WHERE p.ruc = empresa AND p.cuenta = consulta_mayor.codigo AND c.ejercicio = anio AND c.mes = periodo
+  ), corridas AS (
+    SELECT l.*, v_inicial + sum(l.debe - l.haber) OVER (ORDER BY l.fecha, l.etiqueta, l.numero, l.secuencia
+                                                         ROWS UNBOUNDED PRECEDING) AS saldo
+    FROM lineas l
+  )
+  SELECT jsonb_build_object(
+           'moneda', v_moneda,
+           'inicial', v_inicial::text,
+           'debe', coalesce(sum(r.debe), 0)::numeric(14, 2)::text,
+           'haber', coalesce(sum(r.haber), 0)::numeric(14, 2)::text,
+           'final', (v_inicial + coalesce(sum(r.debe - r.haber), 0))::numeric(14, 2)::text,
+           'movimientos', coalesce(jsonb_agg(jsonb_build_object(
+                            'id', r.id, 'secuencia', r.secuencia, 'fecha', r.fecha, 'subdiario', r.subdiario,
+                            'etiquetaSubdiario', r.etiqueta, 'numero', r.numero, 'glosa', r.glosa,
+                            'debe', r.debe::text, 'haber', r.haber::text, 'saldo', r.saldo::numeric(14, 2)::text)
+                          ORDER BY r.fecha, r.etiqueta, r.numero, r.secuencia) FILTER (WHERE r.id IS NOT NULL), '[]'))
+  INTO v_resultado
+  FROM corridas r;
+  RETURN v_resultado;
+END
+$$;
+REVOKE ALL ON FUNCTION public.consulta_mayor(text, integer, integer, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.consulta_mayor(text, integer, integer, text) TO zulk_operadores;

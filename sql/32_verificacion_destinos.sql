@@ -1,0 +1,67 @@
+-- Destination verification, the parts posting and deletion rely on: the column
+-- public.periodos.auditoria_destinos, public.destino_auditado, public.exigir_sin_enlaces
+-- and public.validar_amarre.
+
+ALTER TABLE public.periodos ADD COLUMN IF NOT EXISTS auditoria_destinos jsonb;
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT FROM pg_catalog.pg_constraint WHERE conname = 'periodos_auditoria_destinos_lista'
+                 AND conrelid = 'public.periodos'::regclass) THEN
+    ALTER TABLE public.periodos ADD CONSTRAINT periodos_auditoria_destinos_lista
+      CHECK (auditoria_destinos IS NULL OR jsonb_typeof(auditoria_destinos) = 'array');
+  END IF;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION public.destino_auditado(empresa text, clave uuid)
+RETURNS boolean
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT EXISTS (
+    SELECT FROM public.periodos p, jsonb_array_elements(p.auditoria_destinos) cert
+    WHERE p.ruc = empresa AND p.auditoria_destinos IS NOT NULL
+      AND jsonb_typeof(cert.value -> 'protegidos') = 'array'
+      AND cert.value -> 'protegidos' @> jsonb_build_array(clave::text))
+$$;
+REVOKE ALL ON FUNCTION public.destino_auditado(text, uuid) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.destino_auditado(text, uuid) FROM zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.exigir_sin_enlaces(c public.comprobantes)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  IF public.destino_auditado(c.ruc, c.id) THEN
+    RAISE EXCEPTION 'El comprobante pertenece a una conciliación histórica. Revisa su constancia y los ajustes del período abierto';
+  END IF;
+  IF c.solicitud ? 'enlacesDestino'
+     OR EXISTS (SELECT FROM public.comprobantes v
+                WHERE v.ruc = c.ruc AND v.solicitud ? 'enlacesDestino'
+                  AND jsonb_typeof(v.solicitud -> 'enlacesDestino') = 'array'
+                  AND v.solicitud -> 'enlacesDestino' @> jsonb_build_array(jsonb_build_object('origen', c.id::text))) THEN
+    RAISE EXCEPTION 'El asiento participa en una conciliación. Desvincula el amarre o revierte el consolidado en Conciliación mensual';
+  END IF;
+END
+$$;
+REVOKE ALL ON FUNCTION public.exigir_sin_enlaces(public.comprobantes) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.exigir_sin_enlaces(public.comprobantes) FROM zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.validar_amarre(resuelto jsonb, datos jsonb)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  IF (resuelto -> 'amarre') IS DISTINCT FROM (datos -> 'amarre') THEN
+    RAISE EXCEPTION 'Cambió el amarre o la regla. Actualiza y vuelve a revisar el destino';
+  END IF;
+  IF resuelto ? 'amarre' AND resuelto #>> '{amarre,tipo}' IS DISTINCT FROM 'completo'
+     AND (datos -> 'confirmarAmarre') IS DISTINCT FROM 'true' THEN
+    RAISE EXCEPTION 'Confirma el amarre manual y cualquier diferencia pendiente';
+  END IF;
+END
+$$;
+REVOKE ALL ON FUNCTION public.validar_amarre(jsonb, jsonb) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.validar_amarre(jsonb, jsonb) FROM zulk_operadores;
