@@ -53,8 +53,9 @@ TEST_F(Destinos, LineasDeDestinoSegunLaFicha) {
     hoja("6011", c.ficha);
     const std::string id = nuevo_id();
     Json datos = solicitud(id, "2024-03-10", claves["01"], c.lineas);
-    if (!c.destinos.empty())
+    if (!c.destinos.empty()) {
       EXPECT_EQ(rechazo(datos), "Los destinos no coinciden con el plan. Actualiza la vista previa") << c.nombre;
+    }
     datos["destinos"] = c.destinos;
     ASSERT_GT(numero(datos), 0) << c.nombre;
     const Json d = detalle(id);
@@ -251,10 +252,13 @@ TEST_F(Cambios, GuardarYConsultarCambios) {
                {"3,7", seis.c_str()}, {"0.000", "El tipo de cambio debe ser positivo"}};
   int dia = 1;
   for (const auto& c : casos) {
-    const std::string fecha = "2024-04-" + std::string(dia < 10 ? "0" : "") + std::to_string(dia++);
+    const std::string fecha = "2024-04-" + std::string(dia < 10 ? "0" : "") + std::to_string(dia);
+    ++dia;
     auto r = cambio(fecha, c.compra, "3.8");
     EXPECT_EQ(r.ok, std::string(c.mensaje).empty()) << c.compra << " " << r.valor;
-    if (!r.ok) EXPECT_EQ(Json::parse(r.valor), c.mensaje) << c.compra;
+    if (!r.ok) {
+      EXPECT_EQ(Json::parse(r.valor), c.mensaje) << c.compra;
+    }
   }
   const std::string revision = "La cotización cambió en otro puesto. Actualiza el historial antes de guardar";
   EXPECT_EQ(Json::parse(cambio("2024-04-01", "3.6", "3.7").valor), revision);

@@ -69,7 +69,9 @@ TEST_F(Libros, DiarioMayorYBalanceConcuerdan) {
       EXPECT_EQ(centimos(m["haber"]), movimiento[cuenta].second) << cuenta << " " << mes;
       saldo[cuenta] += movimiento[cuenta].first - movimiento[cuenta].second;
       EXPECT_EQ(centimos(m["final"]), saldo[cuenta]) << cuenta << " " << mes;
-      if (!m["movimientos"].empty()) EXPECT_EQ(m["movimientos"].back()["saldo"], m["final"]);
+      if (!m["movimientos"].empty()) {
+        EXPECT_EQ(m["movimientos"].back()["saldo"], m["final"]);
+      }
       for (const auto& fila : b["cuentas"])
         if (fila["cuenta"] == cuenta) {
           EXPECT_EQ(centimos(fila["final_deudor"]) - centimos(fila["final_acreedor"]), saldo[cuenta]) << cuenta;
@@ -129,9 +131,10 @@ TEST_F(Libros, CasosDeBorde) {
   numero(solicitud(nuevo_id(), "2024-02-01", claves["01"], {linea("1011", "50.00", "0.00"), linea("4212", "0.00", "50.00")}), 2);
   numero(solicitud(nuevo_id(), "2024-03-01", claves["01"], {linea("4212", "20.00", "0.00"), linea("1011", "0.00", "20.00")}));
   for (const auto& fila : balance(3)["cuentas"])
-    if (fila["cuenta"] == "4212")
+    if (fila["cuenta"] == "4212") {
       EXPECT_EQ(fila, Json::parse(R"({"cuenta":"4212","descripcion":"Facturas","inicial_deudor":"0.00",
         "inicial_acreedor":"50.00","debe":"20.00","haber":"0.00","final_deudor":"0.00","final_acreedor":"30.00"})"));
+    }
 
   for (const char* comando : {"consulta_mayor", "balance_comprobacion"})
     EXPECT_EQ(mensaje(admin(), comando, {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 13}, {"cuenta", "1011"}}),
