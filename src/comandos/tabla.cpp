@@ -4,6 +4,7 @@
 #include "comandos/despacho.hpp"
 #include "empresas/comandos.hpp"
 #include "plataforma/icono.hpp"
+#include "reportes/comandos.hpp"
 #include "registro/comandos.hpp"
 
 namespace zulk::comandos {
@@ -14,6 +15,7 @@ Tabla tabla_de_comandos() {
   auth::registrar_comandos(tabla);
   empresas::registrar_comandos(tabla);
   plataforma::registrar_comandos_icono(tabla);
+  reportes::registrar_comandos(tabla);
   registro::registrar_comandos(tabla);
   return tabla;
 }

@@ -1,6 +1,8 @@
 // Runs the desktop window: GTK's loop on the main thread, then the exit callback.
 #include "ventana/ventana.hpp"
 
+#include "ventana/dialogos.hpp"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -20,6 +22,7 @@ int ejecutar(std::shared_ptr<app::AppState> estado, comandos::Tabla tabla,
     std::fputs("Error al iniciar Zulk: no hay una pantalla gráfica (usa --headless)\n", stderr);
     return 101;
   }
+  plataforma::instalar_dialogos(dialogos_gtk());
   auto creado = Escritorio::crear(std::move(estado), std::move(tabla));
   if (!creado) {
     std::fprintf(stderr, "Error al iniciar Zulk: %s\n", creado.error().c_str());

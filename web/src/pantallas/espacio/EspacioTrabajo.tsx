@@ -11,6 +11,10 @@ import { comandos, type Sesion } from "../../lib/comandos";
 import { textoDeFallo, type Conflicto } from "../../lib/invocar";
 import { AvisoCompatibilidad, Boton, ProveedorSoloLectura } from "../../lib/ui";
 import { PantallaUsuarios } from "../usuarios/PantallaUsuarios";
+import { DialogoEmpresa, DialogoPeriodo, useSeleccion, type Seleccion } from "../empresas";
+import { PantallaPlan } from "../plan";
+import { PantallaSubdiarios } from "../subdiarios";
+import { etiquetaPeriodo } from "../../lib/dinero";
 import { BarraTitulo } from "./BarraTitulo";
 import { IndicadorPresencia } from "./IndicadorPresencia";
 import { MenuConfiguracion } from "./MenuConfiguracion";
@@ -53,6 +57,7 @@ export function EspacioTrabajo({
   const [hojaAbierta, setHojaAbierta] = useState(false);
   const ancha = useAncho("(min-width: 768px)");
   const soloLectura = conflicto !== null;
+  const sel = useSeleccion(soloLectura);
 
   // Ctrl+B anywhere: the sidebar on wide windows, the sheet on narrow ones.
   useEffect(() => {
@@ -89,7 +94,7 @@ export function EspacioTrabajo({
   const alConflicto = useCallback((c: Conflicto) => setConflicto(c), []);
 
   const lateral = (compacta: boolean) => (
-    <BarraLateral compacta={compacta} user={user} servidor={servidor} seccion={seccion} ocupado={ocupado} soloLectura={soloLectura} alElegir={elegir} />
+    <BarraLateral sel={sel} compacta={compacta} user={user} servidor={servidor} seccion={seccion} ocupado={ocupado} soloLectura={soloLectura} alElegir={elegir} />
   );
 
   return (
@@ -104,10 +109,10 @@ export function EspacioTrabajo({
           }
           derecha={
             <>
-              <IndicadorPresencia ruc={null} alConflicto={alConflicto} />
-              <Boton variante="contorno" tamano="chico" disabled title="Elegir período">
+              <IndicadorPresencia ruc={sel.empresa?.ruc ?? null} alConflicto={alConflicto} />
+              <Boton variante="contorno" tamano="chico" disabled={!sel.empresa} onClick={() => sel.setDialogo("periodo")} title="Elegir período">
                 <CalendarDays aria-hidden />
-                <span className="max-md:hidden">Elegir período</span>
+                <span className="max-md:hidden">{sel.periodo ? etiquetaPeriodo(sel.periodo) : "Elegir período"}</span>
                 <span className="md:hidden">Período</span>
               </Boton>
               <MenuCuenta user={user} ocupado={ocupado} alCerrarSesion={cerrarSesion} />
@@ -141,7 +146,10 @@ export function EspacioTrabajo({
                 </div>
               )}
               {!LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
+              <DialogoEmpresa seleccion={sel} esAdmin={user.es_admin} gestionar={gestiona(user.rol)} alCrear={() => elegir("inicio")} />
+              <DialogoPeriodo seleccion={sel} alOcupado={setOcupado} />
               <ContenidoSeccion
+                sel={sel}
                 seccion={seccion}
                 user={user}
                 servidor={servidor}
@@ -160,6 +168,7 @@ export function EspacioTrabajo({
 }
 
 function BarraLateral({
+  sel,
   compacta,
   user,
   servidor,
@@ -168,6 +177,7 @@ function BarraLateral({
   soloLectura,
   alElegir,
 }: {
+  sel: Seleccion;
   compacta: boolean;
   user: Sesion;
   servidor: boolean;
@@ -181,11 +191,10 @@ function BarraLateral({
   return (
     <>
       <div className="p-3">
-        {/* The company dialog arrives with the company commands; until then nothing can be chosen. */}
         <button
           type="button"
-          disabled
-          aria-label="Seleccionar empresa"
+          onClick={() => sel.setDialogo("empresa")}
+          aria-label={sel.empresa ? `Cambiar empresa, ${sel.empresa.razon_social} · RUC ${sel.empresa.ruc}` : "Seleccionar empresa"}
           title="Seleccionar empresa"
           className={`flex w-full items-center gap-2.5 rounded-lg border bg-background p-2.5 text-left text-sm hover:border-primary disabled:cursor-not-allowed ${compacta ? "justify-center p-1.5" : ""}`}
         >
@@ -275,6 +284,7 @@ function MenuCuenta({ user, ocupado, alCerrarSesion }: { user: Sesion; ocupado: 
 }
 
 function ContenidoSeccion({
+  sel,
   seccion,
   user,
   servidor,
@@ -283,6 +293,7 @@ function ContenidoSeccion({
   alElegir,
   alTerminarSesion,
 }: {
+  sel: Seleccion;
   seccion: Seccion;
   user: Sesion;
   servidor: boolean;
@@ -301,8 +312,10 @@ function ContenidoSeccion({
   }
   switch (seccion) {
     case "subdiarios":
+      if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;
       return <TarjetaSinEmpresa texto="Elige la empresa cuyos subdiarios quieres consultar." />;
     case "plan":
+      if (sel.empresa) return <PantallaPlan key={sel.empresa.ruc} empresa={sel.empresa} esAdmin={user.es_admin && !soloLectura} servidor={servidor} />;
       return <TarjetaSinEmpresa texto="Selecciona una empresa para consultar sus cuentas." />;
     case "usuarios":
       return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} alTerminarSesion={alTerminarSesion} /> : null;

@@ -1,0 +1,43 @@
+// The file-save and folder dialogs commands ask through, and the process-wide choice of
+// which ones answer: the window's, a test double's, or none without a window.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zulk::plataforma {
+
+struct PedidoGuardarComo {
+  std::string titulo;     // "Guardar como"
+  std::string nombre;     // proposed file name
+  std::string etiqueta;   // the one file type's label, "Documento PDF"
+  std::string patron;     // and its pattern, "*.pdf"
+  std::string extension;  // default extension, without the point
+};
+
+// The chosen path; none when the user cancelled; the system's text when the dialog failed.
+using Eleccion = std::expected<std::optional<std::filesystem::path>, std::string>;
+
+class Dialogos {
+ public:
+  virtual ~Dialogos() = default;
+  // Asks before replacing an existing file: a path that exists was confirmed by the user.
+  virtual Eleccion guardar_como(const PedidoGuardarComo& pedido) = 0;
+  virtual Eleccion elegir_carpeta(const std::string& titulo) = 0;
+};
+
+// Without a window there is nobody to ask: both fail with one sentence.
+class SinDialogos : public Dialogos {
+ public:
+  Eleccion guardar_como(const PedidoGuardarComo& pedido) override;
+  Eleccion elegir_carpeta(const std::string& titulo) override;
+};
+
+// The window installs its dialogs at start-up, tests their double; until then SinDialogos.
+void instalar_dialogos(std::shared_ptr<Dialogos> dialogos);
+std::shared_ptr<Dialogos> dialogos();
+
+}  // namespace zulk::plataforma

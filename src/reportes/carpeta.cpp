@@ -1,0 +1,114 @@
+// Reading, choosing and storing the export preference.
+#include "reportes/carpeta.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <nlohmann/json.hpp>
+
+#include "comandos/sesion.hpp"
+#include "db/conexion.hpp"
+#include "db/error.hpp"
+#include "db/pool.hpp"
+#include "plataforma/carpetas.hpp"
+#include "plataforma/uuid.hpp"
+#include "reportes/temporal.hpp"
+
+namespace zulk::reportes {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::expected<void, std::string> guardar_preferencia(const fs::path& ruta, const std::optional<std::string>& carpeta) {
+  if (!ruta.has_parent_path() || !ruta.has_filename()) return std::unexpected(std::string("Carpeta local inválida."));
+  const auto no_se_pudo = [] { return std::unexpected(std::string("No se pudo guardar la preferencia.")); };
+  if (!plataforma::crear_carpeta(ruta.parent_path())) return no_se_pudo();
+  plataforma::Descriptor dir(::open(ruta.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return no_se_pudo();
+  auto temporal = crear_temporal(dir.get(), 0600);
+  if (!temporal) return no_se_pudo();
+  const std::string texto = carpeta ? nlohmann::json(*carpeta).dump() : "null";
+  bool bien = escribir_y_sincronizar(temporal->fd.get(), texto).has_value() && ::close(temporal->fd.soltar()) == 0 &&
+              ::renameat(dir.get(), temporal->nombre.c_str(), dir.get(), ruta.filename().c_str()) == 0;
+  if (!bien) {
+    ::unlinkat(dir.get(), temporal->nombre.c_str(), 0);
+    return no_se_pudo();
+  }
+  ::fsync(dir.get());
+  return {};
+}
+
+// The write test of a chosen folder: a temporary file made and removed again.
+bool se_puede_escribir(const fs::path& carpeta) {
+  plataforma::Descriptor dir(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return false;
+  auto temporal = crear_temporal(dir.get(), 0600);
+  if (!temporal) return false;
+  temporal->fd = {};
+  return ::unlinkat(dir.get(), temporal->nombre.c_str(), 0) == 0;
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> ruta_preferencia_exportacion(plataforma::Aplicacion& app,
+                                                                   app::AppState& estado) {
+  auto pool = comandos::pool_de_sesion(estado);
+  if (!pool) return std::unexpected(pool.error());
+  auto c = (*pool)->tomar();
+  if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
+  auto r = (*c)->ejecutar("SELECT user_id FROM public.perfil_actual()");
+  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
+  if (r->filas() == 0)
+    return std::unexpected(std::string("no rows returned by a query that expected to return at least one row"));
+  const auto id = plataforma::Uuid::leer(r->texto(0, 0));
+  if (!id) return std::unexpected(std::string("Sesión inválida."));
+  auto local = app.carpeta_local();
+  if (!local || local->empty()) return std::unexpected(std::string("No se encontró la carpeta local."));
+  return *local / ("exportacion-" + id->texto() + ".json");
+}
+
+std::expected<std::optional<std::string>, std::string> leer_preferencia_exportacion(const fs::path& ruta) {
+  plataforma::Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd && errno == ENOENT) return std::nullopt;
+  const auto ilegible = [] { return std::unexpected(std::string("No se pudo leer la preferencia de guardado.")); };
+  if (!fd) return ilegible();
+  std::string texto;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ilegible();
+    if (n == 0) break;
+    texto.append(buffer, static_cast<std::size_t>(n));
+  }
+  const auto valor = nlohmann::json::parse(texto, nullptr, false);
+  if (valor.is_string()) return valor.get<std::string>();
+  if (valor.is_null() && !valor.is_discarded()) return std::nullopt;
+  return std::unexpected(std::string("Revisa la carpeta en Configuración."));
+}
+
+std::expected<std::optional<std::string>, std::string> operar_carpeta_exportacion(const std::string& accion,
+                                                                                  const fs::path& ruta,
+                                                                                  plataforma::Dialogos& dialogos) {
+  if (accion == "consultar") return leer_preferencia_exportacion(ruta);
+  if (accion == "preguntar") {
+    if (auto r = guardar_preferencia(ruta, std::nullopt); !r) return std::unexpected(r.error());
+    return std::nullopt;
+  }
+  if (accion != "elegir") return std::unexpected(std::string("Opción de guardado inválida."));
+
+  auto elegida = dialogos.elegir_carpeta("Elegir carpeta de exportaciones");
+  if (!elegida) return std::unexpected(std::string("No se pudo abrir el selector de carpetas."));
+  if (!*elegida) return leer_preferencia_exportacion(ruta);
+  // Saves check the stored folder is absolute; refuse anything else now, where it is seen.
+  if (!(*elegida)->is_absolute() || !se_puede_escribir(**elegida))
+    return std::unexpected(std::string("Elige una carpeta con permiso de escritura."));
+  const std::string carpeta = (*elegida)->string();
+  if (auto r = guardar_preferencia(ruta, carpeta); !r) return std::unexpected(r.error());
+  return carpeta;
+}
+
+}  // namespace zulk::reportes

@@ -1,0 +1,42 @@
+// Exclusive creation of the temporary files and their durable writing.
+#include "reportes/temporal.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zulk::reportes {
+
+std::expected<Temporal, std::string> crear_temporal(int carpeta, mode_t modo) {
+  static constexpr char alfabeto[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  if (sodium_init() < 0) return std::unexpected(std::string("No se pudo iniciar libsodium."));
+  int error = EEXIST;
+  for (int intento = 0; intento < 100; ++intento) {
+    std::string nombre = ".tmp";
+    for (int i = 0; i < 6; ++i) nombre.push_back(alfabeto[randombytes_uniform(sizeof alfabeto - 1)]);
+    plataforma::Descriptor fd(
+        ::openat(carpeta, nombre.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo));
+    if (fd) return Temporal{std::move(fd), std::move(nombre)};
+    error = errno;
+    if (error != EEXIST) break;
+  }
+  return std::unexpected(std::string(std::strerror(error)));
+}
+
+std::expected<void, std::string> escribir_y_sincronizar(int fd, std::string_view datos) {
+  while (!datos.empty()) {
+    const ssize_t w = ::write(fd, datos.data(), datos.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(std::string(std::strerror(errno)));
+    }
+    datos.remove_prefix(static_cast<std::size_t>(w));
+  }
+  if (::fsync(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  return {};
+}
+
+}  // namespace zulk::reportes

@@ -1,0 +1,126 @@
+// Company, period, chart and journals against the real program: create a company, choose it and a
+// month, edit an account of its chart, and keep a journal through its whole life.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { iniciarPrograma, lanzarChromium } from "./programa.mjs";
+
+test("a company from creation to its chart and journals", { timeout: 420_000 }, async (t) => {
+  // Started inside the test: its own program and browser.
+  const programa = await iniciarPrograma();
+  const navegador = await lanzarChromium();
+  t.after(async () => {
+    await navegador.close();
+    await programa.detener();
+  });
+  const pagina = await (await navegador.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
+  const fallosDePagina = [];
+  pagina.on("pageerror", (e) => fallosDePagina.push(e.message));
+  const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
+
+  let clave;
+  const entrar = async () => {
+    await pagina.getByLabel("Usuario", { exact: true }).fill("admin");
+    await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
+    await pagina.getByRole("button", { name: "Entrar" }).click();
+  };
+
+  await t.test("log in as the first administrator", { timeout: 240_000 }, async () => {
+    await pagina.goto(programa.url);
+    await pagina.getByRole("button", { name: "Trabajar en este equipo" }).click();
+    await pagina.getByRole("heading", { name: "Administrador creado" }).waitFor({ timeout: 220_000 });
+    await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
+    clave = await pagina.getByTestId("contrasena-admin").textContent();
+    await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
+    await entrar();
+    await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
+  });
+
+  await t.test("create a company; it becomes the selected one without a period", async () => {
+    await pagina.getByRole("button", { name: "Seleccionar empresa" }).first().click();
+    const lista = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
+    await lista.getByText("Aún no hay empresas registradas.").waitFor();
+    await lista.getByRole("button", { name: "Nueva empresa" }).click();
+    const nueva = pagina.getByRole("dialog", { name: "Nueva empresa" });
+    await nueva.getByLabel("RUC", { exact: true }).fill("20100070970");
+    await nueva.getByLabel("Razón social").fill("Comercial Perú S.A.C.");
+    await nueva.getByLabel("Primer ejercicio").fill("2024");
+    await nueva.getByRole("button", { name: "Crear empresa" }).click();
+    await nueva.waitFor({ state: "detached", timeout: 60_000 });
+    await pagina.getByRole("button", { name: /^Cambiar empresa, Comercial Perú S\.A\.C\./ }).waitFor();
+    await pagina.getByRole("button", { name: "Elegir período" }).waitFor();
+  });
+
+  await t.test("open March 2024, then choose the company again by an accent-free search and Enter", async () => {
+    await pagina.getByRole("button", { name: "Elegir período" }).click();
+    const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
+    await periodo.getByLabel("Año").selectOption("2024");
+    await periodo.getByLabel("Mes").selectOption("3");
+    await periodo.getByRole("button", { name: "Abrir período" }).click();
+    await periodo.waitFor({ state: "detached" });
+    await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
+
+    await pagina.getByRole("button", { name: /^Cambiar empresa/ }).click();
+    const lista = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
+    await lista.getByRole("button", { name: /Comercial Perú/, pressed: true }).waitFor();
+    await lista.getByLabel("Buscar empresa por razón social o RUC").fill("peru 0070");
+    await lista.getByLabel("Buscar empresa por razón social o RUC").press("Enter");
+    await lista.waitFor({ state: "detached" });
+    // Its first year is 2024, so the same month stays open for it.
+    await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
+  });
+
+  await t.test("the sheet refuses a missing rubro in the page, then saves the account", async () => {
+    await navegacion.getByRole("button", { name: "Plan de cuentas" }).click();
+    await pagina.getByText("Moneda contable · PEN").waitFor();
+    await pagina.getByLabel("Buscar cuenta").fill("6311");
+    await pagina.getByRole("cell", { name: "6311", exact: true }).click();
+    await pagina.getByRole("button", { name: "Modificar" }).click();
+    const ficha = pagina.locator("form").filter({ has: pagina.getByRole("heading", { name: "Modificar cuenta · 6311" }) });
+    await ficha.getByLabel("Tipo de cuenta").selectOption("V");
+    await ficha.getByLabel("Descripción").fill("Transporte de carga");
+    await ficha.getByRole("button", { name: "Guardar cuenta" }).click();
+    assert.equal(await ficha.getByRole("alert").textContent(), "Completa el formato estándar de ganancias y pérdidas por naturaleza.");
+    assert.equal(await ficha.getByRole("tab", { name: "Formatos" }).getAttribute("aria-selected"), "true");
+    await ficha.getByRole("group", { name: "Estándares" }).locator("select").nth(2).selectOption("N06");
+    await ficha.getByRole("button", { name: "Guardar cuenta" }).click();
+    await pagina.getByText("Cuenta 6311 guardada.").waitFor();
+    await pagina.getByRole("cell", { name: "Transporte de carga" }).waitFor();
+  });
+
+  await t.test("a journal is created, deactivated and deleted", async () => {
+    await navegacion.getByRole("button", { name: "Subdiarios" }).click();
+    await pagina.getByRole("cell", { name: "Diario general", exact: true }).waitFor();
+    await pagina.getByRole("button", { name: "Nuevo subdiario" }).click();
+    const nuevo = pagina.getByRole("dialog", { name: "Nuevo subdiario" });
+    await nuevo.getByLabel("Código").fill("2a");
+    await nuevo.getByLabel("Descripción").fill("Caja chica");
+    await nuevo.getByRole("button", { name: "Guardar subdiario" }).click();
+    await pagina.getByText("Subdiario 2A guardado.").waitFor();
+
+    await pagina.getByLabel("Buscar subdiario").fill("caja chica");
+    await pagina.getByRole("row", { name: /Caja chica/ }).getByRole("button", { name: "Editar" }).click();
+    const editar = pagina.getByRole("dialog", { name: "Editar subdiario" });
+    await editar.getByRole("checkbox", { name: "Activo" }).click();
+    await editar.getByRole("button", { name: "Guardar subdiario" }).click();
+    await pagina.getByText("Subdiario 2A guardado.").waitFor();
+    await pagina.getByLabel("Filtrar por estado").selectOption("inactivos");
+    await pagina.getByRole("row", { name: /Caja chica/ }).getByText("Inactivo").waitFor();
+
+    await pagina.getByRole("button", { name: "Eliminar Caja chica" }).click();
+    const borrar = pagina.getByRole("dialog", { name: "Eliminar subdiario" });
+    assert.equal(await borrar.getByText(/^¿Eliminar/).textContent(), "¿Eliminar 2A - Caja chica de Comercial Perú S.A.C.?");
+    await borrar.getByRole("button", { name: "Confirmar eliminación" }).click();
+    await pagina.getByText("Subdiario eliminado.").waitFor();
+    // Templates name the built-in sales journal: it cannot be deleted.
+    await pagina.getByLabel("Filtrar por estado").selectOption("todos");
+    assert.equal(await pagina.getByRole("button", { name: "Eliminar Registro de ventas" }).isDisabled(), true);
+  });
+
+  await t.test("a new session restores the last company and month", async () => {
+    await pagina.reload();
+    await entrar();
+    await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
+    await pagina.getByRole("button", { name: /^Cambiar empresa, Comercial Perú/ }).waitFor();
+    assert.deepEqual(fallosDePagina, []);
+  });
+});

@@ -1,0 +1,41 @@
+// A stand-in for the file dialogs: answers prepared by the test, in order, and a record of
+// what each dialog was asked to show.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plataforma/dialogos.hpp"
+
+namespace zulk::pruebas {
+
+class DialogosFalsos : public plataforma::Dialogos {
+ public:
+  plataforma::Eleccion guardar_como(const plataforma::PedidoGuardarComo& p) override {
+    std::lock_guard l(m_);
+    pedidos.push_back(p);
+    return sacar(guardar);
+  }
+  plataforma::Eleccion elegir_carpeta(const std::string& titulo) override {
+    std::lock_guard l(m_);
+    titulos.push_back(titulo);
+    return sacar(carpetas);
+  }
+
+  std::deque<plataforma::Eleccion> guardar, carpetas;
+  std::vector<plataforma::PedidoGuardarComo> pedidos;
+  std::vector<std::string> titulos;
+
+ private:
+  static plataforma::Eleccion sacar(std::deque<plataforma::Eleccion>& cola) {
+    if (cola.empty()) return std::unexpected(std::string("sin respuesta preparada"));
+    auto e = std::move(cola.front());
+    cola.pop_front();
+    return e;
+  }
+  std::mutex m_;
+};
+
+}  // namespace zulk::pruebas

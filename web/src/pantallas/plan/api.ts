@@ -1,0 +1,12 @@
+// The chart commands. `cuentas`, `guardarCuenta` and `eliminarCuenta` belong in the shared `comandos`
+// module; `definir_moneda` is registered with the voucher commands.
+import { invocar } from "../../lib/invocar";
+import type { Ficha, FilaCuenta } from "./ficha";
+
+export const apiPlan = {
+  cuentas: (ruc: string) => invocar<FilaCuenta[]>("cuentas_empresa", { ruc }),
+  guardarCuenta: (ruc: string, codigo: string, nombre: string, editar: boolean, configuracion: Ficha) =>
+    invocar<null>("guardar_cuenta", { ruc, codigo, nombre, editar, configuracion }),
+  eliminarCuenta: (ruc: string, codigo: string) => invocar<null>("eliminar_cuenta", { ruc, codigo }),
+  definirMoneda: (ruc: string, moneda: "PEN" | "USD") => invocar<null>("definir_moneda", { ruc, moneda }),
+};

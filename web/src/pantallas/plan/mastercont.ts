@@ -1,0 +1,30 @@
+// Texts of what a migration from MasterCont found on an account.
+import type { Ficha } from "./ficha";
+
+export interface ParDetectado {
+  cargo: string;
+  abono: string;
+  evidencia?: { asientos?: number; directa?: boolean; plantillas?: string[] };
+}
+
+export function opcionesDe(ficha: Ficha | null): ParDetectado[] {
+  const o = ficha?.mastercont?.opciones;
+  return Array.isArray(o) ? (o as ParDetectado[]) : [];
+}
+
+// The migration stores the inventory side as a letter or as the word.
+const INVENTARIO: Record<string, string> = { a: "Activo", p: "Pasivo", t: "Patrimonio", activo: "Activo", pasivo: "Pasivo", patrimonio: "Patrimonio" };
+
+/** "Hoja de trabajo · …": one text per digit of `hoja`. */
+export function hojaDeTrabajo(hoja: unknown, inventario: unknown): string {
+  const digitos = typeof hoja === "string" ? hoja.replace(/\D/g, "") : "";
+  if (digitos === "") return "Indeterminada";
+  return [...digitos]
+    .map((d) => {
+      if (d === "1") return `Inventario · ${(typeof inventario === "string" && INVENTARIO[inventario.toLowerCase()]) || "por revisar"}`;
+      if (d === "2") return "GG. y PP. por naturaleza";
+      if (d === "3") return "GG. y PP. por función";
+      return `Código ${d}`;
+    })
+    .join(" · ");
+}

@@ -1,0 +1,2 @@
+// What the workspace mounts for the section "subdiarios".
+export { PantallaSubdiarios, type PropsPantallaSubdiarios } from "./PantallaSubdiarios";
