@@ -2,7 +2,7 @@
 -- public.partidas, public.historial_comprobantes, public.comprobantes_eliminados; the helpers
 -- public.definir_moneda, public.nuevo_tercero, public.procede_de_lote,
 -- public.sustento_mastercont, the view public.detalle_comprobantes; posting
--- (public.destinos_inmediatos, public.contabilizar) and the month's journal
+-- (public.contabilizar; its destination filter is public.destinos_inmediatos of script 33) and the month's journal
 -- (public.consulta_diario, public.asiento_origen).
 
 CREATE TABLE IF NOT EXISTS public.terceros (
@@ -270,32 +270,6 @@ CROSS JOIN LATERAL (
 REVOKE ALL ON public.detalle_comprobantes FROM PUBLIC;
 REVOKE ALL ON public.detalle_comprobantes FROM zulk_operadores;
 
--- The destination lines a voucher gets at posting: the rules' lines of accounts in mode
--- "asiento". Waiting periods, reservations and manual ties join here once they exist.
-CREATE OR REPLACE FUNCTION public.destinos_inmediatos(c public.comprobantes)
-RETURNS jsonb
-LANGUAGE plpgsql STABLE
-SET search_path = pg_catalog
-AS $$
-DECLARE
-  v_esquema text := public.esquema_de(c.ruc);
-  v_todos jsonb := public.calcular_destinos(c);
-  v_quedan jsonb := '[]';
-  d jsonb;
-  v_modo text;
-BEGIN
-  FOR d IN SELECT e.value FROM jsonb_array_elements(v_todos) WITH ORDINALITY e ORDER BY e.ordinality LOOP
-    EXECUTE format('SELECT p.configuracion ->> ''modoDestino'' FROM %I.plan_cuentas p WHERE p.codigo = $1', v_esquema)
-      INTO v_modo USING d ->> 'base';
-    IF coalesce(v_modo, 'asiento') = 'asiento' THEN
-      v_quedan := v_quedan || jsonb_build_array(d);
-    END IF;
-  END LOOP;
-  RETURN jsonb_build_object('destinos', v_quedan);
-END
-$$;
-REVOKE ALL ON FUNCTION public.destinos_inmediatos(public.comprobantes) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.destinos_inmediatos(public.comprobantes) FROM zulk_operadores;
 
 CREATE OR REPLACE FUNCTION public.contabilizar(empresa text, anio integer, periodo integer, datos jsonb)
 RETURNS integer
@@ -585,6 +559,9 @@ BEGIN
     RAISE EXCEPTION 'Confirma la modificación de los destinos';
   END IF;
   PERFORM public.insertar_destinos(v_fila, v_destinos);
+  PERFORM public.verificar_amarre_externo(v_fila);
+  SELECT * INTO v_fila FROM public.comprobantes c WHERE c.id = v_clave;
+  PERFORM public.control_traslados(v_fila);
   RETURN v_numero;
 END
 $$;

@@ -56,7 +56,8 @@ constexpr Lugar orden[] = {
     // 30: financial statements (6)
     {31, "31_destinos.sql"},
     {32, "32_verificacion_destinos.sql"},
-    // 33, 34: destinations (6); 35: receivables (7);
+    {33, "33_cobertura_destinos.sql"},
+    // 34: historical reconciliation (6); 35: receivables (7);
     // 36: migration (13); 37: register references (7)
     {38, "38_instalacion.sql"},
 };
