@@ -1,0 +1,103 @@
+import { describe, expect, it } from "vitest";
+import { TareaExportacion, type Dependencias, type Ejecucion } from "./exportar";
+import type { Solicitud } from "./generar";
+import { reporteDePrueba } from "./prueba";
+
+/** A worker stand-in that the test finishes by hand. */
+function preparar(guardar: Dependencias["guardar"] = async (_a, nombre) => `Guardado en /tmp/${nombre}`) {
+  const solicitudes: Solicitud[] = [];
+  let terminar: (b: Blob) => void = () => {};
+  let fallar: (e: unknown) => void = () => {};
+  let avanzar: (t: string) => void = () => {};
+  let detenido = false;
+  const guardados: string[] = [];
+  const tarea = new TareaExportacion({
+    ejecutar(s, alAvanzar): Ejecucion {
+      solicitudes.push(s);
+      avanzar = alAvanzar;
+      return { archivo: new Promise<Blob>((res, rej) => ((terminar = res), (fallar = rej))), detener: () => (detenido = true) };
+    },
+    guardar: async (a, n, c) => (guardados.push(n), guardar(a, n, c)),
+    preferencias: () => ({ formato: { tema: "azul", papel: "A3" }, usuario: "Ana Pérez" }),
+  });
+  const estados: string[] = [];
+  tarea.suscribir(() => estados.push(tarea.leer().avance));
+  return { tarea, solicitudes, estados, guardados, terminar: (b = new Blob(["x"])) => terminar(b), fallar: (e: unknown) => fallar(e), avanzar: (t: string) => avanzar(t), detenido: () => detenido };
+}
+
+const tick = () => new Promise((r) => setTimeout(r, 0));
+const reporte = reporteDePrueba(2, { archivo: "Diario Año 2025/03" });
+
+describe("TareaExportacion", () => {
+  it("sends the stored preferences with the user and extra keys, then saves under the sanitised name", async () => {
+    const t = preparar();
+    const fin = t.tarea.exportar({ builder: () => [reporte], tipo: "xlsx", formato: { papel: "LETTER" } });
+    await tick();
+    expect(t.tarea.leer().avance).toBe("Generando Excel…");
+    expect(t.solicitudes[0].formato).toMatchObject({ tema: "azul", papel: "LETTER", usuario: "Ana Pérez" });
+    t.avanzar("Preparando…");
+    expect(t.tarea.leer().avance).toBe("Preparando…");
+    t.terminar();
+    await fin;
+    expect(t.guardados).toEqual(["Diario-Ano-2025-03.xlsx"]);
+    expect(t.estados).toContain("Guardando archivo…");
+    expect(t.tarea.leer()).toEqual({ avance: "", mensaje: "Guardado en /tmp/Diario-Ano-2025-03.xlsx", error: "" });
+  });
+
+  it.each([
+    ["builder", () => { throw new Error("El Mayor y el balance difieren en la cuenta 1011. Actualiza el período."); }, "No se pudo exportar. El Mayor y el balance difieren en la cuenta 1011. Actualiza el período."],
+    ["worker", () => [reporte], "No se pudo exportar. Un texto supera el límite de una celda de Excel."],
+  ])("a %s failure becomes the failure text and nothing is saved", async (_caso, builder, esperado) => {
+    const t = preparar();
+    const fin = t.tarea.exportar({ builder, tipo: "xlsx" });
+    await tick();
+    t.fallar("Un texto supera el límite de una celda de Excel.");
+    await fin;
+    expect(t.tarea.leer()).toEqual({ avance: "", mensaje: "", error: esperado });
+    expect(t.guardados).toEqual([]);
+  });
+
+  it("a saving failure is shown the same way", async () => {
+    const t = preparar(async () => { throw "Nombre de archivo inválido."; });
+    const fin = t.tarea.exportar({ builder: () => [reporte], tipo: "pdf" });
+    await tick();
+    t.terminar();
+    await fin;
+    expect(t.tarea.leer().error).toBe("No se pudo exportar. Nombre de archivo inválido.");
+  });
+
+  it("cancelling while generating stops the worker and leaves no message", async () => {
+    const t = preparar();
+    const fin = t.tarea.exportar({ builder: () => [reporte], tipo: "ambos" });
+    await tick();
+    expect(t.tarea.leer().avance).toBe("Generando paquete…");
+    t.tarea.leer().cancelar!();
+    await fin;
+    expect(t.detenido()).toBe(true);
+    expect(t.tarea.leer()).toEqual({ avance: "", mensaje: "", error: "" });
+    expect(t.guardados).toEqual([]);
+  });
+
+  it("offers no cancel while saving, and ignores a second request meanwhile", async () => {
+    let soltar: (s: string) => void = () => {};
+    const t = preparar(() => new Promise((r) => (soltar = r)));
+    const fin = t.tarea.exportar({ builder: () => [reporte], tipo: "xlsx" });
+    await tick();
+    t.terminar();
+    await tick();
+    expect(t.tarea.leer().avance).toBe("Guardando archivo…");
+    expect(t.tarea.leer().cancelar).toBeUndefined();
+    await t.tarea.exportar({ builder: () => [reporte], tipo: "pdf" });
+    expect(t.solicitudes).toHaveLength(1);
+    soltar("Guardado cancelado.");
+    await fin;
+    expect(t.tarea.leer().mensaje).toBe("Guardado cancelado.");
+  });
+
+  it("a ready file skips the worker and uses the given name", async () => {
+    const t = preparar();
+    await t.tarea.exportar({ builder: () => [reporte], tipo: "pdf", listo: new Blob(["%PDF-"]), nombre: "Vista" });
+    expect(t.solicitudes).toEqual([]);
+    expect(t.guardados).toEqual(["Vista.pdf"]);
+  });
+});

@@ -1,0 +1,60 @@
+// What the worker does with one request, free of the worker's messaging so that it can be tested.
+import type { FormatoExportacion } from "./formato";
+import { sanearNombre, type Reporte, type TipoExportacion } from "./registro";
+
+export interface Solicitud {
+  reportes: Reporte[];
+  tipo: TipoExportacion;
+  formato: FormatoExportacion;
+}
+
+/** The three file libraries, loaded by the caller. */
+export interface Generadores {
+  libro(reportes: Reporte[], f: FormatoExportacion): Promise<Uint8Array>;
+  pdf(reporte: Reporte, f: FormatoExportacion): Promise<Uint8Array>;
+  zip(archivos: [string, Uint8Array][]): Promise<Uint8Array>;
+}
+
+export const TIPOS_MIME: Record<TipoExportacion, string> = {
+  xlsx: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+  pdf: "application/pdf",
+  ambos: "application/zip",
+  zip: "application/zip",
+};
+
+/** The refusal of a request before anything is built, or null. */
+export function revisarSolicitud(s: Pick<Solicitud, "reportes" | "tipo">): string | null {
+  if (s.reportes.length === 0) return "Selecciona al menos un informe.";
+  const [primero] = s.reportes;
+  if (s.reportes.some((r) => r.ruc !== primero.ruc || r.moneda !== primero.moneda)) return "Selecciona informes de una misma empresa y moneda.";
+  if (s.tipo === "pdf" && s.reportes.length !== 1) return "Selecciona un solo informe para generar un PDF.";
+  return null;
+}
+
+export async function generar(s: Solicitud, g: Generadores, avisar: (texto: string) => void): Promise<Uint8Array> {
+  const fallo = revisarSolicitud(s);
+  if (fallo) throw new Error(fallo);
+  const formato = { ...s.formato, emision: s.formato.emision ?? new Date().toISOString() };
+  if (s.tipo === "pdf") return g.pdf(s.reportes[0], formato);
+  if (s.tipo === "xlsx") return g.libro(s.reportes, formato);
+  const archivos: [string, Uint8Array][] = [];
+  if (s.tipo === "ambos") {
+    avisar("Preparando el libro de Excel…");
+    archivos.push(["Reportes.xlsx", await g.libro(s.reportes, formato)]);
+  }
+  const total = s.reportes.length;
+  for (const [i, r] of s.reportes.entries()) {
+    avisar(`PDF ${i + 1} de ${total} · ${r.titulo}`);
+    archivos.push([unicoEnZip(archivos, `${sanearNombre(r.archivo)}.pdf`), await g.pdf(r, formato)]);
+  }
+  avisar("Creando paquete…");
+  return g.zip(archivos);
+}
+
+// Two reports with one file name must not overwrite each other inside the ZIP.
+function unicoEnZip(archivos: [string, Uint8Array][], nombre: string): string {
+  const usados = new Set(archivos.map(([n]) => n.toLowerCase()));
+  let candidato = nombre;
+  for (let n = 2; usados.has(candidato.toLowerCase()); n++) candidato = nombre.replace(/\.pdf$/, `-${n}.pdf`);
+  return candidato;
+}

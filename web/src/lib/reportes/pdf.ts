@@ -1,0 +1,151 @@
+// The PDF document definition of one report (pdfmake), in points.
+import type { Content, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
+import { mostrarImporteConSigno } from "../dinero";
+import { bandera, type FormatoExportacion } from "./formato";
+import { bloquesPdf, colores, esDestacada, esFuerte, lineaEstado, lineaFecha, MARCA, paginaPdf } from "./diseno";
+import type { Celda, Reporte } from "./registro";
+
+const SEPARADOR_PDF = "     ·     ";
+export const SIN_MOVIMIENTOS = "Sin movimientos en el período.";
+
+/** Width of a text in units of the font size. */
+export function anchoPdf(texto: string): number {
+  let a = 0;
+  for (const c of texto) {
+    if (" .,:;ilíI|!·".includes(c)) a += 0.29;
+    else if ("MW@%".includes(c)) a += 0.92;
+    else if (/[A-ZÁÉÍÓÚÑ]/.test(c)) a += 0.68;
+    else a += 0.565;
+  }
+  return a;
+}
+
+const texto = (c: Celda | undefined): string => (c === undefined ? "" : typeof c === "bigint" ? mostrarImporteConSigno(c) : c);
+
+export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefinitions {
+  const col = colores(f);
+  const tinta = `#${col.tinta}`;
+  const marca = bandera(f, "marca");
+  const compacto = bandera(f, "compacto");
+  const alternar = bandera(f, "alternar");
+  const { ancho, alto } = paginaPdf(f, r.columnas.length);
+  const W = ancho - 60;
+  const provisional = r.avisos.length > 0;
+  const lineasEmpresa = Math.max(0, Math.ceil((r.empresa.length * 6) / W) - 1);
+  const alcance = r.alcance ?? "";
+  const alcanceCorto = alcance !== "" && alcance.length < Math.floor(W / 6) - 36;
+  const estado = [lineaEstado(r), alcanceCorto ? alcance : !alcanceCorto && r.archivo.includes("-filtrado-") ? "Selección filtrada" : ""].filter((t) => t).join(" · ");
+  const simplificado = r.criterio52 !== undefined;
+  const relleno = compacto ? 2 : 4;
+  const conImporte = r.columnas.map((_, i) => r.filas.some((fl) => typeof fl.celdas[i] === "bigint"));
+  const contenido: Content[] = [];
+  if (alcance && !alcanceCorto) contenido.push({ text: alcance, bold: true, color: tinta, margin: [0, 0, 0, 6] });
+
+  bloquesPdf(r, W).forEach((bloque, nb) => {
+    if (bloque.titulo) contenido.push({ text: bloque.titulo, bold: true, color: tinta, margin: [0, 0, 0, 4], ...(nb > 0 ? { pageBreak: "before" as const } : {}) });
+    const titulos = bloque.indices.map((i) => (i < 0 ? "Fila" : r.columnas[i]));
+    const preferidos = bloque.indices.map((i) => (i < 0 ? 11 : (r.anchos[i] ?? 12)));
+    const disponible = W - bloque.indices.length * relleno * 2 - (simplificado ? (bloque.indices.length + 1) * 0.55 : 0);
+    const suma = preferidos.reduce((s, a) => s + a, 0);
+    const anchos = preferidos.map((p) => (disponible * p) / suma);
+    const base = r.partidas
+      ? Math.max(7, Math.min(compacto ? 8.5 : 9, disponible / suma))
+      : Math.min(r.columnas.length > 4 ? 9 : 10.5, Math.max(7, (2 * W) / suma));
+    const cuerpo: TableCell[][] = [];
+    if (r.grupos?.length) {
+      const fila: TableCell[] = [];
+      let desde = 0;
+      for (const g of r.grupos) {
+        const dentro = bloque.indices.filter((i) => i >= desde && i < desde + g.columnas).length;
+        desde += g.columnas;
+        if (dentro === 0) continue;
+        fila.push({ text: g.titulo, colSpan: dentro, bold: true, color: "white", fillColor: tinta, alignment: "center" });
+        for (let k = 1; k < dentro; k++) fila.push({ text: "" });
+      }
+      const faltan = bloque.indices.length - fila.length;
+      for (let k = 0; k < faltan; k++) fila.unshift({ text: "", fillColor: tinta });
+      cuerpo.push(fila);
+    }
+    cuerpo.push(titulos.map((t, k) => ({ text: t, bold: true, color: "white", fillColor: tinta, fontSize: base, alignment: bloque.indices[k] >= 0 && conImporte[bloque.indices[k]] ? "right" : "left" })));
+    if (r.filas.length === 0) {
+      cuerpo.push([{ text: SIN_MOVIMIENTOS, colSpan: bloque.indices.length, fontSize: base }, ...bloque.indices.slice(1).map(() => ({ text: "" }))]);
+    }
+    r.filas.forEach((fila, posicion) => {
+      const destacada = esDestacada(fila, r);
+      const fuerte = esFuerte(fila);
+      const fondo = destacada ? tinta : fila.totalAsiento || fila.seccion ? `#${col.suave}` : fila.total ? `#${col.total}` : alternar && posicion % 2 === 1 ? "#F9F9FA" : "#FFFFFF";
+      cuerpo.push(
+        bloque.indices.map((i, k) => {
+          if (i < 0) return { text: String(posicion + 1), fontSize: base, fillColor: fondo };
+          const valor = fila.celdas[i];
+          const t = texto(valor);
+          const importe = typeof valor === "bigint";
+          const color = destacada ? "white" : fuerte ? tinta : importe && valor < 0n ? "#9A361B" : "#29232B";
+          let tamano = base;
+          if (importe) tamano = Math.min(base, anchos[k] / (Math.max(1, t.length) * 0.59));
+          else if (compacto && t) {
+            const ajustado = anchos[k] / (anchoPdf(t) * 1.04);
+            if (ajustado >= 6.5 && ajustado < base) tamano = ajustado;
+          }
+          const derecha = importe || (fila.total && !!r.partidas && i === fila.celdas.length - 3);
+          return { text: t, fontSize: tamano, color, bold: fuerte && !destacada, italics: !!fila.carCalculado && i === 1, fillColor: fondo, alignment: derecha ? "right" : "left", noWrap: importe };
+        }),
+      );
+    });
+    const filasTitulo = r.grupos?.length ? 2 : 1;
+    const linea = `#${col.linea}`;
+    const entero = r.columnas.includes("Correlativo Diario");
+    contenido.push({
+      table: { headerRows: filasTitulo, widths: anchos, body: cuerpo, dontBreakRows: entero },
+      layout: {
+        hLineWidth: () => 0,
+        vLineWidth: () => (simplificado ? 0.55 : 0),
+        vLineColor: () => linea,
+        paddingLeft: () => relleno,
+        paddingRight: () => relleno,
+        paddingTop: (i) => (i === 0 && !compacto ? 5 : relleno),
+        paddingBottom: (i) => (i === 0 && !compacto ? 5 : relleno),
+      },
+    });
+  });
+
+  if (r.nota) contenido.push({ text: r.nota, fontSize: 8.5, color: "#645965", margin: [0, 10, 0, 0] });
+  if (provisional) {
+    contenido.push({ text: "Observaciones", bold: true, color: "#993E19", margin: [0, 10, 0, 2] });
+    r.avisos.forEach((a, i) => contenido.push({ text: `${i + 1}.  ${a}`, fontSize: 9, color: "#993E19" }));
+  }
+  if (bandera(f, "firmas")) {
+    contenido.push({
+      unbreakable: true,
+      margin: [0, 40, 0, 0],
+      columns: ["Elaborado por", "Revisado por"].map((t) => ({ text: `${"_".repeat(28)}\n${t}`, alignment: "center" as const, bold: true, color: tinta })),
+    });
+  }
+
+  const fecha = lineaFecha(f, SEPARADOR_PDF);
+  const pie = [marca ? MARCA : "", fecha].filter((t) => t).join(SEPARADOR_PDF);
+  const usuario = bandera(f, "mostrarUsuario") && f.usuario ? f.usuario : MARCA;
+  return {
+    pageSize: { width: ancho, height: alto },
+    pageMargins: [30, 99 + 13 * lineasEmpresa, 30, 44],
+    defaultStyle: { fontSize: 10, color: "#29232B" },
+    info: { title: r.titulo, author: marca || usuario !== MARCA ? usuario : "", subject: `${r.empresa} · ${r.periodo}`, creator: marca ? MARCA : "", producer: marca ? MARCA : "" },
+    header: () => ({
+      margin: [30, 19, 30, 0],
+      stack: [
+        { columns: [{ text: r.titulo, bold: true, fontSize: 15, color: tinta }, ...(marca ? [{ text: "ZULK", bold: true, fontSize: 12, characterSpacing: 2, width: 64, alignment: "right" as const, color: tinta }] : [])] },
+        { text: r.empresa, bold: true },
+        { text: [`RUC ${r.ruc}`, r.periodo, `Moneda ${r.moneda}`].join(SEPARADOR_PDF), fontSize: 9 },
+        { text: estado, bold: true, fontSize: 8.5, color: provisional ? "#993E19" : "#615561" },
+      ],
+    }),
+    footer: (pagina, paginas) => ({
+      margin: [30, 8, 30, 0],
+      stack: [
+        { canvas: [{ type: "line", x1: 0, y1: 0, x2: W, y2: 0, lineWidth: 0.6, lineColor: `#${col.linea}` }] },
+        { columns: [{ text: pie, fontSize: 8, color: "#655D66" }, { text: `Página ${pagina} de ${paginas}`, width: 100, alignment: "right", bold: true, fontSize: 8, color: tinta }], margin: [0, 4, 0, 0] },
+      ],
+    }),
+    content: contenido,
+  };
+}

@@ -1,0 +1,12 @@
+// A small report for the layout tests.
+import type { Fila, Reporte } from "./registro";
+
+export function reporteDePrueba(columnas: number, cambios: Partial<Reporte> = {}): Reporte {
+  const titulos = Array.from({ length: columnas }, (_, i) => (i === 0 ? "Cuenta" : `Col ${i}`));
+  const filas: Fila[] = [
+    { celdas: titulos.map((_, i) => (i === 0 ? "1011" : 12345n)) },
+    { celdas: titulos.map((_, i) => (i === 0 ? "1041" : -500n)) },
+    { celdas: titulos.map((_, i) => (i === 0 ? "Total" : 11845n)), total: true },
+  ];
+  return { titulo: "Balance de comprobación", empresa: "Sol SAC", ruc: "20100070970", periodo: "03/2025", moneda: "PEN", archivo: "comprobacion-20100070970-2025-03", avisos: [], columnas: titulos, anchos: titulos.map(() => 14), filas, ...cambios };
+}

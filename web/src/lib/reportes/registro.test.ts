@@ -1,0 +1,34 @@
+import { describe, expect, it } from "vitest";
+import { encabezadoComun, nombreArchivo, sanearNombre, type Reporte } from "./registro";
+
+describe("sanearNombre", () => {
+  it.each([
+    ["Diario Año 2025/03", "Diario-Ano-2025-03"],
+    ["", "reporte"],
+    ["***", "-"],
+    ["Ñandú  ·  caja_1", "Nandu-caja_1"],
+    ["a".repeat(200), "a".repeat(148)],
+  ])("%j → %j", (entrada, salida) => {
+    expect(sanearNombre(entrada)).toBe(salida);
+  });
+});
+
+describe("nombreArchivo", () => {
+  const r = { archivo: "diario-20100070970-2025-03" } as Reporte;
+  it.each([
+    ["xlsx", undefined, "diario-20100070970-2025-03.xlsx"],
+    ["ambos", undefined, "diario-20100070970-2025-03.zip"],
+    ["zip", "Paquete marzo", "Paquete-marzo.zip"],
+    ["pdf", "", "reporte.pdf"],
+  ] as const)("%s with name %j", (tipo, nombre, esperado) => {
+    expect(nombreArchivo(tipo, [r], nombre)).toBe(esperado);
+  });
+});
+
+describe("encabezadoComun", () => {
+  it("joins prefix, RUC, year and two-digit month, and warns without currency", () => {
+    const e = encabezadoComun({ titulo: "Libro Diario", prefijo: "diario", empresa: "Sol SAC", ruc: "20100070970", ejercicio: 2025, mes: 3, moneda: null });
+    expect(e).toMatchObject({ periodo: "03/2025", archivo: "diario-20100070970-2025-03", moneda: "Sin definir", avisos: ["Moneda contable sin definir."] });
+    expect(encabezadoComun({ titulo: "x", prefijo: "p", empresa: "", ruc: "1", ejercicio: 2025, mes: 12, moneda: "PEN" }).avisos).toEqual([]);
+  });
+});

@@ -1,0 +1,90 @@
+// The plain report record every book, statement and register is built as before it becomes a file.
+
+/** One cell: an amount in cents, or a text. */
+export type Celda = bigint | string;
+
+export interface Fila {
+  celdas: Celda[];
+  total?: boolean;
+  seccion?: boolean;
+  totalAsiento?: boolean;
+  inicioMes?: boolean;
+  totalGeneral?: boolean;
+  carCalculado?: boolean;
+  detalle?: { informe: string; aportes: unknown[] }[];
+}
+
+export interface Grupo {
+  titulo: string;
+  columnas: number;
+}
+
+export interface Reporte {
+  titulo: string;
+  empresa: string;
+  ruc: string;
+  periodo: string;
+  moneda: string;
+  archivo: string;
+  avisos: string[];
+  alcance?: string;
+  nota?: string;
+  columnas: string[];
+  anchos: number[];
+  filas: Fila[];
+  filtrable?: boolean;
+  columnasFijas?: number;
+  grupos?: Grupo[];
+  partidas?: unknown[];
+  criterio52?: string;
+}
+
+export type TipoExportacion = "xlsx" | "pdf" | "ambos" | "zip";
+
+export const SIN_MONEDA = "Sin definir";
+export const AVISO_SIN_MONEDA = "Moneda contable sin definir.";
+
+/** The heading fields shared by every single-period report. */
+export function encabezadoComun(datos: {
+  titulo: string;
+  prefijo: string;
+  empresa: string;
+  ruc: string;
+  ejercicio: number;
+  mes: number;
+  moneda: string | null | undefined;
+}): Pick<Reporte, "titulo" | "empresa" | "ruc" | "periodo" | "moneda" | "archivo" | "avisos"> {
+  const mes = String(datos.mes).padStart(2, "0");
+  const moneda = datos.moneda ? datos.moneda : null;
+  return {
+    titulo: datos.titulo,
+    empresa: datos.empresa,
+    ruc: datos.ruc,
+    periodo: `${mes}/${datos.ejercicio}`,
+    moneda: moneda ?? SIN_MONEDA,
+    archivo: [datos.prefijo, datos.ruc, String(datos.ejercicio), mes].join("-"),
+    avisos: moneda ? [] : [AVISO_SIN_MONEDA],
+  };
+}
+
+/** File-name base: accents dropped, other symbol runs turned into one "-", at most 148 characters. */
+export function sanearNombre(nombre: string): string {
+  const limpio = nombre
+    .normalize("NFD")
+    .replace(/\p{M}+/gu, "")
+    .replace(/[^A-Za-z0-9_-]+/g, "-")
+    .slice(0, 148);
+  return limpio === "" ? "reporte" : limpio;
+}
+
+export function extension(tipo: TipoExportacion): string {
+  return tipo === "ambos" ? "zip" : tipo;
+}
+
+export function nombreArchivo(tipo: TipoExportacion, reportes: readonly Reporte[], nombre?: string): string {
+  return `${sanearNombre(nombre ?? reportes[0]?.archivo ?? "")}.${extension(tipo)}`;
+}
+
+export function esProvisional(r: Pick<Reporte, "avisos">): boolean {
+  return r.avisos.length > 0;
+}

@@ -1,0 +1,90 @@
+// "SUNAT 5.2 · Diario simplificado" on the journal tab: options, months and the checked grid.
+import { RefreshCw } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
+import { MESES, type Periodo } from "../../lib/dinero";
+import { textoDeFallo } from "../../lib/invocar";
+import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
+import type { Reporte } from "../../lib/reportes/registro";
+import { Alerta, Boton, LineaCarga } from "../../lib/ui";
+import { apiLibros, type Balance, type Comprobante } from "./api";
+import { TablaReporte } from "./TablaReporte";
+import { SelectorMeses } from "./SelectorMeses";
+import { reporteSimplificado, type Criterio52 } from "./simplificado";
+
+type Corte = { mes: number; comprobantes: Comprobante[]; balance: Balance };
+
+export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usuario: Usuario }) {
+  const ejercicio = Number(periodo.year);
+  const [meses, setMeses] = useState([periodo.month]);
+  const [nivel, setNivel] = useState(0);
+  const [criterio, setCriterio] = useState<Criterio52>("naturaleza");
+  const [cortes, setCortes] = useState<Corte[] | null>(null);
+  const [error, setError] = useState("");
+  const [recargas, setRecargas] = useState(0);
+  useEffect(() => {
+    let vigente = true;
+    setCortes(null);
+    setError("");
+    const espera = setTimeout(() => {
+      apiLibros.librosMeses(periodo.ruc, ejercicio, meses, null).then((r) => vigente && setCortes(r as Corte[]), (e) => vigente && setError(textoDeFallo(e)));
+    }, 160);
+    return () => {
+      vigente = false;
+      clearTimeout(espera);
+    };
+  }, [periodo.ruc, ejercicio, meses, recargas]);
+  const resultado = useMemo((): { reporte: Reporte } | { error: string } | null => {
+    if (!cortes) return null;
+    try {
+      return { reporte: reporteSimplificado({ empresa: { ruc: periodo.ruc, nombre: periodo.nombre }, ejercicio, cortes, nivel52: nivel, criterio52: criterio }) };
+    } catch (e) {
+      return { error: textoDeFallo(e) };
+    }
+  }, [cortes, nivel, criterio, periodo.ruc, periodo.nombre, ejercicio]);
+  const fallo = error || (resultado && "error" in resultado ? resultado.error : "");
+  const reporte = resultado && "reporte" in resultado ? resultado.reporte : null;
+  const cuentas = reporte ? reporte.columnas.length - 3 : 0;
+  return (
+    <div className="flex flex-col gap-3">
+      <div className="flex flex-wrap items-center gap-4 text-sm">
+        <label className="flex items-center gap-2">
+          Cuentas
+          <select className="h-9 rounded-md border bg-background px-2" value={nivel} onChange={(e) => setNivel(Number(e.target.value))}>
+            <option value={0}>Detallado · Código completo</option>
+            <option value={2}>Resumido · 2 dígitos</option>
+            <optgroup label="Personalizado">
+              {Array.from({ length: 10 }, (_, i) => i + 3).map((n) => <option key={n} value={n}>{`Hasta ${n} dígitos`}</option>)}
+            </optgroup>
+          </select>
+        </label>
+        <label className="flex items-center gap-2">
+          Criterio de signos
+          <select className="h-9 rounded-md border bg-background px-2" value={criterio} onChange={(e) => setCriterio(e.target.value as Criterio52)}>
+            <option value="naturaleza">Por naturaleza contable</option>
+            <option value="debe-haber">Debe − Haber</option>
+          </select>
+        </label>
+        <Boton variante="contorno" tamano="chico" onClick={() => setRecargas((n) => n + 1)}>
+          <RefreshCw aria-hidden />
+          Actualizar
+        </Boton>
+      </div>
+      <SelectorMeses titulo={`Meses de ${ejercicio}`} meses={meses} alCambiar={setMeses} />
+      {fallo ? (
+        <Alerta texto={fallo} />
+      ) : !reporte ? (
+        <LineaCarga texto={`Consultando asientos y saldos de ${meses.map((m) => MESES[m - 1]).join(", ")}…`} />
+      ) : cuentas === 0 ? (
+        <p className="text-sm text-muted-foreground">No hay saldos ni movimientos en los meses elegidos.</p>
+      ) : (
+        <>
+          <BarraExportacion reporte={() => reporte} usuario={usuario} />
+          <p className="text-sm text-muted-foreground">{`${cuentas} cuentas · ${reporte.moneda} · ${reporte.periodo}`}</p>
+          <TablaReporte reporte={reporte} />
+          <p className="text-sm text-muted-foreground">{reporte.nota}</p>
+          {reporte.avisos.length > 0 && <Alerta texto={reporte.avisos.join(" · ")} />}
+        </>
+      )}
+    </div>
+  );
+}

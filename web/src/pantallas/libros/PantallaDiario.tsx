@@ -1,0 +1,190 @@
+// The journal tab: the working month voucher by voucher (optionally by journal), or several months.
+import { RefreshCw } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
+import { leerImporte, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
+import { textoDeFallo } from "../../lib/invocar";
+import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
+import type { Reporte } from "../../lib/reportes/registro";
+import { Alerta, Boton, LineaCarga } from "../../lib/ui";
+import { apiLibros, type Balance, type Comprobante } from "./api";
+import { reporteDiario, reporteDiarioMeses } from "./diario";
+import { DiarioSimplificado } from "./DiarioSimplificado";
+import { SelectorMeses } from "./SelectorMeses";
+import { TablaReporte } from "./TablaReporte";
+
+type Informe = "mes" | "meses" | "52";
+
+export function PantallaDiario({ periodo, usuario }: { periodo: Periodo; usuario: Usuario }) {
+  const [informe, setInforme] = useState<Informe>("mes");
+  const [agrupar, setAgrupar] = useState(false);
+  const ejercicio = Number(periodo.year);
+  return (
+    <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
+      <h2 className="text-lg font-semibold">Libro Diario</h2>
+      <div className="flex flex-wrap items-center gap-4 text-sm">
+        <label className="flex items-center gap-2">
+          Informe
+          <select className="h-9 rounded-md border bg-background px-2" value={informe} onChange={(e) => setInforme(e.target.value as Informe)}>
+            <option value="mes">Libro Diario · Mes actual</option>
+            <option value="meses">Libro Diario · Varios meses</option>
+            <option value="52">SUNAT 5.2 · Diario simplificado</option>
+          </select>
+        </label>
+        {informe !== "52" && <label className="flex items-center gap-2">
+          <input type="checkbox" checked={agrupar} onChange={(e) => setAgrupar(e.target.checked)} />
+          Agrupar por subdiario
+        </label>}
+      </div>
+      {informe === "52" ? (
+        <DiarioSimplificado periodo={periodo} usuario={usuario} />
+      ) : informe === "mes" ? (
+        <DiarioMes periodo={periodo} usuario={usuario} agrupar={agrupar} />
+      ) : (
+        <DiarioMeses periodo={periodo} ejercicio={ejercicio} usuario={usuario} agrupar={agrupar} />
+      )}
+    </section>
+  );
+}
+
+function DiarioMes({ periodo, usuario, agrupar }: { periodo: Periodo; usuario: Usuario; agrupar: boolean }) {
+  const [datos, setDatos] = useState<{ comprobantes: Comprobante[]; moneda: string | null } | null>(null);
+  const [error, setError] = useState("");
+  const [recargas, setRecargas] = useState(0);
+  const ejercicio = Number(periodo.year);
+  useEffect(() => {
+    let vigente = true;
+    setDatos(null);
+    setError("");
+    Promise.all([apiLibros.diario(periodo.ruc, ejercicio, periodo.month), apiLibros.balance(periodo.ruc, ejercicio, periodo.month)])
+      .then(([comprobantes, balance]) => vigente && setDatos({ comprobantes, moneda: balance.moneda }))
+      .catch((e) => vigente && setError(textoDeFallo(e)));
+    return () => {
+      vigente = false;
+    };
+  }, [periodo.ruc, ejercicio, periodo.month, recargas]);
+  const reporte = useMemo(
+    () => datos && reporteDiario({ empresa: { ruc: periodo.ruc, nombre: periodo.nombre }, ejercicio, mes: periodo.month, moneda: datos.moneda, comprobantes: datos.comprobantes, agrupar }),
+    [datos, agrupar, periodo.ruc, periodo.nombre, ejercicio, periodo.month],
+  );
+  if (error) return <Reintento texto={error} alReintentar={() => setRecargas((n) => n + 1)} />;
+  if (!datos || !reporte) return <LineaCarga texto="Consultando comprobantes…" />;
+  return (
+    <div className="flex flex-col gap-3">
+      <div className="flex flex-wrap items-start justify-between gap-2">
+        {datos.comprobantes.length > 0 ? <BarraExportacion reporte={() => reporte} usuario={usuario} /> : <span />}
+        <Boton variante="contorno" tamano="chico" onClick={() => setRecargas((n) => n + 1)}>
+          <RefreshCw aria-hidden />
+          Actualizar
+        </Boton>
+      </div>
+      {datos.comprobantes.length === 0 ? <p className="text-sm text-muted-foreground">Sin comprobantes para esta consulta.</p> : <TablaReporte reporte={reporte} />}
+    </div>
+  );
+}
+
+function DiarioMeses({ periodo, ejercicio, usuario, agrupar }: { periodo: Periodo; ejercicio: number; usuario: Usuario; agrupar: boolean }) {
+  const [meses, setMeses] = useState(() => Array.from({ length: periodo.month }, (_, i) => i + 1));
+  const [cortes, setCortes] = useState<{ mes: number; comprobantes: Comprobante[]; balance: Balance }[] | null>(null);
+  const [error, setError] = useState("");
+  const [recargas, setRecargas] = useState(0);
+  const [elegido, setElegido] = useState<number | null>(null);
+  useEffect(() => {
+    let vigente = true;
+    setCortes(null);
+    setError("");
+    // Waits for the user to stop ticking months before asking.
+    const espera = setTimeout(() => {
+      apiLibros
+        .librosMeses(periodo.ruc, ejercicio, meses, null)
+        .then((r) => vigente && setCortes(r as { mes: number; comprobantes: Comprobante[]; balance: Balance }[]))
+        .catch((e) => vigente && setError(textoDeFallo(e)));
+    }, 200);
+    return () => {
+      vigente = false;
+      clearTimeout(espera);
+    };
+  }, [periodo.ruc, ejercicio, meses, recargas]);
+  const resultado = useMemo((): { reporte: Reporte } | { error: string } | null => {
+    if (!cortes) return null;
+    try {
+      return { reporte: reporteDiarioMeses({ empresa: { ruc: periodo.ruc, nombre: periodo.nombre }, ejercicio, meses, cortes, agrupar }) };
+    } catch (e) {
+      return { error: textoDeFallo(e) };
+    }
+  }, [cortes, agrupar, periodo.ruc, periodo.nombre, ejercicio, meses]);
+  const actualizar = () => setRecargas((n) => n + 1);
+  const fallo = error || (resultado && "error" in resultado ? resultado.error : "");
+  return (
+    <div className="flex flex-col gap-3">
+      <SelectorMeses meses={meses} alCambiar={setMeses} />
+      {fallo ? (
+        <Reintento texto={fallo} alReintentar={actualizar} />
+      ) : !resultado || !("reporte" in resultado) ? (
+        <LineaCarga texto="Consultando los meses seleccionados…" />
+      ) : (
+        <>
+          <div className="flex flex-wrap items-start justify-between gap-2">
+            <div className="flex flex-col gap-2">
+              <h3 className="font-semibold">{`Libro Diario · ${ejercicio} · ${resultado.reporte.moneda}`}</h3>
+              <BarraExportacion reporte={() => resultado.reporte} usuario={usuario} />
+            </div>
+            <Boton variante="contorno" tamano="chico" onClick={actualizar}>
+              <RefreshCw aria-hidden />
+              Actualizar
+            </Boton>
+          </div>
+          <table className="w-full max-w-xl text-sm">
+            <thead>
+              <tr className="text-left text-muted-foreground">
+                <th className="py-1">Mes</th>
+                <th className="py-1 text-right">Debe</th>
+                <th className="py-1 text-right">Haber</th>
+              </tr>
+            </thead>
+            <tbody>
+              {(cortes ?? []).map((c) => (
+                <tr key={c.mes} className="border-t">
+                  <td className="py-1">
+                    <button type="button" className="text-primary underline-offset-2 hover:underline" onClick={() => setElegido(c.mes)}>
+                      {MESES[c.mes - 1]}
+                    </button>
+                    {c.comprobantes.length === 0 && <span className="ml-2 text-xs text-muted-foreground">Sin movimientos</span>}
+                  </td>
+                  <td className="py-1 text-right tabular-nums">{mostrarImporteConSigno(leerImporte(c.balance.totales.debe))}</td>
+                  <td className="py-1 text-right tabular-nums">{mostrarImporteConSigno(leerImporte(c.balance.totales.haber))}</td>
+                </tr>
+              ))}
+            </tbody>
+            <tfoot>
+              <tr className="border-t font-semibold">
+                <td className="py-1">Total general</td>
+                {resultado.reporte.filas.at(-1)!.celdas.slice(7, 9).map((c, i) => (
+                  <td key={i} className="py-1 text-right tabular-nums">{typeof c === "bigint" ? mostrarImporteConSigno(c) : c}</td>
+                ))}
+              </tr>
+            </tfoot>
+          </table>
+          {resultado.reporte.avisos.length > 0 && <Alerta texto={resultado.reporte.avisos.join(" · ")} />}
+          <p className="text-sm text-muted-foreground">{`${resultado.reporte.nota} Selecciona un mes para revisar el detalle.`}</p>
+          {elegido !== null && cortes?.some((c) => c.mes === elegido) && (
+            <TablaReporte
+              titulo={`${MESES[elegido - 1]} ${ejercicio}`}
+              reporte={reporteDiario({ empresa: { ruc: periodo.ruc, nombre: periodo.nombre }, ejercicio, mes: elegido, moneda: resultado.reporte.moneda, comprobantes: cortes.find((c) => c.mes === elegido)!.comprobantes, agrupar })}
+            />
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+function Reintento({ texto, alReintentar }: { texto: string; alReintentar: () => void }) {
+  return (
+    <div className="flex flex-col items-start gap-2">
+      <Alerta texto={texto} />
+      <Boton variante="contorno" tamano="chico" onClick={alReintentar}>
+        Reintentar
+      </Boton>
+    </div>
+  );
+}

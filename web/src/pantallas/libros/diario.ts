@@ -1,0 +1,192 @@
+// The journal report of one month (optionally by journal) and of several months.
+import { leerImporte, MESES, mostrarPorcentaje } from "../../lib/dinero";
+import { encabezadoComun, type Fila, type Reporte } from "../../lib/reportes/registro";
+import type { Balance, Comprobante, LineaComprobante } from "./api";
+
+export const COLUMNAS_DIARIO = ["Fecha", "Comprobante", "Glosa", "Cuenta", "Descripción", "Anexo", "Referencia", "Debe", "Haber"];
+const ANCHOS_DIARIO = [14, 22, 28, 13, 26, 13, 17, 16, 16];
+
+export interface Empresa {
+  ruc: string;
+  nombre: string;
+}
+
+export function etiquetaComprobante(c: Pick<Comprobante, "etiquetaSubdiario" | "subdiario" | "numero">): string {
+  return `${c.etiquetaSubdiario || c.subdiario} · ${String(c.numero).padStart(5, "0")}`;
+}
+
+export function textoLinea(c: Comprobante, l: LineaComprobante, posicion: number): string {
+  const partes: string[] = [];
+  if (l.destinoAutomatico) {
+    const cc = l.centroCosto ? ` · ${l.centroCosto}` : "";
+    partes.push(`Destino de ${l.base ?? ""} · ${mostrarPorcentaje(l.puntos ?? 0)}${cc} · ${c.glosa}`);
+  } else if (c.amarre?.lineas?.includes(posicion + 1)) partes.push(`Amarre manual · ${c.glosa}`);
+  else partes.push(c.glosa);
+  if (l.concepto && l.concepto !== c.glosa) partes.push(l.concepto);
+  if (!l.destinoAutomatico && l.centroCosto) partes.push(`CC ${l.centroCosto}`);
+  return partes.join(" · ");
+}
+
+export function referenciaLinea(c: Comprobante, l: LineaComprobante): string {
+  const comun = l.modoDocumento === "comun";
+  const serie = (comun ? c.documentoComun?.serieDocumento : l.serieDocumento) ?? "";
+  const numero = (comun ? c.documentoComun?.referencia : l.numeroDocumento || l.referencia) ?? "";
+  if (serie && !numero.startsWith(`${serie}-`)) return numero ? `${serie}-${numero}` : serie;
+  return numero;
+}
+
+const colacion = new Intl.Collator("es", { numeric: true });
+
+export interface OpcionesDiario {
+  empresa: Empresa;
+  ejercicio: number;
+  mes: number;
+  moneda: string | null;
+  comprobantes: readonly Comprobante[];
+  alcance?: string;
+  agrupar?: boolean;
+}
+
+export function reporteDiario(o: OpcionesDiario): Reporte {
+  const encabezado = encabezadoComun({ titulo: "Libro Diario", prefijo: o.alcance ? "diario-filtrado" : "diario", empresa: o.empresa.nombre, ruc: o.empresa.ruc, ejercicio: o.ejercicio, mes: o.mes, moneda: o.moneda });
+  const avisos = [...encabezado.avisos];
+  const filas: Fila[] = [];
+  const impresos: Comprobante[] = [];
+  const bloque = (c: Comprobante): [bigint, bigint] => {
+    let debe = 0n;
+    let haber = 0n;
+    const etiqueta = etiquetaComprobante(c);
+    (c.lineas ?? []).forEach((l, i) => {
+      const d = leerImporte(l.debe);
+      const h = leerImporte(l.haber);
+      debe += d;
+      haber += h;
+      filas.push({ celdas: [c.fecha, etiqueta, textoLinea(c, l, i), l.cuenta, l.descripcion ?? "", l.anexo ?? "", referenciaLinea(c, l), d, h] });
+    });
+    filas.push({ celdas: ["", etiqueta, "", "", "", "", "TOTAL", debe, haber], total: true, totalAsiento: true });
+    if (debe !== haber) avisos.push(`Asiento descuadrado · ${etiqueta}`);
+    impresos.push(c);
+    return [debe, haber];
+  };
+  let debe = 0n;
+  let haber = 0n;
+  if (o.agrupar) {
+    const grupos = new Map<string, { nombre: string; lista: Comprobante[] }>();
+    for (const c of o.comprobantes) {
+      const g = grupos.get(c.subdiario) ?? { nombre: c.etiquetaSubdiario || c.subdiario, lista: [] };
+      g.lista.push(c);
+      grupos.set(c.subdiario, g);
+    }
+    for (const g of [...grupos.values()].sort((a, b) => colacion.compare(a.nombre, b.nombre))) {
+      filas.push({ celdas: ["Subdiario", g.nombre, "", "", "", "", "", "", ""], seccion: true });
+      let gd = 0n;
+      let gh = 0n;
+      for (const c of g.lista) {
+        const [d, h] = bloque(c);
+        gd += d;
+        gh += h;
+      }
+      filas.push({ celdas: ["", g.nombre, "", "", "", "", "TOTAL SUBDIARIO", gd, gh], total: true });
+      debe += gd;
+      haber += gh;
+    }
+  } else {
+    for (const c of o.comprobantes) {
+      const [d, h] = bloque(c);
+      debe += d;
+      haber += h;
+    }
+  }
+  filas.push({ celdas: [o.alcance ? "Subtotal" : "Total general", "", "", "", "", "", "", debe, haber], total: true });
+  if (debe !== haber) avisos.push("El Debe y el Haber del Diario no coinciden.");
+  const n = o.comprobantes.length;
+  return {
+    ...encabezado,
+    archivo: encabezado.archivo + (o.agrupar ? "-subdiarios" : ""),
+    avisos,
+    ...(o.alcance ? { alcance: o.alcance } : {}),
+    nota: `${n === 1 ? "1 comprobante" : `${n} comprobantes`} · Importes en moneda contable, incluidos los asientos de destino.`,
+    columnas: COLUMNAS_DIARIO,
+    anchos: ANCHOS_DIARIO,
+    filas,
+    partidas: impresos,
+    ...(!o.agrupar && n <= 1 ? { filtrable: true } : {}),
+  };
+}
+
+const dos = (m: number) => String(m).padStart(2, "0");
+export const etiquetaMes = (mes: number, ejercicio: number) => `${dos(mes)}/${ejercicio}`;
+
+/** "01, 02, 04/2025" with gaps; "01 – 03/2025" or "03/2025" without. */
+export function etiquetaMeses(meses: readonly number[], ejercicio: number): string {
+  const hueco = meses.some((m, i) => i > 0 && m !== meses[i - 1] + 1);
+  if (hueco) return `${meses.map(dos).join(", ")}/${ejercicio}`;
+  return meses.length === 1 ? `${dos(meses[0])}/${ejercicio}` : `${dos(meses[0])} – ${dos(meses[meses.length - 1])}/${ejercicio}`;
+}
+
+export const FALTAN_MESES = "Faltan meses o hay cortes repetidos. Actualiza la consulta.";
+
+/** The selected months, without repeats and in order, must match the cut-offs one to one. */
+export function revisarCortes<T extends { mes: number }>(meses: readonly number[], cortes: readonly T[]): { meses: number[]; cortes: T[] } {
+  const elegidos = [...new Set(meses)].sort((a, b) => a - b);
+  const ordenados = [...cortes].sort((a, b) => a.mes - b.mes);
+  const bien = elegidos.length === ordenados.length && elegidos.every((m, i) => m >= 1 && m <= 12 && ordenados[i].mes === m);
+  if (!bien) throw FALTAN_MESES;
+  return { meses: elegidos, cortes: ordenados };
+}
+
+export function reporteDiarioMeses(o: {
+  empresa: Empresa;
+  ejercicio: number;
+  meses: readonly number[];
+  cortes: readonly { mes: number; comprobantes: Comprobante[]; balance: Balance }[];
+  agrupar?: boolean;
+}): Reporte {
+  const { meses, cortes } = revisarCortes(o.meses, o.cortes);
+  const moneda = cortes[0].balance.moneda;
+  const filas: Fila[] = [];
+  const avisos: string[] = [];
+  const partidas: Comprobante[] = [];
+  let debe = 0n;
+  let haber = 0n;
+  let primerArchivo = "";
+  for (const corte of cortes) {
+    const etiqueta = etiquetaMes(corte.mes, o.ejercicio);
+    const prefijoFecha = `${o.ejercicio}-${dos(corte.mes)}-`;
+    if (corte.balance.moneda !== moneda || corte.comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha) || (c.moneda != null && moneda != null && c.moneda !== moneda))) {
+      throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
+    }
+    const mes = reporteDiario({ empresa: o.empresa, ejercicio: o.ejercicio, mes: corte.mes, moneda, comprobantes: corte.comprobantes, agrupar: o.agrupar });
+    primerArchivo ||= mes.archivo;
+    const total = mes.filas[mes.filas.length - 1].celdas;
+    const bd = leerImporte(corte.balance.totales.debe);
+    const bh = leerImporte(corte.balance.totales.haber);
+    if (total[7] !== bd || total[8] !== bh) throw `El Diario y el balance difieren en ${etiqueta}`;
+    filas.push({ celdas: ["Mes", etiqueta, "", "", "", "", "", "", ""], seccion: true, inicioMes: true });
+    filas.push(...mes.filas.slice(0, -1));
+    if (corte.comprobantes.length === 0) filas.push({ celdas: ["Sin movimientos", "", "", "", "", "", "", "", ""], seccion: true });
+    filas.push({ celdas: ["Total mes", etiqueta, "", "", "", "", "", bd, bh], total: true });
+    avisos.push(...mes.avisos.map((a) => `${etiqueta} · ${a}`));
+    partidas.push(...corte.comprobantes);
+    debe += bd;
+    haber += bh;
+  }
+  filas.push({ celdas: ["Total general", "", "", "", "", "", "", debe, haber], total: true, totalGeneral: true });
+  const n = partidas.length;
+  return {
+    titulo: "Libro Diario",
+    empresa: o.empresa.nombre,
+    ruc: o.empresa.ruc,
+    periodo: etiquetaMeses(meses, o.ejercicio),
+    moneda: moneda || "Sin definir",
+    archivo: `${primerArchivo}-meses-${meses.map(dos).join("-")}`,
+    avisos,
+    nota: `${n === 1 ? "1 comprobante" : `${n} comprobantes`} · Incluye los asientos de destino.`,
+    columnas: COLUMNAS_DIARIO,
+    anchos: ANCHOS_DIARIO,
+    filas,
+    partidas,
+  };
+}
+
+export { MESES };

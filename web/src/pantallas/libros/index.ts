@@ -1,0 +1,3 @@
+export { PantallaBalance } from "./PantallaBalance";
+export { PantallaDiario } from "./PantallaDiario";
+export { PantallaMayor } from "./PantallaMayor";
