@@ -116,6 +116,15 @@ test("a company from creation to its chart and journals", { timeout: 420_000 }, 
     assert.equal(await pagina.getByRole("button", { name: "Eliminar Registro de ventas" }).isDisabled(), true);
   });
 
+  await t.test("the month's books open on their tabs", async () => {
+    await navegacion.getByRole("button", { name: "Reportes" }).click();
+    await pagina.getByRole("tab", { name: "Libro Diario" }).waitFor();
+    await pagina.getByText("Sin comprobantes para esta consulta.").waitFor();
+    await pagina.getByRole("tab", { name: "Balance de comprobación" }).click();
+    assert.equal(await pagina.getByRole("tab", { name: "Balance de comprobación" }).getAttribute("aria-selected"), "true");
+    assert.equal(await pagina.getByRole("alert").count(), 0, "no command failed");
+  });
+
   await t.test("a new session restores the last company and month", async () => {
     await pagina.reload();
     await entrar();

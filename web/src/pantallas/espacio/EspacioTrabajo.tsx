@@ -14,6 +14,7 @@ import { PantallaUsuarios } from "../usuarios/PantallaUsuarios";
 import { DialogoEmpresa, DialogoPeriodo, useSeleccion, type Seleccion } from "../empresas";
 import { PantallaPlan } from "../plan";
 import { PantallaSubdiarios } from "../subdiarios";
+import { Libros } from "../libros/Libros";
 import { etiquetaPeriodo } from "../../lib/dinero";
 import { BarraTitulo } from "./BarraTitulo";
 import { IndicadorPresencia } from "./IndicadorPresencia";
@@ -302,21 +303,24 @@ function ContenidoSeccion({
   alElegir: (s: Seccion) => void;
   alTerminarSesion: () => void;
 }) {
-  if (LIGADAS_A_PERIODO.has(seccion)) {
+  if (LIGADAS_A_PERIODO.has(seccion) && !sel.periodo) {
     return (
       <>
         {seccion === "inicio" && primerIngreso && servidor && !soloLectura && <TarjetaPrimerIngreso alElegir={alElegir} />}
-        <TarjetaSinPeriodo esAdmin={user.es_admin} />
+        <TarjetaSinPeriodo esAdmin={user.es_admin} sel={sel} />
       </>
     );
   }
   switch (seccion) {
+    case "reportes":
+      if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
+      break;
     case "subdiarios":
       if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;
-      return <TarjetaSinEmpresa texto="Elige la empresa cuyos subdiarios quieres consultar." />;
+      return <TarjetaSinEmpresa sel={sel} texto="Elige la empresa cuyos subdiarios quieres consultar." />;
     case "plan":
       if (sel.empresa) return <PantallaPlan key={sel.empresa.ruc} empresa={sel.empresa} esAdmin={user.es_admin && !soloLectura} servidor={servidor} />;
-      return <TarjetaSinEmpresa texto="Selecciona una empresa para consultar sus cuentas." />;
+      return <TarjetaSinEmpresa sel={sel} texto="Selecciona una empresa para consultar sus cuentas." />;
     case "usuarios":
       return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} alTerminarSesion={alTerminarSesion} /> : null;
     default:
@@ -338,8 +342,8 @@ function Vacio({ icono, titulo: t, children }: { icono: ReactNode; titulo: strin
   );
 }
 
-// The companies list stays empty until the company commands exist, so an administrator is asked to register one.
-function TarjetaSinPeriodo({ esAdmin }: { esAdmin: boolean }) {
+// Without a company and month, the sections tied to a period ask for them.
+function TarjetaSinPeriodo({ esAdmin, sel }: { esAdmin: boolean; sel: Seleccion }) {
   return (
     <Vacio icono={<Building2 aria-hidden />} titulo={esAdmin ? "Registra tu primera empresa" : "Sin empresas asignadas"}>
       <p>
@@ -347,16 +351,21 @@ function TarjetaSinPeriodo({ esAdmin }: { esAdmin: boolean }) {
           ? "Elige la empresa con la que vas a trabajar para abrir sus registros contables."
           : "Pide al administrador que te asigne una empresa para empezar."}
       </p>
-      <Boton disabled>Seleccionar empresa</Boton>
+      {/* With a company chosen, the title bar's period button is the way on. */}
+      {!sel.empresa && (
+        <Boton disabled={!esAdmin && sel.empresas.length === 0} onClick={() => sel.setDialogo("empresa")}>
+          Seleccionar empresa
+        </Boton>
+      )}
     </Vacio>
   );
 }
 
-function TarjetaSinEmpresa({ texto }: { texto: string }) {
+function TarjetaSinEmpresa({ texto, sel }: { texto: string; sel: Seleccion }) {
   return (
     <Vacio icono={<Building2 aria-hidden />} titulo="Seleccionar empresa">
       <p>{texto}</p>
-      <Boton disabled>Seleccionar empresa</Boton>
+      <Boton onClick={() => sel.setDialogo("empresa")}>Seleccionar empresa</Boton>
     </Vacio>
   );
 }

@@ -88,11 +88,11 @@ export type CorteMes =
   | { mes: number; balance: Balance };
 
 export const apiLibros = {
-  // The journal arrives as the database's JSON text.
+  // The journal arrives as the database's JSON text: an object whose `comprobantes` are the month's.
   diario: async (ruc: string, ejercicio: number, mes: number): Promise<Comprobante[]> => {
-    const r = await invocar<Comprobante[] | string | null>("consulta_diario", { ruc, ejercicio, mes });
-    const lista = typeof r === "string" ? (JSON.parse(r) as Comprobante[] | null) : r;
-    return lista ?? [];
+    const r = await invocar<string | { comprobantes?: Comprobante[] } | null>("consulta_diario", { ruc, ejercicio, mes });
+    const diario = typeof r === "string" ? (JSON.parse(r) as { comprobantes?: Comprobante[] } | null) : r;
+    return diario?.comprobantes ?? [];
   },
   mayor: (ruc: string, cuenta: string, ejercicio: number, mes: number) => invocar<Mayor>("consulta_mayor", { ruc, cuenta, ejercicio, mes }),
   balance: (ruc: string, ejercicio: number, mes: number) => invocar<Balance>("balance_comprobacion", { ruc, ejercicio, mes }),

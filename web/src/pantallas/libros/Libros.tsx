@@ -1,0 +1,43 @@
+// The books of the open month: one tab per book.
+import { useState } from "react";
+
+import type { Periodo } from "../../lib/dinero";
+import { PantallaBalance } from "./PantallaBalance";
+import { PantallaDiario } from "./PantallaDiario";
+import { PantallaMayor } from "./PantallaMayor";
+
+const PESTANAS = [
+  { clave: "diario", titulo: "Libro Diario" },
+  { clave: "mayor", titulo: "Libro Mayor" },
+  { clave: "balance", titulo: "Balance de comprobación" },
+] as const;
+
+type Pestana = (typeof PESTANAS)[number]["clave"];
+
+export function Libros({ periodo, usuario }: { periodo: Periodo; usuario: { id: string; nombre: string } }) {
+  const [pestana, setPestana] = useState<Pestana>("diario");
+  const clave = `${periodo.ruc}-${periodo.year}-${periodo.month}`;
+  return (
+    <section className="flex flex-col gap-4">
+      <div role="tablist" aria-label="Libros" className="flex gap-1 border-b">
+        {PESTANAS.map((p) => (
+          <button
+            key={p.clave}
+            type="button"
+            role="tab"
+            aria-selected={pestana === p.clave}
+            onClick={() => setPestana(p.clave)}
+            className={`-mb-px border-b-2 px-3 py-2 text-sm font-medium ${
+              pestana === p.clave ? "border-primary text-foreground" : "border-transparent text-muted-foreground hover:text-foreground"
+            }`}
+          >
+            {p.titulo}
+          </button>
+        ))}
+      </div>
+      {pestana === "diario" && <PantallaDiario key={clave} periodo={periodo} usuario={usuario} />}
+      {pestana === "mayor" && <PantallaMayor key={clave} periodo={periodo} usuario={usuario} />}
+      {pestana === "balance" && <PantallaBalance key={clave} periodo={periodo} usuario={usuario} />}
+    </section>
+  );
+}
