@@ -15,6 +15,7 @@
 
 #include <fmt/core.h>
 
+#include "comun.hpp"
 #include "db/esquema.hpp"
 #include "db/motor.hpp"
 #include "db/pool.hpp"
@@ -22,28 +23,12 @@
 
 namespace fs = std::filesystem;
 using namespace zulk::db;
-using Reloj = std::chrono::steady_clock;
+using zulk::bench::morir;
+using zulk::bench::puerto_libre;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
 
 namespace {
-
-[[noreturn]] void morir(const std::string& que) {
-  std::fprintf(stderr, "bench_arranque: %s\n", que.c_str());
-  std::exit(1);
-}
-
-double segundos(Reloj::time_point desde) { return std::chrono::duration<double>(Reloj::now() - desde).count(); }
-
-std::uint16_t puerto_libre() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 std::uintmax_t tamano(const fs::path& carpeta) {
   std::uintmax_t total = 0;
@@ -68,6 +53,7 @@ double esquema(const OpcionesServidor& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_arranque";
   const fs::path archivo = argc > 1 ? fs::path(argv[1]) : fs::path(ZULK_CONSTRUCCION) / nombre_distribucion;
   const int vueltas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   char plantilla[] = "/tmp/zulk-bench-arranque-XXXXXX";

@@ -18,6 +18,7 @@
 
 #include <fmt/core.h>
 
+#include "comun.hpp"
 #include "app/configuracion.hpp"
 #include "app/estado.hpp"
 #include "auth/credenciales.hpp"
@@ -33,30 +34,14 @@
 namespace fs = std::filesystem;
 using namespace zulk;
 using comandos::Json;
-using Reloj = std::chrono::steady_clock;
+using zulk::bench::morir;
+using zulk::bench::puerto_libre;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
 
 namespace {
 
 constexpr const char* ruc = "20100000001";
-
-[[noreturn]] void morir(const std::string& que) {
-  std::fprintf(stderr, "bench_asientos: %s\n", que.c_str());
-  std::exit(1);
-}
-
-double segundos(Reloj::time_point desde) { return std::chrono::duration<double>(Reloj::now() - desde).count(); }
-
-std::uint16_t puerto_libre() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 // One program instance of the server computer, logged in as `usuario`.
 struct Equipo {
@@ -138,6 +123,7 @@ double milisegundos(F&& f, int vueltas = 5) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_asientos";
   const int n = argc > 1 ? std::max(30, std::atoi(argv[1])) : 3000;
   char plantilla[] = "/tmp/zulk-bench-asientos-XXXXXX";
   if (!mkdtemp(plantilla)) morir("mkdtemp");

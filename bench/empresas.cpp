@@ -14,6 +14,7 @@
 
 #include <fmt/core.h>
 
+#include "comun.hpp"
 #include "auth/credenciales.hpp"
 #include "db/compatibilidad.hpp"
 #include "db/esquema.hpp"
@@ -23,28 +24,12 @@
 
 namespace fs = std::filesystem;
 using namespace zulk::db;
-using Reloj = std::chrono::steady_clock;
+using zulk::bench::morir;
+using zulk::bench::puerto_libre;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
 
 namespace {
-
-[[noreturn]] void morir(const std::string& que) {
-  std::fprintf(stderr, "bench_empresas: %s\n", que.c_str());
-  std::exit(1);
-}
-
-double segundos(Reloj::time_point desde) { return std::chrono::duration<double>(Reloj::now() - desde).count(); }
-
-std::uint16_t puerto_libre() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 template <class T>
 T exigir(std::expected<T, ErrorBd>&& r, const char* que) {
@@ -69,6 +54,7 @@ Cifras cifras(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_empresas";
   const int empresas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const int vueltas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const fs::path archivo = fs::path(ZULK_CONSTRUCCION) / nombre_distribucion;

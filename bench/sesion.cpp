@@ -16,6 +16,7 @@
 
 #include <fmt/core.h>
 
+#include "comun.hpp"
 #include "app/configuracion.hpp"
 #include "app/estado.hpp"
 #include "auth/credenciales.hpp"
@@ -30,30 +31,16 @@
 
 namespace fs = std::filesystem;
 using namespace zulk;
-using Reloj = std::chrono::steady_clock;
+using zulk::bench::morir;
+using zulk::bench::puerto_libre;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
 
 namespace {
 
 constexpr int sesiones = 20;
 
-[[noreturn]] void morir(const std::string& que) {
-  std::fprintf(stderr, "bench_sesion: %s\n", que.c_str());
-  std::exit(1);
-}
-
 double ms(Reloj::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::uint16_t puerto_libre() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 class Aplicacion : public plataforma::Aplicacion {
  public:
@@ -94,6 +81,7 @@ double mediana(std::vector<T> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_sesion";
   const int vueltas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int segundos_presencia = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   char plantilla[] = "/tmp/zulk-bench-sesion-XXXXXX";

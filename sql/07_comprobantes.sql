@@ -32,6 +32,8 @@ CREATE TABLE IF NOT EXISTS public.subdiarios (
   PRIMARY KEY (ruc, clave),
   UNIQUE (ruc, codigo)
 );
+REVOKE ALL ON TABLE public.subdiarios FROM PUBLIC;
+REVOKE ALL ON TABLE public.subdiarios FROM zulk_operadores;
 
 CREATE TABLE IF NOT EXISTS public.comprobantes (
   id uuid PRIMARY KEY,

@@ -2,20 +2,7 @@
 -- crear_subdiarios on public.empresas, public.listar_subdiarios, public.guardar_subdiario,
 -- public.copiar_subdiarios, the journal foreign keys and the start-up repair.
 
--- The voucher scripts create this table with the vouchers; until they are installed it is
--- created here with the same shape, so that companies get their journals.
-CREATE TABLE IF NOT EXISTS public.subdiarios (
-  ruc text NOT NULL REFERENCES public.empresas (ruc) ON DELETE CASCADE,
-  clave text NOT NULL DEFAULT gen_random_uuid()::text,
-  codigo text NOT NULL CHECK (codigo ~ '^[A-Z0-9]{2,4}$'),
-  nombre text NOT NULL CHECK (length(btrim(nombre)) BETWEEN 1 AND 100),
-  activo boolean NOT NULL DEFAULT true,
-  version uuid NOT NULL DEFAULT gen_random_uuid(),
-  PRIMARY KEY (ruc, clave),
-  UNIQUE (ruc, codigo)
-);
-REVOKE ALL ON TABLE public.subdiarios FROM PUBLIC;
-REVOKE ALL ON TABLE public.subdiarios FROM zulk_operadores;
+-- public.subdiarios itself is created with the vouchers (script 7), which run first.
 
 CREATE OR REPLACE FUNCTION public.inicializar_subdiarios(empresa text)
 RETURNS void

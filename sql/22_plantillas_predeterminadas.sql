@@ -2,23 +2,7 @@
 -- public.instalar_plantillas, the trigger instalar_plantillas on public.empresas and the
 -- start-up completion.
 
--- The template scripts of the voucher subsystem create this table; until they are
--- installed it is created here with the same shape.
-CREATE TABLE IF NOT EXISTS public.plantillas_asiento (
-  ruc text NOT NULL REFERENCES public.empresas (ruc) ON DELETE CASCADE,
-  codigo text NOT NULL CHECK (length(codigo) BETWEEN 1 AND 24),
-  nombre text NOT NULL CHECK (length(nombre) BETWEEN 1 AND 100),
-  moneda text CHECK (moneda IN ('PEN', 'USD')),
-  lineas jsonb NOT NULL CHECK (jsonb_typeof(lineas) = 'array' AND jsonb_array_length(lineas) >= 2),
-  version uuid NOT NULL DEFAULT gen_random_uuid(),
-  bases jsonb NOT NULL DEFAULT '[]'::jsonb,
-  subdiario text,
-  reglas jsonb NOT NULL DEFAULT '[]'::jsonb,
-  predeterminada boolean NOT NULL DEFAULT false,
-  PRIMARY KEY (ruc, codigo)
-);
-REVOKE ALL ON TABLE public.plantillas_asiento FROM PUBLIC;
-REVOKE ALL ON TABLE public.plantillas_asiento FROM zulk_operadores;
+-- public.plantillas_asiento is created with the entry templates (script 15), which run first.
 
 DO $$
 BEGIN
