@@ -1,21 +1,137 @@
-// Users and accesses: the office network card on the server, the users list and the user form.
+// Users and accesses: the office network card on the server, the users list and the user form,
+// and for administrators the assistants allowed into each company.
 import { Checkbox } from "@base-ui/react/checkbox";
-import { Check, Plus, RotateCw } from "lucide-react";
+import { ArrowLeft, Building2, Check, Plus, RotateCw } from "lucide-react";
 import { useCallback, useEffect, useState, type FormEvent } from "react";
 import { comandos, type AccesoOficina, type Rol, type Sesion, type Usuario } from "../../lib/comandos";
 import { textoDeFallo } from "../../lib/invocar";
-import { Boton, CLASE_ENTRADA, Campo, LineaCarga, useSoloLectura } from "../../lib/ui";
+import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, useSoloLectura } from "../../lib/ui";
+import type { FilaEmpresa } from "../empresas";
+import { Casilla } from "../empresas/Casilla";
 import { NOMBRES_ROL } from "../espacio/secciones";
-import { datosParaGuardar, formularioDe, formularioNuevo, rolesOfrecidos, type FormularioUsuario } from "./formulario";
+import { apiUsuarios, type OperadorEmpresa } from "./api";
+import { alternarEmpresa, datosParaGuardar, formularioDe, formularioNuevo, rolesOfrecidos, type FormularioUsuario } from "./formulario";
 
 const TARJETA = "flex flex-col gap-4 rounded-xl border bg-card p-5 shadow-sm";
 
+interface ListaEmpresas {
+  cargando: boolean;
+  empresas: FilaEmpresa[];
+  error: string | null;
+}
+
 export function PantallaUsuarios({ user, servidor, alTerminarSesion }: { user: Sesion; servidor: boolean; alTerminarSesion: () => void }) {
+  const [vista, setVista] = useState<"usuarios" | "accesos">("usuarios");
+  const empresas = useEmpresas();
+  // Only administrators hand out companies; a jefe never gets the second view.
+  const accesos = user.es_admin && vista === "accesos";
   return (
     <div className="flex flex-col gap-5">
       {servidor && user.es_admin && <TarjetaAccesoOficina />}
-      <VistaUsuarios user={user} alTerminarSesion={alTerminarSesion} />
+      {user.es_admin && (
+        <Boton variante="contorno" className="w-fit" onClick={() => setVista(accesos ? "usuarios" : "accesos")}>
+          {accesos ? <ArrowLeft aria-hidden /> : <Building2 aria-hidden />}
+          {accesos ? "Volver a usuarios" : "Accesos por empresa"}
+        </Boton>
+      )}
+      {accesos ? (
+        <VistaAccesos lista={empresas} />
+      ) : (
+        <VistaUsuarios user={user} lista={empresas} alTerminarSesion={alTerminarSesion} />
+      )}
     </div>
+  );
+}
+
+// The companies the logged-in user sees, read once when the section opens.
+function useEmpresas(): ListaEmpresas {
+  const [lista, setLista] = useState<ListaEmpresas>({ cargando: true, empresas: [], error: null });
+  useEffect(() => {
+    let vigente = true;
+    apiUsuarios.empresas().then(
+      (empresas) => vigente && setLista({ cargando: false, empresas, error: null }),
+      (fallo: unknown) => vigente && setLista({ cargando: false, empresas: [], error: textoDeFallo(fallo) }),
+    );
+    return () => {
+      vigente = false;
+    };
+  }, []);
+  return lista;
+}
+
+const etiquetaEmpresa = (e: FilaEmpresa) => `${e.razon_social} · ${e.ruc}`;
+
+function VistaAccesos({ lista }: { lista: ListaEmpresas }) {
+  const soloLectura = useSoloLectura();
+  const [elegida, setElegida] = useState<string | null>(null);
+  // Tagged with its company, so that rows of the previous one are never shown for the new one.
+  const [respuesta, setRespuesta] = useState<{ ruc: string; filas: OperadorEmpresa[] } | null>(null);
+  const [asignando, setAsignando] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const ruc = lista.empresas.some((e) => e.ruc === elegida) ? elegida : (lista.empresas[0]?.ruc ?? null);
+
+  useEffect(() => {
+    setRespuesta(null);
+    setError(null);
+    if (ruc === null) return;
+    // An answer for a company no longer chosen is dropped.
+    let vigente = true;
+    apiUsuarios.operadores(ruc).then(
+      (filas) => vigente && setRespuesta({ ruc, filas }),
+      (fallo: unknown) => vigente && setError(textoDeFallo(fallo)),
+    );
+    return () => {
+      vigente = false;
+    };
+  }, [ruc]);
+
+  const asignar = async (empresa: string, fila: OperadorEmpresa, permitir: boolean) => {
+    setAsignando(true);
+    setError(null);
+    try {
+      await apiUsuarios.asignarEmpresa(empresa, fila.id, permitir);
+      setRespuesta((r) => r && r.ruc === empresa ? { ruc: empresa, filas: r.filas.map((f) => (f.id === fila.id ? { ...f, asignado: permitir } : f)) } : r);
+    } catch (fallo) {
+      setError(textoDeFallo(fallo));
+    } finally {
+      setAsignando(false);
+    }
+  };
+
+  return (
+    <section className={TARJETA} aria-labelledby="titulo-accesos">
+      <h2 id="titulo-accesos" className="text-base font-semibold">Asistentes con acceso</h2>
+      {lista.cargando && <LineaCarga texto="Cargando empresas…" />}
+      <Alerta texto={lista.error} />
+      {!lista.cargando && !lista.error && ruc === null && <p className="text-sm text-muted-foreground">Aún no hay empresas registradas.</p>}
+      {ruc !== null && (
+        <>
+          <Campo etiqueta="Empresa">
+            <select disabled={asignando} value={ruc} onChange={(e) => setElegida(e.target.value)} className={`${CLASE_ENTRADA} max-w-xl`}>
+              {lista.empresas.map((e) => (
+                <option key={e.ruc} value={e.ruc}>
+                  {etiquetaEmpresa(e)}
+                </option>
+              ))}
+            </select>
+          </Campo>
+          {respuesta?.ruc === ruc && (
+            <div role="group" aria-label="Asistentes" className="flex flex-col gap-2">
+              {respuesta.filas.map((f) => (
+                <Casilla
+                  key={f.id}
+                  etiqueta={`${f.nombre} (${f.usuario})`}
+                  marcada={f.asignado}
+                  deshabilitada={asignando || soloLectura}
+                  alCambiar={(marcada) => void asignar(ruc, f, marcada)}
+                />
+              ))}
+            </div>
+          )}
+          <Alerta texto={error} />
+        </>
+      )}
+    </section>
   );
 }
 
@@ -80,7 +196,7 @@ function TarjetaAccesoOficina() {
 
 type Lista = { fase: "cargando" } | { fase: "error"; texto: string } | { fase: "lista"; usuarios: Usuario[] };
 
-function VistaUsuarios({ user, alTerminarSesion }: { user: Sesion; alTerminarSesion: () => void }) {
+function VistaUsuarios({ user, lista: companias, alTerminarSesion }: { user: Sesion; lista: ListaEmpresas; alTerminarSesion: () => void }) {
   const soloLectura = useSoloLectura();
   const [lista, setLista] = useState<Lista>({ fase: "cargando" });
   const [recarga, setRecarga] = useState(0);
@@ -219,7 +335,23 @@ function VistaUsuarios({ user, alTerminarSesion }: { user: Sesion; alTerminarSes
             {formulario.rol === "asistente" ? (
               <fieldset className="flex flex-col gap-1.5">
                 <legend className="mb-1.5 text-sm font-medium">Empresas asignadas</legend>
-                <p className="text-sm text-muted-foreground">No hay empresas disponibles.</p>
+                {companias.cargando ? (
+                  <LineaCarga texto="Cargando empresas…" />
+                ) : companias.error ? (
+                  <Alerta texto={companias.error} />
+                ) : companias.empresas.length === 0 ? (
+                  <p className="text-sm text-muted-foreground">No hay empresas disponibles.</p>
+                ) : (
+                  companias.empresas.map((e) => (
+                    <Casilla
+                      key={e.ruc}
+                      etiqueta={etiquetaEmpresa(e)}
+                      marcada={formulario.empresas.includes(e.ruc)}
+                      deshabilitada={campos}
+                      alCambiar={(marcada) => setFormulario({ ...formulario, empresas: alternarEmpresa(formulario.empresas, e.ruc, marcada) })}
+                    />
+                  ))
+                )}
               </fieldset>
             ) : (
               <p className="text-sm text-muted-foreground">
@@ -251,7 +383,7 @@ function VistaUsuarios({ user, alTerminarSesion }: { user: Sesion; alTerminarSes
               </p>
             )}
             {!soloLectura && (
-              <Boton escribe type="submit" disabled={guardando} className="w-fit">
+              <Boton escribe type="submit" disabled={guardando || companias.cargando} className="w-fit">
                 {existente ? "Guardar cambios" : "Crear usuario"}
               </Boton>
             )}
