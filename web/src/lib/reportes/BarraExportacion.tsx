@@ -1,27 +1,42 @@
-// The export bar of a report screen: Excel and PDF of one report record, with the task's status line.
-import { FileSpreadsheet, FileText, LoaderCircle } from "lucide-react";
+// The export bar of a report screen: preview, Excel and PDF of one report record, with the task's status line.
+import { Eye, FileSpreadsheet, FileText } from "lucide-react";
 import { useState } from "react";
+import { textoDeFallo } from "../invocar";
 import { Alerta, Boton } from "../ui";
-import { useExportacion, type EstadoExportacion } from "./exportar";
+import { useExportacion } from "./exportar";
 import { leerFormato } from "./formato";
+import { LineaEstadoExportacion } from "./LineaEstado";
 import type { Reporte } from "./registro";
+import { VistaPrevia, type Usuario } from "./VistaPrevia";
 
-export interface Usuario {
-  id: string;
-  nombre: string;
-}
+export type { Usuario };
+export { LineaEstadoExportacion };
 
 export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { reporte: () => Reporte; usuario: Usuario; deshabilitada?: boolean }) {
-  const { estado, exportar, ocupada } = useExportacion(() => ({ formato: leerFormato(usuario.id), usuario: usuario.nombre }));
+  const exportacion = useExportacion(() => ({ formato: leerFormato(usuario.id), usuario: usuario.nombre }));
+  const { estado, exportar, ocupada } = exportacion;
   const [fallo, setFallo] = useState("");
+  const [previa, setPrevia] = useState<Reporte | null>(null);
   const inactiva = ocupada || deshabilitada;
   const iniciar = (tipo: "xlsx" | "pdf") => {
     setFallo("");
     void exportar({ builder: () => [reporte()], tipo });
   };
+  const abrirPrevia = () => {
+    setFallo("");
+    try {
+      setPrevia(reporte());
+    } catch (e) {
+      setFallo(textoDeFallo(e));
+    }
+  };
   return (
     <div className="flex flex-col gap-2">
       <div className="flex flex-wrap items-center gap-2">
+        <Boton variante="contorno" tamano="chico" disabled={inactiva} onClick={abrirPrevia}>
+          <Eye aria-hidden className="size-4" />
+          Vista previa
+        </Boton>
         <Boton variante="contorno" tamano="chico" disabled={inactiva} onClick={() => iniciar("xlsx")}>
           <FileSpreadsheet aria-hidden className="size-4" />
           Excel
@@ -32,26 +47,8 @@ export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { 
         </Boton>
       </div>
       <Alerta texto={fallo} />
-      <LineaEstadoExportacion estado={estado} />
+      {!previa && <LineaEstadoExportacion estado={estado} />}
+      {previa && <VistaPrevia reporte={previa} usuario={usuario} exportacion={exportacion} alCerrar={() => setPrevia(null)} />}
     </div>
   );
 }
-
-export function LineaEstadoExportacion({ estado }: { estado: EstadoExportacion }) {
-  if (estado.avance) {
-    return (
-      <p role="status" className="flex items-center gap-2 text-sm text-muted-foreground">
-        <LoaderCircle aria-hidden className="size-4 animate-spin" />
-        {estado.avance}
-        {estado.cancelar && (
-          <Boton variante="contorno" tamano="chico" onClick={estado.cancelar}>
-            Cancelar
-          </Boton>
-        )}
-      </p>
-    );
-  }
-  if (estado.error) return <Alerta texto={estado.error} />;
-  return estado.mensaje ? <p className="text-sm text-muted-foreground">{estado.mensaje}</p> : null;
-}
-

@@ -1,8 +1,10 @@
 // The real libraries on the layouts: what the worker writes must open again.
 import ExcelJS from "exceljs";
 import pdfmake from "pdfmake";
+import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { describe, expect, it } from "vitest";
 import { reporteSimplificado } from "../../pantallas/libros/simplificado";
+import { generadores } from "./generadores";
 import { construirLibro } from "./libro";
 import { documentoPdf } from "./pdf";
 import { reporteDePrueba } from "./prueba";
@@ -29,5 +31,116 @@ describe("written files", () => {
     expect(leido.worksheets.map((h) => h.name)).toHaveLength(2);
     const pdf = await pdfmake.createPdf(documentoPdf(r, { firmas: true, usuario: "Ana Pérez" })).getBuffer();
     expect(Buffer.from(pdf).subarray(0, 5).toString()).toBe("%PDF-");
+  }, 30_000);
+});
+
+// The worker's own builders, read back with independent readers: ExcelJS for the workbook, PDF.js for the PDF.
+describe("files read back", () => {
+  const emision = { usuario: "Ana Pérez", emision: "2025-03-31T15:04:05Z" };
+
+  it("the workbook holds every heading, body and closing cell where the layout puts it", async () => {
+    const r = reporteDePrueba(4, {
+      titulo: "Libro Diario",
+      avisos: ["Asiento descuadrado · 05 · 00001"],
+      alcance: "Selección",
+      nota: "Nota final",
+      columnas: ["Fecha", "Glosa", "Tipo de cambio", "Importe"],
+      anchos: [12, 20, 12, 14],
+      grupos: [{ titulo: "Operación", columnas: 2 }, { titulo: "Importes", columnas: 2 }],
+      filas: [
+        { celdas: ["2025-03-14", "=1+1", "3.7215", 12345n] },
+        { celdas: ["2025-02-30", "\t=cmd|' /C calc'!A0", "x", -500n] },
+        { celdas: ["", "\r=cmd", "+51 1 555", 10n ** 15n] },
+        { celdas: ["", "Total", "", 11845n], total: true },
+      ],
+    });
+    const leido = new ExcelJS.Workbook();
+    await leido.xlsx.load((await generadores.libro([r], { firmas: true, ...emision })).buffer as ArrayBuffer);
+    const hoja = leido.worksheets[0];
+    const fila = (n: number) => (hoja.getRow(n).values as unknown[]).slice(1);
+    const franja = (texto: string) => [texto, texto, texto, texto];
+    const esperadas: [number, unknown[]][] = [
+      [1, franja("Libro Diario")],
+      [2, franja("Sol SAC   ·   RUC 20100070970   ·   03/2025   ·   PEN")],
+      [3, franja("PROVISIONAL · 1 observación   ·   Selección   ·   31/03/2025, 10:04:05 (Lima)   ·   Ana Pérez")],
+      [4, ["Operación", "Operación", "Importes", "Importes"]],
+      [5, ["Fecha", "Glosa", "Tipo de cambio", "Importe"]],
+      [6, [new Date(Date.UTC(2025, 2, 14)), "'=1+1", 3.7215, 123.45]],
+      [7, ["2025-02-30", "'\t=cmd|' /C calc'!A0", "x", -5]],
+      // The reader turns a carriage return into a line feed; the guard survives.
+      [8, ["", "'\n=cmd", "'+51 1 555", "10000000000000.00"]],
+      [9, ["", "Total", "", 118.45]],
+      [10, franja("Nota final")],
+      [11, franja("Las cifras que exceden la precisión de Excel se conservan como texto.")],
+      [12, franja("Asiento descuadrado · 05 · 00001")],
+      [13, ["________________________\nElaborado por", "________________________\nElaborado por", "________________________\nRevisado por", "________________________\nRevisado por"]],
+    ];
+    for (const [n, celdas] of esperadas) expect(fila(n), `fila ${n}`).toEqual(celdas);
+    expect(hoja.rowCount).toBe(13);
+    expect([hoja.getCell("A6").numFmt, hoja.getCell("C6").numFmt, hoja.getCell("D6").numFmt, hoja.getCell("D9").numFmt]).toEqual(["dd/mm/yyyy", "0.000###", "#,##0.00;[Red](#,##0.00);0.00", "#,##0.00;[Red](#,##0.00);0.00"]);
+    expect(hoja.model.merges).toEqual(["A1:D1", "A2:D2", "A3:D3", "A4:B4", "C4:D4", "A10:D10", "A11:D11", "A12:D12", "A13:B13", "C13:D13"]);
+    expect(hoja.views[0]).toMatchObject({ state: "frozen", xSplit: 2, ySplit: 5, showGridLines: false });
+    expect(hoja.pageSetup).toMatchObject({ paperSize: 9, orientation: "portrait", fitToPage: true, fitToWidth: 1, fitToHeight: 0, printTitlesRow: "1:5", printArea: "A1:D13", horizontalCentered: true });
+    expect([leido.creator, leido.title]).toEqual(["Zulk Desktop", "Libro Diario"]);
+  }, 30_000);
+
+  it("sheet names stay unique once cut to 31 characters in the written file", async () => {
+    const largo = "Libro Mayor · 1011 Caja y bancos: moneda nacional";
+    const diario = { partidas: [], titulo: largo };
+    const leido = new ExcelJS.Workbook();
+    await leido.xlsx.load((await generadores.libro([reporteDePrueba(2, diario), reporteDePrueba(2, diario), reporteDePrueba(2, { titulo: largo })], emision)).buffer as ArrayBuffer);
+    const nombres = leido.worksheets.map((h) => h.name);
+    expect(nombres).toHaveLength(5);
+    expect(new Set(nombres.map((n) => n.toLowerCase())).size).toBe(5);
+    expect(nombres.every((n) => n.length <= 31 && !/[\\/*?:[\]]/.test(n))).toBe(true);
+  }, 30_000);
+
+  async function paginas(bytes: Uint8Array): Promise<string[]> {
+    const doc = await pdfjs.getDocument({ data: bytes }).promise;
+    const textos: string[] = [];
+    for (let p = 1; p <= doc.numPages; p++) {
+      const contenido = await (await doc.getPage(p)).getTextContent();
+      textos.push(contenido.items.map((i) => ("str" in i ? i.str : "")).join(" ").replace(/\s+/g, " "));
+    }
+    await doc.destroy();
+    return textos;
+  }
+
+  it("a long report's PDF repeats heading, column titles and page count on every page and keeps rows in order", async () => {
+    const filas = Array.from({ length: 90 }, (_, i) => ({ celdas: [`Cuenta ${1000 + i}`, BigInt(i * 100 + 1), -5n] }));
+    const r = reporteDePrueba(3, { filas: [...filas, { celdas: ["Total general", 400_500n, -450n], total: true }], avisos: ["Moneda contable sin definir."] });
+    const textos = await paginas(await generadores.pdf(r, emision));
+    expect(textos.length).toBeGreaterThan(1);
+    textos.forEach((t, i) => {
+      for (const fijo of ["Balance de comprobación", "Sol SAC", "RUC 20100070970", "PROVISIONAL · 1 observación", "Cuenta Col 1 Col 2", `Página ${i + 1} de ${textos.length}`, "Zulk Desktop", "Ana Pérez"]) expect(t, `página ${i + 1}`).toContain(fijo);
+    });
+    const donde = filas.map((f) => textos.findIndex((t) => t.includes(`${f.celdas[0]} `)));
+    expect(donde.every((p, i) => p >= 0 && (i === 0 || p >= donde[i - 1]))).toBe(true);
+    expect(textos[0]).toContain("Cuenta 1000 0.01 −0.05");
+    const ultima = textos.at(-1)!;
+    expect(ultima).toContain("Total general 4,005.00 −4.50");
+    expect(ultima).toContain("Observaciones 1. Moneda contable sin definir.");
+  }, 30_000);
+
+  it("the simplified journal prints its accounts in blocks, each on a new page with the fixed columns", async () => {
+    const cuentas = Array.from({ length: 20 }, (_, i) => String(1001 + i));
+    const cero = "0.00";
+    const r = reporteSimplificado({
+      empresa: { ruc: "20100070970", nombre: "Sol SAC" },
+      ejercicio: 2025,
+      cortes: [{ mes: 3, comprobantes: [], balance: { moneda: "PEN", cuentas: cuentas.map((cuenta) => ({ cuenta, descripcion: cuenta, inicial_deudor: "1.00", inicial_acreedor: cero, debe: cero, haber: cero, final_deudor: "1.00", final_acreedor: cero })), totales: { inicial_deudor: "20.00", inicial_acreedor: cero, debe: cero, haber: cero, final_deudor: "20.00", final_acreedor: cero } } }],
+    });
+    const textos = await paginas(await generadores.pdf(r, emision));
+    // Landscape A4: W = 782, so blocks of max(3, ⌊782 / 85⌋ − 3) = 6 accounts.
+    const bloques = [[1, 6], [7, 12], [13, 18], [19, 20]];
+    expect(textos).toHaveLength(bloques.length);
+    bloques.forEach(([desde, hasta], i) => {
+      const t = textos[i];
+      expect(t).toContain(`Cuentas ${desde} a ${hasta} de 20`);
+      expect(t).toContain("Operación");
+      expect(t).toContain("CUO Fecha Descripción");
+      expect(t).toContain("Saldos iniciales");
+      cuentas.forEach((c, k) => expect(t.includes(` ${c} `), `${c} en página ${i + 1}`).toBe(k + 1 >= desde && k + 1 <= hasta));
+    });
   }, 30_000);
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { encabezadoComun, nombreArchivo, sanearNombre, type Reporte } from "./registro";
+import { encabezadoComun, nombreArchivo, sanearNombre, tieneDetalle, type Fila, type Reporte } from "./registro";
 
 describe("sanearNombre", () => {
   it.each([
@@ -30,5 +30,17 @@ describe("encabezadoComun", () => {
     const e = encabezadoComun({ titulo: "Libro Diario", prefijo: "diario", empresa: "Sol SAC", ruc: "20100070970", ejercicio: 2025, mes: 3, moneda: null });
     expect(e).toMatchObject({ periodo: "03/2025", archivo: "diario-20100070970-2025-03", moneda: "Sin definir", avisos: ["Moneda contable sin definir."] });
     expect(encabezadoComun({ titulo: "x", prefijo: "p", empresa: "", ruc: "1", ejercicio: 2025, mes: 12, moneda: "PEN" }).avisos).toEqual([]);
+  });
+});
+
+describe("tieneDetalle", () => {
+  const aporte = [{ informe: "Situación financiera", aportes: [{ cuenta: "1011" }] }];
+  it.each([
+    ["a body row with contributions", [{ celdas: ["Caja"], detalle: aporte }], true],
+    ["only a total row carries them", [{ celdas: ["Total"], total: true, detalle: aporte }], false],
+    ["detail without contributions", [{ celdas: ["Caja"], detalle: [{ informe: "x", aportes: [] }] }], false],
+    ["no detail", [{ celdas: ["Caja"] }], false],
+  ] as [string, Fila[], boolean][])("%s → %s", (_caso, filas, esperado) => {
+    expect(tieneDetalle({ filas })).toBe(esperado);
   });
 });

@@ -88,3 +88,8 @@ export function nombreArchivo(tipo: TipoExportacion, reportes: readonly Reporte[
 export function esProvisional(r: Pick<Reporte, "avisos">): boolean {
   return r.avisos.length > 0;
 }
+
+/** A statement whose rows carry account detail with contributions (the PDF may append it). */
+export function tieneDetalle(r: Pick<Reporte, "filas">): boolean {
+  return r.filas.some((f) => !f.total && (f.detalle ?? []).some((d) => d.aportes.length > 0));
+}

@@ -1,15 +1,14 @@
 // "SUNAT 5.2 · Diario simplificado" on the journal tab: options, months and the checked grid.
-import { RefreshCw } from "lucide-react";
+import { ChevronLeft, ChevronRight, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
-import { MESES, type Periodo } from "../../lib/dinero";
+import { MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
-import type { Reporte } from "../../lib/reportes/registro";
+import type { Fila, Reporte } from "../../lib/reportes/registro";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { apiLibros, type Balance, type Comprobante } from "./api";
-import { TablaReporte } from "./TablaReporte";
 import { SelectorMeses } from "./SelectorMeses";
-import { reporteSimplificado, type Criterio52 } from "./simplificado";
+import { FILAS_POR_PAGINA, fechaPantalla, paginaSimplificado, reporteSimplificado, type Criterio52 } from "./simplificado";
 
 type Corte = { mes: number; comprobantes: Comprobante[]; balance: Balance };
 
@@ -80,11 +79,84 @@ export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usu
         <>
           <BarraExportacion reporte={() => reporte} usuario={usuario} />
           <p className="text-sm text-muted-foreground">{`${cuentas} cuentas · ${reporte.moneda} · ${reporte.periodo}`}</p>
-          <TablaReporte reporte={reporte} />
+          <GrillaSimplificado reporte={reporte} />
           <p className="text-sm text-muted-foreground">{reporte.nota}</p>
           {reporte.avisos.length > 0 && <Alerta texto={reporte.avisos.join(" · ")} />}
         </>
       )}
+    </div>
+  );
+}
+
+/** The grid on screen: 40 rows a page under a sticky header of class groups and account codes. */
+function GrillaSimplificado({ reporte }: { reporte: Reporte }) {
+  const [pagina, setPagina] = useState(1);
+  const [soloSaldos, setSoloSaldos] = useState(false);
+  useEffect(() => setPagina(1), [reporte, soloSaldos]);
+  const vista = paginaSimplificado(reporte.filas, pagina, soloSaldos);
+  const clase = (f: Fila) => (f.totalGeneral ? "bg-primary text-primary-foreground font-semibold" : f.total || f.seccion ? "bg-muted font-semibold" : "");
+  const celda = (c: Fila["celdas"][number], j: number, f: Fila) => {
+    if (typeof c === "bigint") {
+      const rojo = c < 0n && !f.totalGeneral ? "text-red-700 dark:text-red-400" : "";
+      return (
+        <td key={j} className={`border-l px-2 py-1 text-right whitespace-nowrap tabular-nums ${rojo}`}>
+          {mostrarImporteConSigno(c)}
+        </td>
+      );
+    }
+    const texto = j === 1 ? fechaPantalla(c) : c;
+    return (
+      <td key={j} title={j === 0 ? c : undefined} className={`border-l px-2 py-1 ${j === 0 ? "max-w-48 truncate" : j === 2 ? "min-w-48" : "whitespace-nowrap"}`}>
+        {texto}
+      </td>
+    );
+  };
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="max-h-[70vh] overflow-auto rounded-lg border">
+        <table className="text-sm">
+          <thead className="sticky top-0 z-10 bg-card">
+            <tr className="bg-primary text-primary-foreground">
+              {(reporte.grupos ?? []).map((g, i) => (
+                <th key={i} colSpan={g.columnas} className="border-l px-2 py-1 text-center font-semibold">
+                  {g.titulo}
+                </th>
+              ))}
+            </tr>
+            <tr className="bg-muted">
+              {reporte.columnas.map((c, i) => (
+                <th key={c} className={`border-l px-2 py-1.5 font-medium whitespace-nowrap ${i >= 3 ? "text-center" : "text-left"}`}>
+                  {c}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {vista.filas.map((f, i) => (
+              <tr key={(vista.pagina - 1) * FILAS_POR_PAGINA + i} className={`border-t ${clase(f)}`}>
+                {f.celdas.map((c, j) => celda(c, j, f))}
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      <div className="flex flex-wrap items-center gap-3 text-sm">
+        <Boton variante="contorno" tamano="chico" disabled={vista.pagina <= 1} onClick={() => setPagina(vista.pagina - 1)}>
+          <ChevronLeft aria-hidden />
+          Anterior
+        </Boton>
+        <span className="tabular-nums text-muted-foreground">{vista.rango}</span>
+        <Boton variante="contorno" tamano="chico" disabled={vista.pagina >= vista.paginas} onClick={() => setPagina(vista.pagina + 1)}>
+          Siguiente
+          <ChevronRight aria-hidden />
+        </Boton>
+        {reporte.filas.length > FILAS_POR_PAGINA && (
+          <label className="flex items-center gap-2">
+            <input type="checkbox" checked={soloSaldos} onChange={(e) => setSoloSaldos(e.target.checked)} />
+            Ver solo saldos y totales en pantalla
+          </label>
+        )}
+      </div>
     </div>
   );
 }

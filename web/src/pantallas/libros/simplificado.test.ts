@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Balance, Comprobante, CuentaBalance } from "./api";
-import { reporteSimplificado } from "./simplificado";
+import type { Fila } from "../../lib/reportes/registro";
+import { fechaPantalla, paginaSimplificado, reporteSimplificado } from "./simplificado";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };
 const c = (cuenta: string, ini: number, debe: number, haber: number): CuentaBalance => {
@@ -52,5 +53,42 @@ describe("reporteSimplificado", () => {
     const construir = () => reporteSimplificado({ empresa, ejercicio: 2025, cortes: [marzo, otro] });
     if (mensaje) expect(construir).toThrow(mensaje);
     else expect(construir().filas.at(-1)?.celdas[2]).toBe("Total general de movimientos");
+  });
+  it("a month with no movement still lists the carried accounts with opening and closing", () => {
+    const r = reporteSimplificado({ empresa, ejercicio: 2025, cortes: [{ mes: 6, balance: balance([c("1011", 500, 0, 0), c("4011", -300, 0, 0), c("6011", 0, 0, 0)]), comprobantes: [] }] });
+    expect(r.columnas).toEqual(["CUO", "Fecha", "Descripción", "1011", "4011"]);
+    expect(r.filas.map((f) => f.celdas)).toEqual([
+      ["", "06/2025", "Saldos iniciales", 500n, 300n],
+      ["", "06/2025", "Totales del mes", 0n, 0n],
+      ["", "06/2025", "Saldos finales", 500n, 300n],
+    ]);
+  });
+});
+
+describe("grid pages", () => {
+  // 85 rows: a section row, 82 vouchers and two total rows.
+  const filas: Fila[] = [{ celdas: ["", "03/2025", "Saldos iniciales"], seccion: true }, ...Array.from({ length: 82 }, (_, i) => ({ celdas: [`v${i + 1}`] })), { celdas: ["t"], total: true }, { celdas: ["f"], total: true, totalGeneral: true }];
+
+  it.each([
+    [1, false, "1–40 de 85 filas", 1, "", "v39"],
+    [3, false, "81–85 de 85 filas", 3, "v80", "f"],
+    [9, false, "81–85 de 85 filas", 3, "v80", "f"],
+    [0, false, "1–40 de 85 filas", 1, "", "v39"],
+    [1, true, "1–3 de 3 filas", 1, "", "f"],
+  ])("page %i, only balances %s: %s", (pagina, solo, rango, actual, primera, ultima) => {
+    const v = paginaSimplificado(filas, pagina, solo);
+    expect([v.rango, v.pagina, v.filas[0].celdas[0], v.filas.at(-1)?.celdas[0]]).toEqual([rango, actual, primera, ultima]);
+  });
+
+  it("an empty grid is one page", () => {
+    expect(paginaSimplificado([], 1, false)).toMatchObject({ paginas: 1, pagina: 1, rango: "0 de 0 filas" });
+  });
+
+  it.each([
+    ["2025-03-05", "05/03/2025"],
+    ["03/2025", "03/2025"],
+    ["", ""],
+  ])("date %j on screen is %j", (texto, esperado) => {
+    expect(fechaPantalla(texto)).toBe(esperado);
   });
 });

@@ -138,3 +138,22 @@ export function reporteSimplificado(o: {
     criterio52: criterio,
   };
 }
+
+export const FILAS_POR_PAGINA = 40;
+
+/** One screen page of the grid; "solo saldos" keeps the section and total rows only. */
+export function paginaSimplificado(filas: readonly Fila[], pagina: number, soloSaldos: boolean) {
+  const visibles = soloSaldos ? filas.filter((f) => f.seccion || f.total) : filas;
+  const total = visibles.length;
+  const paginas = Math.max(1, Math.ceil(total / FILAS_POR_PAGINA));
+  const actual = Math.min(Math.max(1, Math.trunc(pagina) || 1), paginas);
+  const inicio = (actual - 1) * FILAS_POR_PAGINA;
+  const parte = visibles.slice(inicio, inicio + FILAS_POR_PAGINA);
+  return { filas: parte, pagina: actual, paginas, rango: total === 0 ? `0 de 0 filas` : `${inicio + 1}–${inicio + parte.length} de ${total} filas` };
+}
+
+/** YYYY-MM-DD as DD/MM/YYYY; any other text stays as it is. */
+export function fechaPantalla(texto: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(texto);
+  return m ? `${m[3]}/${m[2]}/${m[1]}` : texto;
+}

@@ -1,0 +1,175 @@
+// Report files at scale: the journal of a month of 5,000 vouchers and the trial balance of a year
+// of 1,000,000 voucher lines, built into a workbook and a PDF by the report worker's own builders.
+// Run: node bench/reportes.mjs [diario|balance] — each case runs in its own process so that its
+// peak resident memory is its own. The page's modules are loaded through Vite's module runner.
+import { spawnSync } from "node:child_process";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import path from "node:path";
+
+const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const web = path.join(raiz, "web");
+const CASOS = ["diario", "balance"];
+
+const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
+
+async function cargar() {
+  const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
+  // A server without listening or file watching: only its module loader, which keeps the builders' lazy imports working.
+  const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
+  const modulo = (relativo) => servidor.ssrLoadModule(path.join(web, relativo));
+  const [generar, generadores, diario, mayor] = await Promise.all([
+    modulo("src/lib/reportes/generar.ts"),
+    modulo("src/lib/reportes/generadores.ts"),
+    modulo("src/pantallas/libros/diario.ts"),
+    modulo("src/pantallas/libros/mayor.ts"),
+  ]);
+  return { cerrar: () => servidor.close(), generar: generar.generar, generadores: generadores.generadores, reporteDiario: diario.reporteDiario, reporteBalanceMeses: mayor.reporteBalanceMeses };
+}
+
+// A fixed pseudo-random sequence: the same data on every run.
+function azar(semilla) {
+  let x = semilla >>> 0;
+  return () => ((x = (Math.imul(x, 1664525) + 1013904223) >>> 0) / 4294967296);
+}
+
+const importe = (centavos) => `${centavos / 100n}.${String(centavos % 100n).padStart(2, "0")}`;
+const empresa = { ruc: "20100070970", nombre: "Comercializadora Andina del Sur S.A.C." };
+
+function cuentasPlan(n) {
+  const clases = ["10", "12", "16", "20", "33", "40", "42", "46", "50", "60", "63", "65", "70", "75", "94", "95"];
+  return Array.from({ length: n }, (_, i) => `${clases[i % clases.length]}${String(1000 + Math.floor(i / clases.length)).slice(1)}`);
+}
+
+/** Vouchers of one month: balanced, two to six lines each. */
+function comprobantesMes(mes, cantidad, cuentas, r, primeroNumero = 1) {
+  const lista = [];
+  let lineas = 0;
+  for (let k = 0; k < cantidad; k++) {
+    const n = 2 + Math.floor(r() * 5);
+    const ls = [];
+    let resto = 0n;
+    for (let j = 0; j < n - 1; j++) {
+      const c = BigInt(100 + Math.floor(r() * 5_000_000));
+      resto += c;
+      ls.push({ cuenta: cuentas[Math.floor(r() * cuentas.length)], descripcion: "Cuenta de prueba", debe: importe(c), haber: "0.00", referencia: `F001-${k}` });
+    }
+    ls.push({ cuenta: cuentas[Math.floor(r() * cuentas.length)], descripcion: "Cuenta de prueba", debe: "0.00", haber: importe(resto) });
+    lineas += n;
+    const dia = String(1 + (k % 28)).padStart(2, "0");
+    lista.push({ id: `cuo-${mes}-${k}`, fecha: `2025-${String(mes).padStart(2, "0")}-${dia}`, subdiario: "05", etiquetaSubdiario: "05 - Diario", numero: primeroNumero + k, glosa: `Operación ${k + 1} del mes`, moneda: "PEN", lineas: ls });
+  }
+  return { lista, lineas };
+}
+
+async function medir(nombre, f) {
+  const t = performance.now();
+  const valor = await f();
+  return [valor, { nombre, ms: performance.now() - t }];
+}
+
+async function caso(cual) {
+  const m = await cargar();
+  const formato = { usuario: "Ana Pérez", emision: "2025-03-31T15:04:05Z" };
+  const tiempos = [];
+  const datos = {};
+  let reporte;
+  if (cual === "diario") {
+    const r = azar(7);
+    const { lista, lineas } = comprobantesMes(3, 5_000, cuentasPlan(400), r);
+    datos.comprobantes = lista.length;
+    datos.lineas = lineas;
+    let t;
+    [reporte, t] = await medir("registro del Diario", () => m.reporteDiario({ empresa, ejercicio: 2025, mes: 3, moneda: "PEN", comprobantes: lista }));
+    tiempos.push(t);
+  } else {
+    // The program sends the page one balance per month, summed from the lines; the sums are not timed.
+    const r = azar(11);
+    const cuentas = cuentasPlan(3_000);
+    const saldos = new Map(cuentas.map((c) => [c, 0n]));
+    const cortes = [];
+    let lineas = 0;
+    for (let mes = 1; mes <= 12; mes++) {
+      const objetivo = Math.round(((mes * 1_000_000) / 12) - lineas);
+      const movimientos = new Map();
+      let hechas = 0;
+      for (let k = 0; hechas < objetivo; k++) {
+        const { lista, lineas: n } = comprobantesMes(mes, 1, cuentas, r, k + 1);
+        hechas += n;
+        for (const l of lista[0].lineas) {
+          const mv = movimientos.get(l.cuenta) ?? [0n, 0n];
+          mv[0] += BigInt(l.debe.replace(".", ""));
+          mv[1] += BigInt(l.haber.replace(".", ""));
+          movimientos.set(l.cuenta, mv);
+        }
+      }
+      lineas += hechas;
+      const filas = cuentas.map((cuenta) => {
+        const ini = saldos.get(cuenta);
+        const [d, h] = movimientos.get(cuenta) ?? [0n, 0n];
+        const fin = ini + d - h;
+        saldos.set(cuenta, fin);
+        const lado = (v) => [importe(v > 0n ? v : 0n), importe(v < 0n ? -v : 0n)];
+        const [id, ia] = lado(ini);
+        const [fd, fa] = lado(fin);
+        return { cuenta, descripcion: `Cuenta ${cuenta}`, inicial_deudor: id, inicial_acreedor: ia, debe: importe(d), haber: importe(h), final_deudor: fd, final_acreedor: fa };
+      });
+      const suma = (clave) => importe(filas.reduce((a, f) => a + BigInt(f[clave].replace(".", "")), 0n));
+      const totales = Object.fromEntries(["inicial_deudor", "inicial_acreedor", "debe", "haber", "final_deudor", "final_acreedor"].map((k) => [k, suma(k)]));
+      cortes.push({ mes, balance: { moneda: "PEN", cuentas: filas, totales } });
+    }
+    datos.lineas = lineas;
+    datos.cuentas = cuentas.length;
+    datos.meses = 12;
+    let t;
+    [reporte, t] = await medir("registro del Balance", () => m.reporteBalanceMeses({ empresa, ejercicio: 2025, meses: cortes.map((c) => c.mes), cortes }).reporte);
+    tiempos.push(t);
+  }
+  datos.filas = reporte.filas.length;
+  datos.columnas = reporte.columnas.length;
+  const avisar = () => {};
+  const [libro, tl] = await medir("libro de Excel", () => m.generar({ reportes: [reporte], tipo: "xlsx", formato }, m.generadores, avisar));
+  tiempos.push(tl);
+  const [pdf, tp] = await medir("PDF", () => m.generar({ reportes: [reporte], tipo: "pdf", formato }, m.generadores, avisar));
+  tiempos.push(tp);
+  datos.xlsx = libro.length;
+  datos.pdf = pdf.length;
+  await m.cerrar();
+  const memoria = process.memoryUsage();
+  // maxRSS is in kilobytes.
+  process.stdout.write(JSON.stringify({ cual, tiempos, datos, maxRss: process.resourceUsage().maxRSS * 1024, heap: memoria.heapUsed, rss: memoria.rss }) + "\n");
+}
+
+function informe(r) {
+  const d = r.datos;
+  const titulo =
+    r.cual === "diario"
+      ? `Diario de un mes: ${d.comprobantes.toLocaleString("en")} comprobantes, ${d.lineas.toLocaleString("en")} líneas`
+      : `Balance de comprobación de un año: ${d.lineas.toLocaleString("en")} líneas, ${d.cuentas.toLocaleString("en")} cuentas × ${d.meses} meses`;
+  console.log(titulo);
+  console.log(`  reporte: ${d.filas.toLocaleString("en")} filas × ${d.columnas} columnas`);
+  for (const t of r.tiempos) console.log(`  ${t.nombre.padEnd(22)} ${s(t.ms).padStart(9)}`);
+  console.log(`  archivos: xlsx ${mb(d.xlsx)}, pdf ${mb(d.pdf)}`);
+  console.log(`  memoria pico (maxRSS) ${mb(r.maxRss)}; al terminar: heap ${mb(r.heap)}, rss ${mb(r.rss)}`);
+}
+
+const pedido = process.argv[2];
+if (process.env.ZULK_BENCH_HIJO) {
+  await caso(pedido);
+} else {
+  const lista = pedido ? [pedido] : CASOS;
+  if (lista.some((c) => !CASOS.includes(c))) {
+    console.error(`Caso desconocido. Casos: ${CASOS.join(", ")}`);
+    process.exit(2);
+  }
+  console.log(`node ${process.version} · ${new Date().toISOString()}`);
+  for (const c of lista) {
+    const hijo = spawnSync(process.execPath, ["--max-old-space-size=8192", fileURLToPath(import.meta.url), c], { env: { ...process.env, ZULK_BENCH_HIJO: "1" }, encoding: "utf8", maxBuffer: 1 << 24 });
+    const linea = hijo.stdout.trim().split("\n").at(-1);
+    if (hijo.status !== 0 || !linea?.startsWith("{")) {
+      console.error(`El caso ${c} falló:\n${hijo.stderr}`);
+      process.exit(1);
+    }
+    informe(JSON.parse(linea));
+  }
+}
