@@ -1,17 +1,23 @@
-// Voucher posting through the real commands on a throwaway server: vouchers per second with
-// 1 and 8 sessions, the times of the trial balance, a busy ledger and a month's journal, and
-// the same postings written as a ledger-format journal file with its totals.
-#include <netinet/in.h>
-#include <sys/socket.h>
+// Voucher posting through the real commands on a throwaway server, at growing sizes of one
+// company's books: vouchers per second with 1 and with 8 sessions, the times of the trial
+// balance, of a busy account's ledger and of a month's journal, and the same postings written
+// as a ledger-format journal whose balances `ledger` and `hledger` compute beside ours.
+//
+//   bench_asientos [largest size in journal lines]   (default: every size, up to 1,000,000)
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +48,13 @@ using zulk::bench::segundos;
 namespace {
 
 constexpr const char* ruc = "20100000001";
+constexpr long tamanos[] = {1'000, 10'000, 100'000, 1'000'000};  // journal lines
+constexpr int sesiones = 8;
+constexpr long muestra_una_sesion = 1'500;  // vouchers posted by one session at each size, at most
+constexpr int mes_consultado = 6;
+constexpr const char* cuenta_movida = "1011";  // on one line of every voucher
 
-// One program instance of the server computer, logged in as `usuario`.
+// One program instance of the server computer, logged in as the benchmark's administrator.
 struct Equipo {
   pruebas::AppFalsa app;
   std::shared_ptr<app::AppState> estado = std::make_shared<app::AppState>();
@@ -66,65 +77,198 @@ struct Equipo {
   }
 };
 
-std::string importe(long long c) { return fmt::format("{}.{:02}", c / 100, c % 100); }
+std::string importe(long long c) {
+  return fmt::format("{}{}.{:02}", c < 0 ? "-" : "", (c < 0 ? -c : c) / 100, (c < 0 ? -c : c) % 100);
+}
 
+// A decimal text ("-1234.5", "1,200.00 PEN") in cents.
+long long centavos(std::string t) {
+  std::erase(t, ',');
+  std::size_t i = 0;
+  const bool negativo = !t.empty() && t[0] == '-';
+  if (negativo) ++i;
+  long long entero = 0, fraccion = 0;
+  for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) entero = entero * 10 + (t[i] - '0');
+  if (i < t.size() && t[i] == '.') {
+    int cifras = 0;
+    for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && cifras < 2; ++i, ++cifras)
+      fraccion = fraccion * 10 + (t[i] - '0');
+    if (cifras == 1) fraccion *= 10;
+  }
+  const long long c = entero * 100 + fraccion;
+  return negativo ? -c : c;
+}
+
+std::uint64_t mezclar(std::uint64_t x) {  // splitmix64
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+// Voucher i of a fixed pseudo-random book, computed from i alone so that every thread can
+// build its own: 2 to 8 lines, one of them on the busy cash account against the others.
 struct Asiento {
   Json datos;
   int mes;
 };
 
-// A fixed pseudo-random sequence: three lines per voucher, a third of them on the busy cash account.
-std::vector<Asiento> generar(int n, const std::vector<std::string>& diarios, unsigned semilla) {
-  const char* cuentas[] = {"1041", "1212", "4212", "6011", "7011"};
-  std::vector<Asiento> v;
-  for (int i = 0; i < n; ++i) {
-    auto sig = [&] { return semilla = semilla * 1103515245u + 12345u; };
-    const int mes = 1 + i % 3;
-    const long long a = 100 + sig() % 999900, b = 1 + sig() % 50000;
-    const std::string d2 = cuentas[sig() % 5], h = i % 3 == 0 ? "1011" : cuentas[sig() % 5];
-    Json lineas = {{{"cuenta", "1011"}, {"debe", importe(a)}, {"haber", "0.00"}},
-                   {{"cuenta", d2}, {"debe", importe(b)}, {"haber", "0.00"}},
-                   {{"cuenta", h}, {"debe", "0.00"}, {"haber", importe(a + b)}}};
-    v.push_back({{{"id", plataforma::Uuid::v4().texto()},
-                  {"fecha", fmt::format("2024-{:02}-{:02}", mes, 1 + sig() % 28)},
-                  {"subdiario", diarios[sig() % diarios.size()]},
-                  {"glosa", fmt::format("Operación {}", i + 1)},
-                  {"lineas", std::move(lineas)}},
-                 mes});
+int lineas_de(long i) { return 2 + static_cast<int>(mezclar(2 * i + 1) % 7); }
+
+Asiento generar(long i, const std::vector<std::string>& diarios) {
+  static const char* otras[] = {"1041", "1212", "4011", "4212", "6011", "6012", "7011"};
+  std::uint64_t estado = mezclar(2 * i);
+  auto sig = [&] { return estado = mezclar(estado); };
+  const int n = lineas_de(i), mes = 1 + static_cast<int>(sig() % 12);
+  const bool cobro = sig() % 3 != 0;  // cash in on the debit side, otherwise a payment
+  Json lineas = Json::array();
+  long long total = 0;
+  for (int k = 1; k < n; ++k) {
+    const long long monto = 1 + static_cast<long long>(sig() % 500'000);
+    total += monto;
+    lineas.push_back({{"cuenta", otras[sig() % 7]}, {"debe", cobro ? "0.00" : importe(monto)},
+                      {"haber", cobro ? importe(monto) : "0.00"}});
   }
-  return v;
+  lineas.insert(lineas.begin(), Json{{"cuenta", cuenta_movida}, {"debe", cobro ? importe(total) : "0.00"},
+                                     {"haber", cobro ? "0.00" : importe(total)}});
+  return {{{"id", plataforma::Uuid::v4().texto()},
+           {"fecha", fmt::format("2024-{:02}-{:02}", mes, 1 + sig() % 28)},
+           {"subdiario", diarios[sig() % diarios.size()]},
+           {"glosa", fmt::format("Operación {}", i + 1)},
+           {"lineas", std::move(lineas)}},
+          mes};
 }
 
-double contabilizar(std::vector<std::unique_ptr<Equipo>>& equipos, const std::vector<Asiento>& lote) {
+// Vouchers [desde, hasta) spread over the sessions, each taking the next one free; the
+// vouchers are appended to the ledger file as they are posted.
+double contabilizar(const std::vector<Equipo*>& equipos, long desde, long hasta,
+                    const std::vector<std::string>& diarios, std::ofstream& diario) {
+  std::atomic<long> siguiente = desde;
+  std::vector<std::string> textos(equipos.size());
   const auto t = Reloj::now();
   std::vector<std::thread> hilos;
   for (std::size_t e = 0; e < equipos.size(); ++e)
     hilos.emplace_back([&, e] {
-      for (std::size_t i = e; i < lote.size(); i += equipos.size())
-        equipos[e]->ok("contabilizar",
-                       {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", lote[i].mes}, {"datos", lote[i].datos}});
+      for (long i; (i = siguiente++) < hasta;) {
+        const Asiento a = generar(i, diarios);
+        equipos[e]->ok("contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", a.mes}, {"datos", a.datos}});
+        std::string fecha = a.datos["fecha"];
+        std::replace(fecha.begin(), fecha.end(), '-', '/');
+        std::string& s = textos[e];
+        s += fecha + " " + a.datos["glosa"].get<std::string>() + "\n";
+        for (const auto& l : a.datos["lineas"]) {
+          const long long d = centavos(l["debe"]), h = centavos(l["haber"]);
+          s += "    " + l["cuenta"].get<std::string>() + "  " + importe(d - h) + " PEN\n";
+        }
+        s += "\n";
+      }
     });
   for (auto& h : hilos) h.join();
-  return lote.size() / segundos(t);
+  const double s = segundos(t);
+  for (const auto& x : textos) diario << x;
+  diario.flush();
+  return (hasta - desde) / s;
 }
 
+struct Tiempo {
+  double ms;
+  std::size_t vueltas;
+};
+
+// Median of up to five runs, fewer when they are slow.
 template <class F>
-double milisegundos(F&& f, int vueltas = 5) {
+Tiempo milisegundos(F&& f) {
   std::vector<double> v;
-  for (int i = 0; i < vueltas; ++i) {
+  double total = 0;
+  while (v.size() < 5 && (v.size() < 1 || total < 10'000)) {
     const auto t = Reloj::now();
     f();
     v.push_back(segundos(t) * 1000);
+    total += v.back();
   }
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return {v[v.size() / 2], v.size()};
+}
+
+bool en_path(const std::string& programa) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string p = path;
+  for (std::size_t i = 0, j; i <= p.size(); i = j + 1) {
+    j = p.find(':', i);
+    if (j == std::string::npos) j = p.size();
+    const fs::path f = fs::path(p.substr(i, j - i)) / programa;
+    if (access(f.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// The standard output of a program run without a shell; nothing when it fails.
+std::optional<std::string> salida_de(const std::vector<std::string>& argumentos) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    dup2(tubo[1], 1);
+    close(tubo[0]);
+    close(tubo[1]);
+    std::vector<char*> argv;
+    for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(tubo[1]);
+  std::string salida;
+  char buf[65536];
+  for (ssize_t n; (n = read(tubo[0], buf, sizeof buf)) > 0;) salida.append(buf, static_cast<std::size_t>(n));
+  close(tubo[0]);
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
+  return salida;
+}
+
+using Saldos = std::map<std::string, long long>;  // account → balance in cents, debit positive
+
+// "account<TAB>amount" (ledger) or "\"account\",\"amount PEN\"" (hledger CSV) lines.
+Saldos leer_saldos(const std::string& texto, bool csv) {
+  Saldos s;
+  std::size_t i = 0;
+  while (i < texto.size()) {
+    std::size_t j = texto.find('\n', i);
+    if (j == std::string::npos) j = texto.size();
+    std::string l = texto.substr(i, j - i);
+    i = j + 1;
+    std::erase(l, '"');
+    const auto sep = l.find(csv ? ',' : '\t');
+    if (sep == std::string::npos || l.substr(0, sep) == "account") continue;
+    if (const long long c = centavos(l.substr(sep + 1)); c != 0) s[l.substr(0, sep)] = c;
+  }
+  return s;
+}
+
+struct Totales {
+  long long deudor = 0, acreedor = 0;
+};
+
+Totales totales(const Saldos& s) {
+  Totales t;
+  for (const auto& [cuenta, c] : s) (c > 0 ? t.deudor : t.acreedor) += c > 0 ? c : -c;
+  return t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_asientos";
-  const int n = argc > 1 ? std::max(30, std::atoi(argv[1])) : 3000;
+  const long maximo = argc > 1 ? std::max(10L, std::atol(argv[1])) : tamanos[std::size(tamanos) - 1];
+  std::vector<long> medidas;
+  for (long t : tamanos)
+    if (t <= maximo) medidas.push_back(t);
+  if (medidas.empty()) medidas.push_back(maximo);
+
   char plantilla[] = "/tmp/zulk-bench-asientos-XXXXXX";
   if (!mkdtemp(plantilla)) morir("mkdtemp");
   const fs::path casa = plantilla;
@@ -146,84 +290,129 @@ int main(int argc, char** argv) {
   op.conexion.aplicacion = db::nombre_aplicacion();
   auto pool = std::make_shared<db::Pool>(op);
   if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
+  auto superusuario = [&](const std::string& sql) {
+    auto c = pool->tomar();
+    if (!c) morir(db::mensaje_de_error(c.error()));
+    auto r = (*c)->ejecutar(sql);
+    if (!r) morir(sql + ": " + db::mensaje_de_error(r.error()));
+    return std::string(r->filas() ? r->texto(0, 0) : "");
+  };
   {
     auto c = pool->tomar();
     if (!c) morir(db::mensaje_de_error(c.error()));
-    {
-      const std::string nombre = "usuario0", clave = "clave-" + nombre;
-      auto hash = auth::hash_clave_app(clave);
-      if (!hash) morir(hash.error());
-      if (auto r = (*c)->ejecutar("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, "
-                                  "es_admin) VALUES ($1, $1, $2, true)",
-                                  nombre, *hash);
-          !r)
-        morir(db::mensaje_de_error(r.error()));
-      if (auto r = (*c)->ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
-        morir(db::mensaje_de_error(r.error()));
-    }
+    const std::string nombre = "usuario0", clave = "clave-" + nombre;
+    auto hash = auth::hash_clave_app(clave);
+    if (!hash) morir(hash.error());
+    if (auto r = (*c)->ejecutar("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, "
+                                "es_admin) VALUES ($1, $1, $2, true)",
+                                nombre, *hash);
+        !r)
+      morir(db::mensaje_de_error(r.error()));
+    if (auto r = (*c)->ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
+      morir(db::mensaje_de_error(r.error()));
   }
 
+  // The administrator on eight computers, each with its own session pool kept for the whole run.
   std::vector<std::unique_ptr<Equipo>> equipos;
-  for (int i = 0; i < 8; ++i)
-    equipos.push_back(std::make_unique<Equipo>(casa / fmt::format("equipo{}", i), o.puerto, pool,
-                                               "usuario0"));  // the administrator on 8 computers
+  for (int i = 0; i < sesiones; ++i)
+    equipos.push_back(std::make_unique<Equipo>(casa / fmt::format("equipo{}", i), o.puerto, pool, "usuario0"));
   Equipo& admin = *equipos[0];
   admin.ok("crear_empresa",
            {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"}, {"ejercicio", 2024},
             {"origen", "archivo"},
             {"archivo", "10\tEfectivo\n101\tCaja\n1011\tCaja MN\n104\tBancos\n1041\tBanco\n12\tClientes\n121\tF\n"
-                        "1212\tFacturas\n42\tProveedores\n421\tF\n4212\tFacturas\n60\tCompras\n601\tM\n6011\tMercaderías\n"
-                        "70\tVentas\n701\tM\n7011\tMercaderías\n"}});
-  for (int mes = 1; mes <= 3; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
+                        "1212\tFacturas\n40\tTributos\n401\tGobierno\n4011\tIGV\n42\tProveedores\n421\tF\n"
+                        "4212\tFacturas\n60\tCompras\n601\tM\n6011\tMercaderías\n6012\tOtras\n70\tVentas\n701\tM\n"
+                        "7011\tMercaderías\n"}});
+  for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
   std::vector<std::string> diarios;
   for (const auto& s : admin.ok("listar_subdiarios", {{"empresa", ruc}}))
     if (diarios.size() < 4) diarios.push_back(s["clave"]);
+  std::vector<Equipo*> uno = {&admin}, todos;
+  for (auto& e : equipos) todos.push_back(e.get());
 
-  const auto uno = generar(n / 2, diarios, 11), ocho = generar(n - n / 2, diarios, 13);
-  std::vector<std::unique_ptr<Equipo>> solo;
-  solo.push_back(std::move(equipos[0]));
-  const double vps1 = contabilizar(solo, uno);
-  equipos[0] = std::move(solo[0]);
-  const double vps8 = contabilizar(equipos, ocho);
-
-  const Json base = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}};
-  Json mayor_args = base;
-  mayor_args["cuenta"] = "1011";
-  const Json mayor = admin.ok("consulta_mayor", mayor_args);
-  const double t_balance = milisegundos([&] { admin.ok("balance_comprobacion", base); });
-  const double t_mayor = milisegundos([&] { admin.ok("consulta_mayor", mayor_args); });
-  const double t_diario = milisegundos([&] { admin.ok("consulta_diario", base); });
-
-  // The same postings as a ledger-format journal, with its totals.
+  const bool hay_ledger = en_path("ledger"), hay_hledger = en_path("hledger");
   const fs::path archivo = casa / "diario.ledger";
-  std::ofstream f(archivo);
-  long long debe = 0, haber = 0;
-  auto leer = [](const std::string& t) {
-    const auto p = t.find('.');
-    return std::stoll(t.substr(0, p)) * 100 + std::stoll(t.substr(p + 1));
-  };
-  for (const auto* lote : {&uno, &ocho})
-    for (const auto& a : *lote) {
-      std::string fecha = a.datos["fecha"];
-      std::replace(fecha.begin(), fecha.end(), '-', '/');
-      f << fecha << " " << a.datos["glosa"].get<std::string>() << "\n";
-      for (const auto& l : a.datos["lineas"]) {
-        const long long d = leer(l["debe"]), h = leer(l["haber"]);
-        debe += d;
-        haber += h;
-        f << "    " << l["cuenta"].get<std::string>() << "  " << (d ? importe(d) : "-" + importe(h)) << " PEN\n";
-      }
-      f << "\n";
-    }
-  f.close();
+  std::ofstream diario(archivo);
+  fmt::print("One company, 2024, {} journals, vouchers of 2 to 8 lines dated over 12 months; {} is on every voucher.\n"
+             "Before the reports the tables are analysed, as autovacuum does after a bulk load.\n\n",
+             diarios.size(), cuenta_movida);
 
-  fmt::print("data: {} vouchers, {} journal lines, months 1-3 of 2024, {} journals\n", n, 3 * n, diarios.size());
-  fmt::print("posting, 1 session: {:.0f} vouchers/s ({} vouchers)\n", vps1, uno.size());
-  fmt::print("posting, 8 sessions: {:.0f} vouchers/s ({} vouchers)\n", vps8, ocho.size());
-  fmt::print("trial balance of month 3: {:.1f} ms (median of 5)\n", t_balance);
-  fmt::print("ledger of 1011, month 3 ({} movements): {:.1f} ms (median of 5)\n", mayor["movimientos"].size(), t_mayor);
-  fmt::print("journal of month 3: {:.1f} ms (median of 5)\n", t_diario);
-  fmt::print("ledger file {}: debits {} PEN, credits {} PEN\n", archivo.string(), importe(debe), importe(haber));
+  long vouchers = 0, lineas = 0;
+  for (const long tamano : medidas) {
+    long hasta = vouchers, lineas_hasta = lineas;
+    while (lineas_hasta < tamano) lineas_hasta += lineas_de(hasta++);
+    const long n = hasta - vouchers, solos = std::min(n / 2, muestra_una_sesion);
+    const double vps1 = contabilizar(uno, vouchers, vouchers + solos, diarios, diario);
+    const double vps8 = contabilizar(todos, vouchers + solos, hasta, diarios, diario);
+    vouchers = hasta;
+    lineas = lineas_hasta;
+    superusuario("ANALYZE");
+
+    const Json base = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes_consultado}};
+    Json args_mayor = base, args_balance = base;
+    args_mayor["cuenta"] = cuenta_movida;
+    args_balance["mes"] = 12;
+    Json balance, mayor;
+    std::size_t del_mes = 0;
+    const Tiempo t_balance = milisegundos([&] { balance = admin.ok("balance_comprobacion", args_balance); });
+    const Tiempo t_mayor = milisegundos([&] { mayor = admin.ok("consulta_mayor", args_mayor); });
+    const Tiempo t_diario = milisegundos([&] {
+      del_mes = Json::parse(admin.ok("consulta_diario", base).get<std::string>())["comprobantes"].size();
+    });
+
+    Saldos nuestros;
+    for (const auto& c : balance["cuentas"])
+      if (const long long s = centavos(c["final_deudor"]) - centavos(c["final_acreedor"]); s != 0)
+        nuestros[c["cuenta"]] = s;
+    const Totales t = totales(nuestros);
+
+    fmt::print("== {} journal lines: {} vouchers, database {}\n", lineas, vouchers,
+               superusuario("SELECT pg_size_pretty(pg_database_size('zulk'))"));
+    fmt::print("  posting, 1 session:  {:8.0f} vouchers/s ({} vouchers)\n", vps1, solos);
+    fmt::print("  posting, {} sessions: {:8.0f} vouchers/s ({} vouchers)\n", sesiones, vps8, n - solos);
+    fmt::print("  trial balance to month 12:      {:9.1f} ms ({} accounts; median of {})\n", t_balance.ms,
+               balance["cuentas"].size(), t_balance.vueltas);
+    fmt::print("  ledger of {}, month {}:        {:9.1f} ms ({} movements; median of {})\n", cuenta_movida,
+               mes_consultado, t_mayor.ms, mayor["movimientos"].size(), t_mayor.vueltas);
+    fmt::print("  journal of month {}:             {:9.1f} ms ({} vouchers; median of {})\n", mes_consultado,
+               t_diario.ms, del_mes, t_diario.vueltas);
+    fmt::print("  balances, Zulk:    debit {} PEN, credit {} PEN ({} accounts)\n", importe(t.deudor),
+               importe(t.acreedor), nuestros.size());
+    auto comparar = [&](const char* nombre, bool hay, const std::vector<std::string>& orden, bool csv) {
+      if (!hay) {
+        fmt::print("  balances, {}: not on PATH\n", nombre);
+        return;
+      }
+      const auto t0 = Reloj::now();
+      const auto salida = salida_de(orden);
+      const double s = segundos(t0);
+      if (!salida) {
+        fmt::print("  balances, {}: failed\n", nombre);
+        return;
+      }
+      const Saldos suyos = leer_saldos(*salida, csv);
+      const Totales u = totales(suyos);
+      fmt::print("  balances, {}: debit {} PEN, credit {} PEN ({} accounts, {:.1f} s) · equal to Zulk: {}\n",
+                 nombre, importe(u.deudor), importe(u.acreedor), suyos.size(), s, suyos == nuestros ? "yes" : "NO");
+    };
+    comparar("ledger ", hay_ledger,
+             {"ledger", "-f", archivo.string(), "balance", "--flat", "--no-total", "--format",
+              "%(account)\t%(quantity(scrub(display_total)))\n"},
+             false);
+    comparar("hledger", hay_hledger, {"hledger", "-f", archivo.string(), "balance", "--flat", "--no-total", "-O", "csv"},
+             true);
+    std::fflush(stdout);
+  }
+  diario.close();
+
   equipos.clear();
+  pool.reset();
+  (void)(*servidor)->detener();
+  // The server goes; the journal file stays for anyone who wants to run the tools again.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(casa, ec))
+    if (e.path() != archivo) fs::remove_all(e.path(), ec);
+  fmt::print("\nledger-format journal kept: {} ({} kB)\n", archivo.string(), fs::file_size(archivo, ec) >> 10);
   return 0;
 }

@@ -1,7 +1,8 @@
 -- Destination coverage pieces that posting relies on: public.hoy_lima, public.espera_destino,
 -- public.familia_destino, public.pares_destino, public.traslados_sueltos,
 -- public.traslados_desde, public.reservas_destino, the manual binding public.conciliar_amarre,
--- and public.destinos_inmediatos over them (replacing the mode-only filter).
+-- and public.destinos_inmediatos over them (replacing the mode-only filter); the checks after
+-- posting, and public.regularizar_destinos, which rewrites a month's automatic lines.
 
 -- "Today" in Lima; a test or a support session may fix it with the setting zulk.hoy.
 CREATE OR REPLACE FUNCTION public.hoy_lima()
@@ -763,3 +764,145 @@ END
 $$;
 REVOKE ALL ON FUNCTION public.control_traslados(public.comprobantes) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.control_traslados(public.comprobantes) FROM zulk_operadores;
+
+-- Apply or withdraw the automatic destination lines of up to 1000 vouchers of a month, each
+-- checked against the preview the page showed. The vouchers keep their revision, so their
+-- links with tax documents and batches stay put; the change is logged in historialDestinos.
+CREATE OR REPLACE FUNCTION public.regularizar_destinos(empresa text, anio integer, periodo integer, seleccion jsonb,
+                                                       retirar boolean, motivo text)
+RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_motivo text := btrim(coalesce(motivo, ''));
+  v_usuario text;
+  v_autor text;
+  f jsonb;
+  v_id uuid;
+  v_c public.comprobantes%ROWTYPE;
+  v_propias integer;
+  v_antes jsonb;
+  v_log jsonb;
+  v_res jsonb;
+  v_despues jsonb;
+  v_cambia boolean;
+  v_confirmar jsonb;
+  v_solicitud jsonb;
+  v_doc jsonb;
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  SELECT p.user_id, u.nombre_completo INTO v_usuario, v_autor
+  FROM public.perfil_actual() p JOIN public.usuarios_sistema u ON u.id::text = p.user_id
+  WHERE p.rol IN ('administrador', 'jefe');
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Solo un administrador o jefe puede regularizar destinos';
+  END IF;
+  -- Before any lock: a request that cannot be right waits for nobody.
+  IF retirar IS NULL OR char_length(v_motivo) NOT BETWEEN 5 AND 300
+     OR jsonb_typeof(seleccion) IS DISTINCT FROM 'array' OR jsonb_array_length(seleccion) NOT BETWEEN 1 AND 1000 THEN
+    RAISE EXCEPTION 'Selecciona de 1 a 1000 comprobantes e indica el motivo';
+  END IF;
+  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
+  PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Período no disponible';
+  END IF;
+  PERFORM public.sire_abierto(empresa, anio, periodo);
+
+  FOR f IN SELECT e.value FROM jsonb_array_elements(seleccion) WITH ORDINALITY e ORDER BY e.ordinality LOOP
+    -- A malformed id names no voucher of the month: the preview is stale, not the program.
+    v_id := CASE WHEN jsonb_typeof(f) = 'object'
+                      AND f ->> 'id' ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
+                 THEN (f ->> 'id')::uuid END;
+    SELECT * INTO v_c FROM public.comprobantes c
+    WHERE c.id = v_id AND c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo FOR UPDATE;
+    IF NOT FOUND OR (f -> 'revision') IS DISTINCT FROM to_jsonb(v_c.revision) THEN
+      RAISE EXCEPTION 'El asiento cambió. Actualiza la vista previa';
+    END IF;
+    PERFORM public.exigir_sin_enlaces(v_c);
+
+    v_propias := CASE WHEN jsonb_typeof(v_c.solicitud -> 'lineas') = 'array'
+                      THEN jsonb_array_length(v_c.solicitud -> 'lineas') ELSE 0 END;
+    v_antes := CASE WHEN jsonb_typeof(v_c.solicitud -> 'destinos') = 'array' THEN v_c.solicitud -> 'destinos'
+                    ELSE '[]' END;
+    v_log := CASE WHEN jsonb_typeof(v_c.solicitud -> 'historialDestinos') = 'array'
+                  THEN v_c.solicitud -> 'historialDestinos' ELSE '[]' END;
+    IF (f -> 'version') IS DISTINCT FROM to_jsonb(jsonb_array_length(v_log)) OR v_antes IS DISTINCT FROM (f -> 'antes') THEN
+      RAISE EXCEPTION 'Los destinos cambiaron. Actualiza la vista previa';
+    END IF;
+
+    IF retirar THEN
+      v_res := v_c.solicitud || jsonb_build_object('destinos', '[]'::jsonb);
+    ELSE
+      v_res := public.destinos_inmediatos(v_c);
+      PERFORM public.validar_amarre(v_res, f);
+    END IF;
+    v_despues := coalesce(v_res -> 'destinos', '[]');
+    v_cambia := v_res ? 'amarre' AND (v_res -> 'amarre') IS DISTINCT FROM (v_c.solicitud -> 'amarre');
+    IF v_despues IS DISTINCT FROM (f -> 'despues') OR (v_antes = v_despues AND NOT v_cambia)
+       OR (NOT retirar AND jsonb_array_length(v_despues) = 0 AND NOT v_res ? 'amarre') THEN
+      RAISE EXCEPTION 'La regla cambió o ya se aplicó. Vuelve a revisar los destinos';
+    END IF;
+
+    IF NOT retirar THEN
+      -- The pair may already stand by hand in another voucher of the month.
+      v_doc := v_c.solicitud -> 'documentoComun';
+      IF EXISTS (
+        SELECT FROM public.pares_destino(v_despues) d
+        JOIN public.partidas p ON p.ruc = empresa AND p.cuenta = d.cargo AND (p.debe > 0) = NOT d.inverso
+        JOIN public.comprobantes k ON k.id = p.comprobante AND k.ruc = empresa
+        CROSS JOIN LATERAL (SELECT CASE WHEN jsonb_typeof(k.solicitud -> 'lineas') = 'array'
+                                        THEN jsonb_array_length(k.solicitud -> 'lineas') ELSE 0 END AS n) o
+        WHERE k.ejercicio = anio AND k.mes = periodo AND k.id <> v_c.id AND NOT k.solicitud ? 'enlacesDestino'
+          AND p.secuencia <= o.n
+          AND NOT (CASE WHEN jsonb_typeof(k.solicitud -> 'amarre' -> 'lineas') = 'array'
+                        THEN k.solicitud -> 'amarre' -> 'lineas' ELSE '[]' END) @> to_jsonb(p.secuencia)
+          AND EXISTS (SELECT FROM public.partidas q WHERE q.comprobante = k.id AND q.ruc = empresa
+                        AND q.secuencia <= o.n AND q.secuencia <> p.secuencia AND q.cuenta = d.abono)
+          AND NOT EXISTS (SELECT FROM public.partidas b WHERE b.comprobante = k.id AND b.ruc = empresa
+                            AND b.secuencia <= o.n AND b.cuenta = d.base)
+          AND (p.debe + p.haber = d.monto
+               OR (jsonb_typeof(v_doc) = 'object' AND jsonb_typeof(k.solicitud -> 'documentoComun') = 'object'
+                   AND btrim(coalesce(v_doc ->> 'referencia', '')) <> ''
+                   AND btrim(coalesce(v_doc ->> 'referencia', ''))
+                       = btrim(coalesce(k.solicitud -> 'documentoComun' ->> 'referencia', ''))
+                   AND btrim(coalesce(v_doc ->> 'serieDocumento', ''))
+                       = btrim(coalesce(k.solicitud -> 'documentoComun' ->> 'serieDocumento', ''))
+                   AND btrim(coalesce(v_doc ->> 'rucTercero', ''))
+                       = btrim(coalesce(k.solicitud -> 'documentoComun' ->> 'rucTercero', ''))))) THEN
+        RAISE EXCEPTION 'Posible destino manual de %/%. Revisa el Mayor antes de regularizar', v_c.subdiario, v_c.numero;
+      END IF;
+    END IF;
+
+    DELETE FROM public.partidas p WHERE p.comprobante = v_c.id AND p.secuencia > v_propias;
+    PERFORM public.insertar_destinos(v_c, v_despues);
+    IF NOT retirar THEN
+      PERFORM public.verificar_amarre_externo(v_c);
+    END IF;
+
+    v_log := v_log || jsonb_build_array(jsonb_build_object(
+               'fecha', now(), 'autor', v_autor, 'usuario', v_usuario, 'motivo', v_motivo,
+               'antes', v_antes, 'despues', v_despues,
+               'amarre', v_res -> 'amarre', 'amarreAnterior', v_c.solicitud -> 'amarre'));
+    v_solicitud := (v_c.solicitud - 'amarre' - 'confirmarAmarre')
+                   || jsonb_build_object('destinos', v_despues, 'historialDestinos', v_log);
+    IF v_res ? 'amarre' THEN
+      v_solicitud := v_solicitud || jsonb_build_object('amarre', v_res -> 'amarre');
+      v_confirmar := CASE WHEN retirar THEN v_c.solicitud -> 'confirmarAmarre' ELSE f -> 'confirmarAmarre' END;
+      IF v_confirmar IS NOT NULL THEN
+        v_solicitud := v_solicitud || jsonb_build_object('confirmarAmarre', v_confirmar);
+      END IF;
+    END IF;
+    UPDATE public.comprobantes c SET solicitud = v_solicitud WHERE c.id = v_c.id;
+
+    IF NOT retirar THEN
+      SELECT * INTO v_c FROM public.comprobantes c WHERE c.id = v_c.id;
+      PERFORM public.control_traslados(v_c);
+    END IF;
+  END LOOP;
+  RETURN jsonb_array_length(seleccion);
+END
+$$;
+REVOKE ALL ON FUNCTION public.regularizar_destinos(text, integer, integer, jsonb, boolean, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.regularizar_destinos(text, integer, integer, jsonb, boolean, text) TO zulk_operadores;

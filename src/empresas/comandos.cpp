@@ -264,6 +264,22 @@ void registrar_comandos(comandos::Tabla& tabla) {
     const db::Param p[] = {ruc, origen, db::Param::jsonb(anterior.dump()), db::Param::jsonb(regla.dump())};
     return sin_respuesta(ejecutar(*ctx.estado, "SELECT public.guardar_destinos($1,$2,$3,$4)", p));
   });
+
+  tabla.agregar("regularizar_destinos", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::string);
+    ZULK_ARGUMENTO(ejercicio, ctx.llamada, "ejercicio", std::int32_t);
+    ZULK_ARGUMENTO(mes, ctx.llamada, "mes", std::int32_t);
+    ZULK_ARGUMENTO(seleccion, ctx.llamada, "seleccion", comandos::Json);
+    // A missing flag reaches the database, which answers it in Spanish with the other checks.
+    ZULK_ARGUMENTO(retirar, ctx.llamada, "retirar", std::optional<bool>);
+    ZULK_ARGUMENTO(motivo, ctx.llamada, "motivo", std::string);
+    const db::Param p[] = {ruc, ejercicio, mes, db::Param::jsonb(seleccion.dump()), retirar, motivo};
+    return con_resultado(
+        ejecutar(*ctx.estado, "SELECT public.regularizar_destinos($1,$2,$3,$4,$5::boolean,$6)", p),
+        [](const db::Resultado& r) -> Resultado {
+          return TextoJson{celda(r, 0, {"regularizar_destinos", Clase::entero}).dump()};
+        });
+  });
 }
 
 }  // namespace zulk::empresas
