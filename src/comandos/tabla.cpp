@@ -6,6 +6,7 @@
 #include "plataforma/icono.hpp"
 #include "reportes/comandos.hpp"
 #include "registro/comandos.hpp"
+#include "registro/libros_meses.hpp"
 
 namespace zulk::comandos {
 
@@ -17,6 +18,7 @@ Tabla tabla_de_comandos() {
   plataforma::registrar_comandos_icono(tabla);
   reportes::registrar_comandos(tabla);
   registro::registrar_comandos(tabla);
+  registro::registrar_comandos_libros(tabla);
   return tabla;
 }
 

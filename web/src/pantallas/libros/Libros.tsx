@@ -14,7 +14,8 @@ const PESTANAS = [
 
 type Pestana = (typeof PESTANAS)[number]["clave"];
 
-export function Libros({ periodo, usuario }: { periodo: Periodo; usuario: { id: string; nombre: string } }) {
+/** `primerEjercicio`: the company's first year, the earliest the ledger lets the user pick. */
+export function Libros({ periodo, usuario, primerEjercicio }: { periodo: Periodo; usuario: { id: string; nombre: string }; primerEjercicio?: number }) {
   const [pestana, setPestana] = useState<Pestana>("diario");
   const clave = `${periodo.ruc}-${periodo.year}-${periodo.month}`;
   return (
@@ -36,7 +37,7 @@ export function Libros({ periodo, usuario }: { periodo: Periodo; usuario: { id: 
         ))}
       </div>
       {pestana === "diario" && <PantallaDiario key={clave} periodo={periodo} usuario={usuario} />}
-      {pestana === "mayor" && <PantallaMayor key={clave} periodo={periodo} usuario={usuario} />}
+      {pestana === "mayor" && <PantallaMayor key={clave} periodo={periodo} usuario={usuario} primerEjercicio={primerEjercicio} />}
       {pestana === "balance" && <PantallaBalance key={clave} periodo={periodo} usuario={usuario} />}
     </section>
   );

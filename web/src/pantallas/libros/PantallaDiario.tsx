@@ -7,7 +7,8 @@ import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportac
 import type { Reporte } from "../../lib/reportes/registro";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { apiLibros, type Balance, type Comprobante } from "./api";
-import { reporteDiario, reporteDiarioMeses } from "./diario";
+import { TablaDetalleComprobante } from "./DetalleComprobante";
+import { bloquesDiario, etiquetaComprobante, reporteDiario, reporteDiarioMeses } from "./diario";
 import { DiarioSimplificado } from "./DiarioSimplificado";
 import { SelectorMeses } from "./SelectorMeses";
 import { TablaReporte } from "./TablaReporte";
@@ -68,6 +69,8 @@ function DiarioMes({ periodo, usuario, agrupar }: { periodo: Periodo; usuario: U
   );
   if (error) return <Reintento texto={error} alReintentar={() => setRecargas((n) => n + 1)} />;
   if (!datos || !reporte) return <LineaCarga texto="Consultando comprobantes…" />;
+  const moneda = reporte.moneda;
+  const { grupos, debe, haber } = bloquesDiario(datos.comprobantes, agrupar);
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-start justify-between gap-2">
@@ -77,8 +80,37 @@ function DiarioMes({ periodo, usuario, agrupar }: { periodo: Periodo; usuario: U
           Actualizar
         </Boton>
       </div>
-      {datos.comprobantes.length === 0 ? <p className="text-sm text-muted-foreground">Sin comprobantes para esta consulta.</p> : <TablaReporte reporte={reporte} />}
+      {datos.comprobantes.length === 0 ? (
+        <p className="text-sm text-muted-foreground">Sin comprobantes para esta consulta.</p>
+      ) : (
+        <>
+          {grupos.map((g) => (
+            <div key={g.nombre ?? ""} className="flex flex-col gap-3">
+              {g.nombre !== null && <h3 className="font-semibold">{`Subdiario · ${g.nombre}`}</h3>}
+              {g.comprobantes.map((c) => (
+                <article key={c.id} className="flex flex-col gap-1">
+                  <p className="text-sm font-medium">{`${c.fecha}\u3000${etiquetaComprobante(c)}`}</p>
+                  <p className="text-sm text-muted-foreground">{c.glosa}</p>
+                  <TablaDetalleComprobante comprobante={c} moneda={moneda} />
+                </article>
+              ))}
+              {g.nombre !== null && <LineaTotal titulo={`Total subdiario · ${g.nombre}`} moneda={moneda} debe={g.debe} haber={g.haber} />}
+            </div>
+          ))}
+          <LineaTotal titulo="Total del período" moneda={moneda} debe={debe} haber={haber} />
+        </>
+      )}
     </div>
+  );
+}
+
+function LineaTotal({ titulo, moneda, debe, haber }: { titulo: string; moneda: string; debe: bigint; haber: bigint }) {
+  return (
+    <p className="flex flex-wrap justify-end gap-4 border-t pt-2 text-sm font-semibold">
+      <span className="mr-auto">{`${titulo} · ${moneda}`}</span>
+      <span>{`Debe ${mostrarImporteConSigno(debe)}`}</span>
+      <span>{`Haber ${mostrarImporteConSigno(haber)}`}</span>
+    </p>
   );
 }
 

@@ -22,6 +22,7 @@ export interface LineaComprobante {
   centroCosto?: string | null;
   destinoAutomatico?: boolean;
   base?: string | null;
+  origen?: number | null;
   puntos?: number | null;
 }
 
@@ -35,6 +36,7 @@ export interface Comprobante {
   moneda?: string | null;
   monedaOperacion?: string | null;
   tipoCambio?: string | null;
+  modalidadCambio?: string | null;
   fuenteCambio?: string | null;
   cambioSire?: { moneda: string; tasa: string } | null;
   documentoComun?: { serieDocumento?: string | null; referencia?: string | null; tipoDocumento?: string | null; fechaDocumento?: string | null; rucTercero?: string | null; razonSocial?: string | null } | null;
@@ -96,7 +98,9 @@ export const apiLibros = {
   },
   mayor: (ruc: string, cuenta: string, ejercicio: number, mes: number) => invocar<Mayor>("consulta_mayor", { ruc, cuenta, ejercicio, mes }),
   balance: (ruc: string, ejercicio: number, mes: number) => invocar<Balance>("balance_comprobacion", { ruc, ejercicio, mes }),
-  /** The months' cut-offs in one call; the program side does not have this command yet. */
+  /** The voucher behind a ledger line. */
+  asientoOrigen: (ruc: string, id: string) => invocar<Comprobante>("asiento_origen", { ruc, id }),
+  /** The months' cut-offs in one call, all from one snapshot of the books. */
   librosMeses: (ruc: string, ejercicio: number, meses: number[], cuenta: string | null, soloBalances = false) =>
     invocar<CorteMes[]>("libros_meses", { ruc, ejercicio, meses, cuenta, ...(soloBalances ? { soloBalances: true } : {}) }),
 };

@@ -190,3 +190,28 @@ export function reporteDiarioMeses(o: {
 }
 
 export { MESES };
+
+export interface GrupoDiario {
+  /** Journal label when grouped; null for the whole month. */
+  nombre: string | null;
+  comprobantes: Comprobante[];
+  debe: bigint;
+  haber: bigint;
+}
+
+/** The month's vouchers as the screen draws them: one block, or one per journal in label order. */
+export function bloquesDiario(comprobantes: readonly Comprobante[], agrupar: boolean): { grupos: GrupoDiario[]; debe: bigint; haber: bigint } {
+  const grupos = new Map<string, GrupoDiario>();
+  for (const c of comprobantes) {
+    const clave = agrupar ? c.subdiario : "";
+    const g = grupos.get(clave) ?? { nombre: agrupar ? c.etiquetaSubdiario || c.subdiario : null, comprobantes: [], debe: 0n, haber: 0n };
+    g.comprobantes.push(c);
+    for (const l of c.lineas ?? []) {
+      g.debe += leerImporte(l.debe);
+      g.haber += leerImporte(l.haber);
+    }
+    grupos.set(clave, g);
+  }
+  const lista = [...grupos.values()].sort((a, b) => colacion.compare(a.nombre ?? "", b.nombre ?? ""));
+  return { grupos: lista, debe: lista.reduce((s, g) => s + g.debe, 0n), haber: lista.reduce((s, g) => s + g.haber, 0n) };
+}

@@ -1,0 +1,296 @@
+// The month's books against the real program: vouchers posted, the journal, ledger and trial
+// balance shown, each saved as a workbook and a PDF into the export folder and read back.
+import assert from "node:assert/strict";
+import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { test } from "node:test";
+import { ARTEFACTOS, iniciarPrograma, lanzarChromium } from "./programa.mjs";
+
+const desdeWeb = createRequire(new URL("../../web/package.json", import.meta.url));
+const ExcelJS = desdeWeb("exceljs");
+const PDFJS = path.dirname(desdeWeb.resolve("pdfjs-dist/package.json"));
+
+const RUC = "20100070970";
+
+/** One command called from the page, the way the page calls it. */
+function comando(pagina, nombre, argumentos) {
+  return pagina.evaluate(
+    async ([nombre, argumentos]) => {
+      const r = await fetch(`/invocar/${nombre}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Zulk-Token": sessionStorage.getItem("zulk:token") ?? "" },
+        body: JSON.stringify(argumentos),
+      });
+      const final = (await r.text()).split("\n").filter(Boolean).map((l) => JSON.parse(l)).find((l) => "ok" in l || "error" in l);
+      if (!final || "error" in final) throw new Error(String(final?.error));
+      return final.ok;
+    },
+    [nombre, argumentos],
+  );
+}
+
+/** Renders the PDF's first page with PDF.js inside Chromium; its text and a PNG of the page. */
+async function abrirPdf(navegador, bytes, png) {
+  const contexto = await navegador.newContext({ viewport: { width: 1400, height: 1000 } });
+  const archivos = {
+    "/pdf.mjs": [path.join(PDFJS, "build/pdf.mjs"), "text/javascript"],
+    "/pdf.worker.mjs": [path.join(PDFJS, "build/pdf.worker.mjs"), "text/javascript"],
+  };
+  await contexto.route("http://visor.prueba/**", async (ruta) => {
+    const { pathname } = new URL(ruta.request().url());
+    if (pathname === "/") return ruta.fulfill({ contentType: "text/html", body: '<!doctype html><body style="margin:0"><canvas id="hoja"></canvas></body>' });
+    if (pathname === "/reporte.pdf") return ruta.fulfill({ contentType: "application/pdf", body: bytes });
+    const [archivo, tipo] = archivos[pathname] ?? [];
+    return archivo ? ruta.fulfill({ contentType: tipo, body: await readFile(archivo) }) : ruta.fulfill({ status: 404, body: "" });
+  });
+  const visor = await contexto.newPage();
+  await visor.goto("http://visor.prueba/");
+  const { texto, paginas } = await visor.evaluate(async () => {
+    const pdfjs = await import("/pdf.mjs");
+    pdfjs.GlobalWorkerOptions.workerSrc = "/pdf.worker.mjs";
+    const doc = await pdfjs.getDocument("/reporte.pdf").promise;
+    const hoja = await doc.getPage(1);
+    const vista = hoja.getViewport({ scale: 1.5 });
+    const lienzo = document.getElementById("hoja");
+    lienzo.width = vista.width;
+    lienzo.height = vista.height;
+    await hoja.render({ canvas: lienzo, canvasContext: lienzo.getContext("2d"), viewport: vista }).promise;
+    let texto = "";
+    for (let n = 1; n <= doc.numPages; n++) texto += (await (await doc.getPage(n)).getTextContent()).items.map((i) => i.str).join(" ") + "\n";
+    return { texto, paginas: doc.numPages };
+  });
+  await visor.locator("#hoja").screenshot({ path: png });
+  await contexto.close();
+  return { texto: texto.replace(/\s+/g, " "), paginas };
+}
+
+/** A table's body rows as text, each cell's parts separated by one blank. */
+function filasDe(tabla) {
+  return tabla.locator("tbody tr").evaluateAll((filas) =>
+    filas.map((f) => [...f.cells].map((c) => [...c.childNodes].map((n) => n.textContent.trim()).filter(Boolean).join(" ")).join(" ")),
+  );
+}
+
+/** Every cell of the workbook's first sheet as text, row by row (amounts as numbers). */
+async function leerLibro(ruta) {
+  const libro = new ExcelJS.Workbook();
+  await libro.xlsx.readFile(ruta);
+  const hoja = libro.worksheets[0];
+  const filas = [];
+  hoja.eachRow({ includeEmpty: true }, (fila, n) => {
+    filas[n] = [];
+    fila.eachCell({ includeEmpty: true }, (celda, c) => {
+      const v = celda.value;
+      filas[n][c] = v instanceof Date ? v.toISOString().slice(0, 10) : v && typeof v === "object" && "richText" in v ? v.richText.map((t) => t.text).join("") : v;
+    });
+  });
+  return { nombres: libro.worksheets.map((h) => h.name), filas };
+}
+
+test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, async (t) => {
+  const programa = await iniciarPrograma();
+  const navegador = await lanzarChromium();
+  t.after(async () => {
+    await navegador.close();
+    await programa.detener();
+  });
+  // Saving goes through the program only inside the desktop window; the served script is told it runs in one.
+  const contexto = await navegador.newContext({ viewport: { width: 1440, height: 1000 } });
+  await contexto.route(/\/assets\/index-[^/]*\.js$/, async (ruta) => {
+    const respuesta = await ruta.fetch();
+    const original = await respuesta.text();
+    const cambiado = original.replace("location.protocol===`zulk:`", "!0");
+    assert.notEqual(cambiado, original, "the desktop-window check is where it was");
+    await ruta.fulfill({ response: respuesta, body: cambiado });
+  });
+  const pagina = await contexto.newPage();
+  const fallosDePagina = [];
+  pagina.on("pageerror", (e) => fallosDePagina.push(e.message));
+  const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
+  const carpeta = path.join(programa.home, "exportaciones");
+  const guardados = [];
+
+  /** Clicks one export button of the screen and waits for the program to save the file it names. */
+  const exportar = async (zona, boton, nombre) => {
+    const ruta = path.join(carpeta, nombre);
+    await zona.getByRole("button", { name: boton, exact: true }).click();
+    await zona.getByText(`Guardado en ${ruta}`, { exact: true }).or(zona.getByRole("alert")).first().waitFor({ timeout: 60_000 });
+    assert.equal(await zona.getByRole("alert").count(), 0, await zona.getByRole("alert").first().textContent().catch(() => ""));
+    guardados.push(nombre);
+    return ruta;
+  };
+
+  await t.test("log in, create a company, open March 2024 and post its vouchers", { timeout: 300_000 }, async () => {
+    await pagina.goto(programa.url);
+    await pagina.getByRole("button", { name: "Trabajar en este equipo" }).click();
+    await pagina.getByRole("heading", { name: "Administrador creado" }).waitFor({ timeout: 220_000 });
+    await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
+    const clave = await pagina.getByTestId("contrasena-admin").textContent();
+    await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
+    await pagina.getByLabel("Usuario", { exact: true }).fill("admin");
+    await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
+    await pagina.getByRole("button", { name: "Entrar" }).click();
+    await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
+    await pagina.getByRole("button", { name: "Seleccionar empresa" }).first().click();
+    await pagina.getByRole("dialog", { name: "Seleccionar empresa" }).getByRole("button", { name: "Nueva empresa" }).click();
+    const nueva = pagina.getByRole("dialog", { name: "Nueva empresa" });
+    await nueva.getByLabel("RUC", { exact: true }).fill(RUC);
+    await nueva.getByLabel("Razón social").fill("Comercial Perú S.A.C.");
+    await nueva.getByLabel("Primer ejercicio").fill("2024");
+    await nueva.getByRole("button", { name: "Crear empresa" }).click();
+    await nueva.waitFor({ state: "detached", timeout: 60_000 });
+    await pagina.getByRole("button", { name: "Elegir período" }).click();
+    const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
+    await periodo.getByLabel("Año").selectOption("2024");
+    await periodo.getByLabel("Mes").selectOption("3");
+    await periodo.getByRole("button", { name: "Abrir período" }).click();
+    await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
+
+    const subdiarios = Object.fromEntries((await comando(pagina, "listar_subdiarios", { empresa: RUC })).map((s) => [s.codigo, s.clave]));
+    const asiento = (fecha, subdiario, glosa, lineas, extra = {}) =>
+      comando(pagina, "contabilizar", { ruc: RUC, ejercicio: 2024, mes: 3, datos: { id: crypto.randomUUID(), fecha, subdiario, glosa, lineas, ...extra } });
+    const l = (cuenta, debe, haber) => ({ cuenta, debe, haber });
+    // Two journals, so that the labels and the numbering per journal show in the books.
+    const [uno, otro] = Object.values(subdiarios);
+    await asiento("2024-03-05", uno, "Venta al contado", [l("1041", "1250.40", "0.00"), l("7011", "0.00", "1250.40")]);
+    await asiento("2024-03-12", otro, "Compra de mercadería", [l("6011", "300.00", "0.00"), l("4212", "0.00", "300.00")]);
+    await asiento("2024-03-20", uno, "Pago a proveedor", [l("4212", "120.00", "0.00"), l("1041", "0.00", "120.00")]);
+
+    // The export folder as the program keeps it for this user: asked once, then pointed at a folder.
+    await comando(pagina, "carpeta_exportacion", { accion: "preguntar" });
+    const preferencia = (await readdir(programa.home, { recursive: true })).find((f) => /exportacion-[0-9a-f-]+\.json$/.test(f));
+    assert.ok(preferencia, "the saving preference is stored");
+    await mkdir(carpeta);
+    await writeFile(path.join(programa.home, preferencia), JSON.stringify(carpeta));
+  });
+
+  await t.test("Libro Diario: voucher blocks, and its workbook and PDF", async () => {
+    await navegacion.getByRole("button", { name: "Reportes" }).click();
+    await pagina.getByRole("tab", { name: "Libro Diario" }).click();
+    const bloque = pagina.locator("article").filter({ hasText: "Compra de mercadería" });
+    await bloque.waitFor();
+    const encabezado = await bloque.locator("p").first().textContent();
+    assert.match(encabezado, /^2024-03-12\u3000.+ · 00001$/);
+    assert.equal(await pagina.getByText(/^Total del período · PEN/).count(), 1);
+    await pagina.screenshot({ path: path.join(ARTEFACTOS, "libro-diario.png"), fullPage: true });
+
+    const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Diario", level: 2 }) });
+    const xlsx = await exportar(zona, "Excel", `diario-${RUC}-2024-03.xlsx`);
+    const { nombres, filas } = await leerLibro(xlsx);
+    assert.equal(nombres.length, 2, `the journal and its line detail: ${nombres}`);
+    assert.equal(filas[1][1], "Libro Diario");
+    assert.deepEqual(filas[4].slice(1), ["Fecha", "Comprobante", "Glosa", "Cuenta", "Descripción", "Anexo", "Referencia", "Debe", "Haber"]);
+    const primera = filas[5];
+    assert.equal(primera[1], "2024-03-05");
+    assert.match(primera[2], / · 00001$/);
+    assert.deepEqual([primera[3], primera[4], primera[8], primera[9]], ["Venta al contado", "1041", 1250.4, 0]);
+    const total = filas.find((f) => f?.[1] === "Total general");
+    assert.deepEqual([total[8], total[9]], [1670.4, 1670.4]);
+
+    const pdf = await exportar(zona, "PDF", `diario-${RUC}-2024-03.pdf`);
+    const { texto } = await abrirPdf(navegador, await readFile(pdf), path.join(ARTEFACTOS, "libro-diario-pdf.png"));
+    for (const esperado of ["Libro Diario", "Comercial Perú S.A.C.", "Venta al contado", "Pago a proveedor", "1,250.40", "1,670.40"]) assert.ok(texto.includes(esperado), `${esperado} in the PDF: ${texto.slice(0, 400)}`);
+  });
+
+  await t.test("Libro Mayor of one account, with the voucher behind a line", async () => {
+    await pagina.getByRole("tab", { name: "Libro Mayor" }).click();
+    const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Mayor", level: 2 }) });
+    await zona.getByLabel("Cuenta", { exact: true }).selectOption("1041");
+    await zona.getByText("Totales del período y saldo final").waitFor();
+    await zona.getByRole("button", { name: /^Abrir asiento .* · 00001$/ }).first().click();
+    const origen = pagina.getByRole("dialog", { name: /^Asiento de origen · / });
+    await origen.getByRole("cell", { name: "7011", exact: true }).waitFor();
+    await origen.getByRole("button", { name: "Cerrar" }).click();
+    await origen.waitFor({ state: "detached" });
+
+    const xlsx = await exportar(zona, "Excel", `mayor-1041-${RUC}-2024-03.xlsx`);
+    const { filas } = await leerLibro(xlsx);
+    assert.equal(filas[1][1], "Libro Mayor · 1041");
+    assert.deepEqual(filas[5].slice(1), ["", "", "Saldo inicial", "", "", 0]);
+    const ultima = filas.findLast((f) => f?.[3] === "Total");
+    assert.deepEqual([ultima[4], ultima[5], ultima[6]], [1250.4, 120, 1130.4]);
+    const pdf = await exportar(zona, "PDF", `mayor-1041-${RUC}-2024-03.pdf`);
+    const { texto } = await abrirPdf(navegador, await readFile(pdf), path.join(ARTEFACTOS, "libro-mayor-pdf.png"));
+    for (const esperado of ["Libro Mayor · 1041", "Saldo inicial", "1,130.40"]) assert.ok(texto.includes(esperado), `${esperado} in the PDF`);
+  });
+
+  await t.test("Balance de comprobación of the month and of several months", async () => {
+    await pagina.getByRole("tab", { name: "Balance de comprobación" }).click();
+    const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Balance de comprobación", level: 2 }) });
+    await zona.getByText("La exportación incluye todas las páginas.").waitFor();
+    await zona.getByLabel("Solo con saldo o movimiento").check();
+    await zona.getByText("Cuentas 1–4 de 4").waitFor();
+    await zona.getByRole("button", { name: /^4212/ }).click();
+    const mayor = pagina.getByRole("dialog", { name: "Libro Mayor · 4212" });
+    await mayor.getByText("Totales del período y saldo final").waitFor();
+    await mayor.getByRole("button", { name: "Volver al balance" }).click();
+    await mayor.waitFor({ state: "detached" });
+
+    const xlsx = await exportar(zona, "Excel", `comprobacion-filtrado-${RUC}-2024-03.xlsx`);
+    const { filas } = await leerLibro(xlsx);
+    assert.equal(filas[1][1], "Balance de comprobación");
+    const cuentas = filas.slice(5).filter((f) => /^\d+$/.test(String(f?.[1] ?? ""))).map((f) => f[1]);
+    assert.deepEqual(cuentas, ["1041", "4212", "6011", "7011"]);
+    const proveedor = filas.find((f) => f?.[1] === "4212");
+    assert.deepEqual(proveedor.slice(3), [0, 0, 120, 300, 0, 180]);
+    const subtotal = filas.find((f) => f?.[1] === "Subtotal");
+    assert.deepEqual(subtotal.slice(3), [0, 0, 1670.4, 1670.4, 1430.4, 1430.4]);
+    const pdf = await exportar(zona, "PDF", `comprobacion-filtrado-${RUC}-2024-03.pdf`);
+    const { texto } = await abrirPdf(navegador, await readFile(pdf), path.join(ARTEFACTOS, "balance-pdf.png"));
+    for (const esperado of ["Balance de comprobación", "Solo con saldo o movimiento", "1,430.40"]) assert.ok(texto.includes(esperado), `${esperado} in the PDF`);
+
+    // January to March from one call: the empty months say so, and the span ends with March's closing.
+    await zona.getByLabel("Informe").selectOption("meses");
+    await zona.getByRole("heading", { name: "Detalle por cuenta · Marzo 2024" }).waitFor();
+    assert.equal(await zona.getByText("Sin movimientos", { exact: true }).count(), 2);
+    await zona.getByText(/^Apertura de 01\/2024 y cierre de 03\/2024\./).waitFor();
+    await pagina.screenshot({ path: path.join(ARTEFACTOS, "balance-meses.png"), fullPage: true });
+  });
+
+  await t.test("several months from one call agree with the trial balance on real books", async () => {
+    await comando(pagina, "abrir_periodo", { ruc: RUC, ejercicio: 2024, mes: 2 });
+    const [subdiario] = (await comando(pagina, "listar_subdiarios", { empresa: RUC })).map((s) => s.clave);
+    await comando(pagina, "contabilizar", {
+      ruc: RUC, ejercicio: 2024, mes: 2,
+      datos: { id: crypto.randomUUID(), fecha: "2024-02-10", subdiario, glosa: "Aporte inicial", lineas: [{ cuenta: "1041", debe: "500.00", haber: "0.00" }, { cuenta: "4212", debe: "0.00", haber: "500.00" }] },
+    });
+
+    await pagina.getByRole("tab", { name: "Libro Diario" }).click();
+    const diario = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Diario", level: 2 }) });
+    await diario.getByLabel("Informe").selectOption("meses");
+    await diario.getByRole("heading", { name: "Libro Diario · 2024 · PEN" }).waitFor();
+    const resumen = diario.locator("table").first();
+    assert.deepEqual(await filasDe(resumen), [
+      "Enero Sin movimientos 0.00 0.00", "Febrero 500.00 500.00", "Marzo 1,670.40 1,670.40",
+    ]);
+    const xlsx = await exportar(diario, "Excel", `diario-${RUC}-2024-01-meses-01-02-03.xlsx`);
+    const { filas } = await leerLibro(xlsx);
+    assert.deepEqual(filas.filter((f) => f?.[1] === "Total mes").map((f) => [f[2], f[8], f[9]]), [["01/2024", 0, 0], ["02/2024", 500, 500], ["03/2024", 1670.4, 1670.4]]);
+    const general = filas.find((f) => f?.[1] === "Total general");
+    assert.deepEqual([general[8], general[9]], [2170.4, 2170.4]);
+
+    // The ledger of all accounts runs every line against each month's trial balance.
+    await pagina.getByRole("tab", { name: "Libro Mayor" }).click();
+    const mayor = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Mayor", level: 2 }) });
+    await mayor.getByLabel("Informe").selectOption("meses");
+    await mayor.getByRole("heading", { name: "Mayor · Todas las cuentas · 2024 · PEN" }).waitFor();
+    await mayor.getByRole("button", { name: "Marzo" }).click();
+    await mayor.getByRole("table").filter({ hasText: "Marzo 2024" }).getByRole("cell", { name: "Saldo inicial" }).first().waitFor();
+    // One account over the months: its March opening is February's closing.
+    await mayor.getByLabel("Todas las cuentas").uncheck();
+    await mayor.getByLabel("Cuenta", { exact: true }).selectOption("4212");
+    await mayor.getByRole("heading", { name: "Mayor · 4212 · 2024 · PEN" }).waitFor();
+    assert.deepEqual(await filasDe(mayor.locator("table").first()), [
+      "Enero Sin movimientos 0.00 0.00 0.00 0.00", "Febrero 0.00 0.00 500.00 −500.00", "Marzo −500.00 120.00 300.00 −680.00",
+    ]);
+    assert.equal(await pagina.getByRole("alert").count(), 0);
+    await pagina.screenshot({ path: path.join(ARTEFACTOS, "mayor-meses.png"), fullPage: true });
+  });
+
+  await t.test("the files are all in the export folder", async () => {
+    assert.deepEqual((await readdir(carpeta)).sort(), [...guardados].sort());
+    assert.equal(guardados.length, 7);
+    assert.deepEqual(fallosDePagina, []);
+  });
+});
