@@ -15,6 +15,7 @@ import { DialogoEmpresa, DialogoPeriodo, useSeleccion, type Seleccion } from "..
 import { PantallaPlan } from "../plan";
 import { PantallaSubdiarios } from "../subdiarios";
 import { Libros } from "../libros/Libros";
+import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
 import { etiquetaPeriodo } from "../../lib/dinero";
 import { BarraTitulo } from "./BarraTitulo";
 import { IndicadorPresencia } from "./IndicadorPresencia";
@@ -159,6 +160,18 @@ export function EspacioTrabajo({
                 alElegir={elegir}
                 alTerminarSesion={onSessionEnded}
               />
+              {/* Kept mounted for the whole period, so that the list's filters survive moves between sections. */}
+              {sel.periodo && (
+                <RegistrosPeriodo
+                  key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}`}
+                  periodo={sel.periodo}
+                  usuario={user.user_id}
+                  nombreUsuario={user.nombre_completo}
+                  puedeEliminarLote={gestiona(user.rol)}
+                  seccion={seccion}
+                  alElegir={elegir}
+                />
+              )}
               {LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
             </div>
           </main>
@@ -311,6 +324,7 @@ function ContenidoSeccion({
       </>
     );
   }
+  if (esSeccionRegistros(seccion)) return null;
   switch (seccion) {
     case "reportes":
       if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;

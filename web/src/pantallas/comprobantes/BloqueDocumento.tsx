@@ -1,0 +1,156 @@
+// The fields of one supporting document: type, series, number, issue date, RUC and name.
+import { useId, useMemo, useState, type ReactNode } from "react";
+import { CLASE_ENTRADA } from "../../lib/ui";
+import type { DocumentoComun } from "./api";
+import { Selector, type ItemSelector } from "./EditorSelector";
+import { TIPOS_DOCUMENTO, etiquetaTipo, resolverTipo } from "./tiposDocumento";
+
+export type DatosDocumento = Partial<DocumentoComun>;
+
+export interface NombreConocido {
+  ruc: string;
+  nombre: string;
+}
+
+const ITEMS_CATALOGO: ItemSelector[] = TIPOS_DOCUMENTO.map((t) => ({ valor: t.codigo, etiqueta: etiquetaTipo(t) }));
+
+/** The catalogue, with a type typed earlier that is not in it offered first as it was typed. */
+export function itemsTipo(actual: string): ItemSelector[] {
+  const t = resolverTipo(actual);
+  if (t && !t.codigo) return [{ valor: actual, etiqueta: actual }, ...ITEMS_CATALOGO];
+  return ITEMS_CATALOGO;
+}
+
+/** Changes of the name field: a name found for the RUC typed over empties the RUC too. */
+export function cambioDeNombre(d: DatosDocumento, nombre: string, conocidos: readonly NombreConocido[]): DatosDocumento {
+  const ruc = d.rucTercero ?? "";
+  const hallado = ruc !== "" && conocidos.some((c) => c.ruc === ruc && c.nombre === d.razonSocial);
+  return hallado && nombre !== d.razonSocial ? { razonSocial: nombre, rucTercero: "" } : { razonSocial: nombre };
+}
+
+export function cambioDeRuc(d: DatosDocumento, ruc: string): DatosDocumento {
+  return (d.rucTercero ?? "").length === 11 && ruc !== d.rucTercero ? { rucTercero: ruc, razonSocial: "" } : { rucTercero: ruc };
+}
+
+export function BloqueDocumento({
+  titulo,
+  datos,
+  requerido = false,
+  alCambiar,
+  conocidos,
+  extra,
+}: {
+  titulo: string;
+  datos: DatosDocumento;
+  requerido?: boolean;
+  alCambiar: (cambios: DatosDocumento) => void;
+  conocidos: readonly NombreConocido[];
+  /** Controls placed after "Número". */
+  extra?: ReactNode;
+}) {
+  const id = useId();
+  const [abierta, setAbierta] = useState(false);
+  const tipo = datos.tipoDocumento ?? "";
+  const resuelto = resolverTipo(tipo);
+  const items = useMemo(() => itemsTipo(tipo), [tipo]);
+  const nombre = datos.razonSocial ?? "";
+  const sugeridos = useMemo(() => {
+    const q = nombre.toLocaleLowerCase("es-PE");
+    return conocidos.filter((c) => c.nombre.toLocaleLowerCase("es-PE").includes(q)).slice(0, 20);
+  }, [conocidos, nombre]);
+  const numeroRequerido = requerido || (datos.serieDocumento ?? "").trim() !== "";
+
+  return (
+    <fieldset className="grid gap-3 rounded-lg border p-3 sm:grid-cols-2">
+      <legend className="px-1 text-sm font-semibold">{titulo}</legend>
+      <Selector
+        className="sm:col-span-2"
+        etiqueta="Tipo de documento"
+        items={items}
+        valor={resuelto?.codigo || tipo}
+        alElegir={(v) => alCambiar({ tipoDocumento: v })}
+        botonLista="Mostrar tipos de documento"
+        vacio="Sin tipos de documento coincidentes."
+        requerido={requerido}
+      />
+      <label className="flex flex-col gap-1.5 text-sm font-medium">
+        Serie
+        <input className={CLASE_ENTRADA} placeholder="F001" value={datos.serieDocumento ?? ""} onChange={(e) => alCambiar({ serieDocumento: e.target.value })} />
+      </label>
+      <label className="flex flex-col gap-1.5 text-sm font-medium">
+        Número
+        <input
+          className={CLASE_ENTRADA}
+          aria-label="Número de documento"
+          placeholder="00001234"
+          required={numeroRequerido}
+          value={datos.referencia ?? ""}
+          onChange={(e) => alCambiar({ referencia: e.target.value })}
+        />
+      </label>
+      {extra}
+      <label className="flex flex-col gap-1.5 text-sm font-medium">
+        Fecha de emisión
+        <input type="date" className={CLASE_ENTRADA} required={requerido} value={datos.fechaDocumento ?? ""} onChange={(e) => alCambiar({ fechaDocumento: e.target.value })} />
+      </label>
+      <label className="flex flex-col gap-1.5 text-sm font-medium">
+        RUC del tercero
+        <input
+          className={CLASE_ENTRADA}
+          inputMode="numeric"
+          pattern="[0-9]{11}"
+          maxLength={11}
+          title="Ingresa los 11 dígitos del RUC"
+          list={`${id}-rucs`}
+          value={datos.rucTercero ?? ""}
+          onChange={(e) => alCambiar(cambioDeRuc(datos, e.target.value))}
+        />
+        <datalist id={`${id}-rucs`}>
+          {conocidos.slice(0, 200).map((c) => (
+            <option key={c.ruc} value={c.ruc} label={c.nombre} />
+          ))}
+        </datalist>
+      </label>
+      <div className="relative flex flex-col gap-1.5 text-sm sm:col-span-2">
+        <label htmlFor={`${id}-nombre`} className="font-medium">
+          Razón social del tercero
+        </label>
+        <input
+          id={`${id}-nombre`}
+          className={CLASE_ENTRADA}
+          autoComplete="off"
+          placeholder="Buscar o escribir razón social"
+          value={nombre}
+          onFocus={(e) => e.currentTarget.select()}
+          onClick={() => setAbierta(true)}
+          onChange={(e) => {
+            setAbierta(true);
+            alCambiar(cambioDeNombre(datos, e.target.value, conocidos));
+          }}
+          onKeyDown={(e) => e.key === "Escape" && setAbierta(false)}
+          onBlur={() => setTimeout(() => setAbierta(false), 120)}
+        />
+        {abierta && sugeridos.length > 0 && (
+          <ul role="listbox" aria-label="Razones sociales conocidas" className="absolute top-full right-0 left-0 z-30 mt-1 max-h-64 overflow-y-auto rounded-md border bg-popover p-1 shadow-lg">
+            {sugeridos.map((c) => (
+              <li
+                key={c.ruc}
+                role="option"
+                aria-selected={c.nombre === nombre}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => {
+                  alCambiar({ razonSocial: c.nombre, rucTercero: c.ruc });
+                  setAbierta(false);
+                }}
+                className="flex cursor-default flex-col rounded px-2 py-1 hover:bg-accent"
+              >
+                <span>{c.nombre}</span>
+                <span className="text-xs text-muted-foreground">RUC {c.ruc}</span>
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
+    </fieldset>
+  );
+}

@@ -1,0 +1,167 @@
+// The period records view: loads the month's journal, the chart and the accounting currency of
+// one company and period, and hands them to the voucher sections.
+import { RefreshCw } from "lucide-react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import type { Periodo } from "../../lib/dinero";
+import { textoDeFallo } from "../../lib/invocar";
+import { Boton, LineaCarga } from "../../lib/ui";
+import type { ComprobanteDiario } from "./api";
+import { EditorComprobante } from "./EditorComprobante";
+import { FILTROS_VACIOS, ListaComprobantes, type FiltrosLista } from "./ListaComprobantes";
+import { PantallaPlantillas } from "./PantallaPlantillas";
+import { PantallaTerceros } from "./PantallaTerceros";
+import { bloqueoDeSeccion, cargarRegistros, type Cargados, type RegistrosPeriodo as Registros, type SeccionRegistros } from "./registros";
+
+export function esSeccionRegistros(s: string): s is SeccionRegistros {
+  return s === "asientos" || s === "comprobantes" || s === "plantillas" || s === "terceros";
+}
+
+export function RegistrosPeriodo({
+  periodo,
+  usuario,
+  nombreUsuario,
+  seccion,
+  puedeEliminarLote,
+  alElegir,
+}: {
+  periodo: Periodo;
+  usuario: string;
+  nombreUsuario?: string;
+  /** Administrators and heads may delete vouchers of a batch. */
+  puedeEliminarLote: boolean;
+  /** The workspace's section; the view draws only its own ones and loads only for them. */
+  seccion: string;
+  alElegir: (s: "asientos" | "comprobantes" | "destinos") => void;
+}) {
+  const [datos, setDatos] = useState<Cargados | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [recargas, setRecargas] = useState(0);
+  const [edicion, setEdicion] = useState<ComprobanteDiario | null>(null);
+  const [estado, setEstado] = useState<string | null>(null);
+  const [filtros, setFiltros] = useState<FiltrosLista>(FILTROS_VACIOS);
+  const [pagina, setPagina] = useState(1);
+  const propia = esSeccionRegistros(seccion);
+  const [seccionVista, setSeccionVista] = useState(seccion);
+
+  // The voucher being edited belongs to the section it was opened in.
+  if (seccionVista !== seccion) {
+    setSeccionVista(seccion);
+    setEdicion(null);
+  }
+
+  useEffect(() => {
+    if (!propia) return;
+    let vigente = true;
+    setError(null);
+    cargarRegistros(periodo).then(
+      (d) => vigente && setDatos(d),
+      (fallo) => vigente && setError(textoDeFallo(fallo)),
+    );
+    return () => {
+      vigente = false;
+    };
+  }, [periodo, seccion, propia, recargas]);
+
+  const recargar = useCallback(() => setRecargas((n) => n + 1), []);
+  const registros: Registros | null = useMemo(
+    () => (datos ? { ...datos, periodo, usuario, recargar } : null),
+    [datos, periodo, usuario, recargar],
+  );
+
+  if (!propia) return null;
+  if (error && !registros) {
+    return (
+      <div className="flex flex-col items-start gap-3">
+        <p role="alert">{error}</p>
+        <Boton variante="contorno" onClick={recargar}>
+          <RefreshCw aria-hidden />
+          Reintentar
+        </Boton>
+      </div>
+    );
+  }
+  if (!registros) return <LineaCarga texto="Cargando registros de la empresa…" />;
+
+  const bloqueo = bloqueoDeSeccion(registros.diario, seccion, edicion !== null);
+  const aviso = error && (
+    <div className="flex flex-wrap items-center gap-3">
+      <p role="alert">{error}</p>
+      <Boton variante="contorno" tamano="chico" onClick={recargar}>Reintentar</Boton>
+    </div>
+  );
+  if (bloqueo) return <p role="alert">{bloqueo}</p>;
+
+  if (seccion === "asientos") {
+    return (
+      <>
+        {aviso}
+        <EditorComprobante registros={registros} alAbrirCobertura={() => alElegir("destinos")} />
+      </>
+    );
+  }
+  if (seccion === "comprobantes" && edicion) {
+    return (
+      <>
+        {aviso}
+        <EditorComprobante
+          key={edicion.id}
+          registros={registros}
+          edicion={edicion}
+          alAbrirCobertura={() => alElegir("destinos")}
+          alTerminarEdicion={(mensaje) => {
+            setEdicion(null);
+            setEstado(mensaje);
+            recargar();
+          }}
+        />
+      </>
+    );
+  }
+  if (seccion === "plantillas") {
+    return (
+      <>
+        {aviso}
+        <PantallaPlantillas registros={registros} />
+      </>
+    );
+  }
+  if (seccion === "terceros") {
+    return (
+      <>
+        {aviso}
+        <PantallaTerceros registros={registros} />
+      </>
+    );
+  }
+  if (seccion === "comprobantes") {
+    return (
+      <>
+        {aviso}
+        <ListaComprobantes
+          registros={registros}
+          filtros={filtros}
+          alFiltrar={(f) => {
+            setFiltros(f);
+            setPagina(1);
+            setEstado(null);
+          }}
+          pagina={pagina}
+          alPaginar={setPagina}
+          estado={estado}
+          puedeEliminarLote={puedeEliminarLote}
+          nombreUsuario={nombreUsuario}
+          alNuevo={() => alElegir("asientos")}
+          alEditar={(c) => {
+            setEstado(null);
+            setEdicion(c);
+          }}
+          alEliminado={(_c, mensaje) => {
+            setEstado(mensaje);
+            recargar();
+          }}
+        />
+      </>
+    );
+  }
+  return null;
+}
