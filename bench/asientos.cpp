@@ -328,6 +328,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> diarios;
   for (const auto& s : admin.ok("listar_subdiarios", {{"empresa", ruc}}))
     if (diarios.size() < 4) diarios.push_back(s["clave"]);
+  const std::string rol = superusuario("SELECT format('%I', public.zulk_role('usuario0'))");
   std::vector<Equipo*> uno = {&admin}, todos;
   for (auto& e : equipos) todos.push_back(e.get());
 
@@ -354,11 +355,26 @@ int main(int argc, char** argv) {
     args_mayor["cuenta"] = cuenta_movida;
     args_balance["mes"] = 12;
     Json balance, mayor;
-    std::size_t del_mes = 0;
+    std::size_t del_mes = 0, bytes_diario = 0;
     const Tiempo t_balance = milisegundos([&] { balance = admin.ok("balance_comprobacion", args_balance); });
     const Tiempo t_mayor = milisegundos([&] { mayor = admin.ok("consulta_mayor", args_mayor); });
     const Tiempo t_diario = milisegundos([&] {
-      del_mes = Json::parse(admin.ok("consulta_diario", base).get<std::string>())["comprobantes"].size();
+      const std::string texto = admin.ok("consulta_diario", base).get<std::string>();
+      bytes_diario = texto.size();
+      del_mes = Json::parse(texto)["comprobantes"].size();
+    });
+
+    // The same journal inside the database alone, as the administrator's role: the rest of the
+    // time above is the command's trip with the text.
+    const Tiempo t_consulta = milisegundos([&] {
+      auto c = pool->tomar();
+      if (!c) morir(db::mensaje_de_error(c.error()));
+      if (auto r = (*c)->comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+      if (auto r = (*c)->ejecutar_guion("SET LOCAL SESSION AUTHORIZATION " + rol); !r)
+        morir(db::mensaje_de_error(r.error()));
+      if (auto r = (*c)->ejecutar("SELECT length(public.consulta_diario($1, 2024, $2))", ruc, mes_consultado); !r)
+        morir(db::mensaje_de_error(r.error()));
+      (void)(*c)->deshacer();
     });
 
     Saldos nuestros;
@@ -375,8 +391,9 @@ int main(int argc, char** argv) {
                balance["cuentas"].size(), t_balance.vueltas);
     fmt::print("  ledger of {}, month {}:        {:9.1f} ms ({} movements; median of {})\n", cuenta_movida,
                mes_consultado, t_mayor.ms, mayor["movimientos"].size(), t_mayor.vueltas);
-    fmt::print("  journal of month {}:             {:9.1f} ms ({} vouchers; median of {})\n", mes_consultado,
-               t_diario.ms, del_mes, t_diario.vueltas);
+    fmt::print("  journal of month {}:             {:9.1f} ms ({} vouchers, {} kB of JSON; median of {})\n",
+               mes_consultado, t_diario.ms, del_mes, bytes_diario >> 10, t_diario.vueltas);
+    fmt::print("    of which in the database:      {:9.1f} ms (median of {})\n", t_consulta.ms, t_consulta.vueltas);
     fmt::print("  balances, Zulk:    debit {} PEN, credit {} PEN ({} accounts)\n", importe(t.deudor),
                importe(t.acreedor), nuestros.size());
     auto comparar = [&](const char* nombre, bool hay, const std::vector<std::string>& orden, bool csv) {

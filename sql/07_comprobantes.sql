@@ -256,19 +256,23 @@ SELECT c.ruc, c.ejercicio, c.mes, c.id, c.fecha, c.subdiario, c.numero,
                             ORDER BY p.secuencia)
            FROM public.partidas p
            CROSS JOIN LATERAL (
-             SELECT p.secuencia <= n.n AS propia,
-                    CASE WHEN p.secuencia <= n.n THEN ef.solicitud -> 'lineas' -> (p.secuencia - 1)
-                         ELSE (c.solicitud -> 'destinos' -> (p.secuencia - 1 - n.n))
-                              || jsonb_build_object('destinoAutomatico', true) END AS base
-             FROM (SELECT CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
-                               THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n) n) b
+             -- A path, not -> 'lineas' -> i: that copies the whole array for every line.
+             SELECT p.secuencia <= ef.n AS propia,
+                    CASE WHEN p.secuencia <= ef.n THEN ef.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text]
+                         ELSE (c.solicitud -> 'destinos' -> (p.secuencia - 1 - ef.n))
+                              || jsonb_build_object('destinoAutomatico', true) END AS base) b
            WHERE p.comprobante = c.id AND p.ruc = c.ruc))
          AS detalle
 FROM public.comprobantes c
 JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+-- OFFSET 0 keeps this a row of its own: pulled up, the migrated request would be rebuilt at
+-- every use, once per line.
 CROSS JOIN LATERAL (
   SELECT CASE WHEN c.revision = 1 AND c.solicitud ? 'migracion' AND NOT c.solicitud ? 'documentoComun'
-              THEN public.sustento_mastercont(c.ruc, c.solicitud) ELSE c.solicitud END AS solicitud) ef;
+              THEN public.sustento_mastercont(c.ruc, c.solicitud) ELSE c.solicitud END AS solicitud,
+         CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+              THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
+  OFFSET 0) ef;
 REVOKE ALL ON public.detalle_comprobantes FROM PUBLIC;
 REVOKE ALL ON public.detalle_comprobantes FROM zulk_operadores;
 
@@ -578,6 +582,7 @@ AS $$
 DECLARE
   v_cerrado boolean;
   v_reservas jsonb := '[]';
+  v_lista text;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
   SELECT p.cerrado_sire INTO v_cerrado FROM public.periodos p
@@ -585,7 +590,28 @@ BEGIN
   IF to_regprocedure('public.reservas_destino(text,integer,integer)') IS NOT NULL THEN
     EXECUTE 'SELECT to_jsonb(public.reservas_destino($1,$2,$3))' INTO v_reservas USING empresa, anio, periodo;
   END IF;
-  RETURN jsonb_build_object(
+  -- Later links and audited vouchers are gathered once, not looked up per voucher. Each
+  -- voucher's detail is built once (the inner OFFSET 0: the view's expression would otherwise
+  -- be evaluated again for the sort key) and written out as text: gathering thousands of
+  -- vouchers into one jsonb and printing it costs more than building them.
+  WITH posteriores AS (
+    SELECT DISTINCT e.value ->> 'origen' AS origen
+    FROM public.comprobantes c,
+         jsonb_array_elements(CASE WHEN jsonb_typeof(c.solicitud -> 'enlacesDestino') = 'array'
+                                   THEN c.solicitud -> 'enlacesDestino' ELSE '[]' END) e
+    WHERE c.ruc = empresa AND c.solicitud ? 'enlacesDestino' AND (c.ejercicio, c.mes) > (anio, periodo)),
+  auditados AS (
+    SELECT a.clave FROM public.destinos_auditados(empresa) a (clave) WHERE NOT coalesce(v_cerrado, false))
+  SELECT '[' || string_agg((d.detalle || jsonb_build_object(
+                              'vinculoPosterior', d.id::text IN (SELECT origen FROM posteriores),
+                              'auditado', d.id::text IN (SELECT clave FROM auditados)))::text,
+                           ', ' ORDER BY d.fecha, d.detalle ->> 'etiquetaSubdiario', d.numero) || ']'
+  INTO v_lista
+  FROM (SELECT d.id, d.fecha, d.numero, d.detalle FROM public.detalle_comprobantes d
+        WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo OFFSET 0) d;
+  -- The list goes in where jsonb prints its placeholder; the key can only appear there, since
+  -- every quote inside a string value is escaped.
+  RETURN replace(jsonb_build_object(
     'conciliacionHistorica', true, 'entrePeriodos', true, 'conciliacionMensual', true, 'amarresManuales', true,
     'reservasDestino', coalesce(v_reservas, '[]'),
     'cerradoSire', coalesce(v_cerrado, false),
@@ -595,19 +621,8 @@ BEGIN
                                                                 'activo', s.activo, 'version', s.version)
                                              ORDER BY s.codigo), '[]')
                    FROM public.subdiarios s WHERE s.ruc = empresa),
-    -- Later links are gathered once, not looked up per voucher.
-    'comprobantes', (WITH posteriores AS (
-                       SELECT DISTINCT e.value ->> 'origen' AS origen
-                       FROM public.comprobantes c,
-                            jsonb_array_elements(CASE WHEN jsonb_typeof(c.solicitud -> 'enlacesDestino') = 'array'
-                                                      THEN c.solicitud -> 'enlacesDestino' ELSE '[]' END) e
-                       WHERE c.ruc = empresa AND c.solicitud ? 'enlacesDestino' AND (c.ejercicio, c.mes) > (anio, periodo))
-                     SELECT coalesce(jsonb_agg(d.detalle || jsonb_build_object(
-                                       'vinculoPosterior', d.id::text IN (SELECT origen FROM posteriores),
-                                       'auditado', NOT coalesce(v_cerrado, false) AND public.destino_auditado(empresa, d.id))
-                                     ORDER BY d.fecha, d.detalle ->> 'etiquetaSubdiario', d.numero), '[]')
-                     FROM public.detalle_comprobantes d
-                     WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo))::text;
+    'comprobantes', '[]'::jsonb)::text,
+    '"comprobantes": []', '"comprobantes": ' || coalesce(v_lista, '[]'));
 END
 $$;
 REVOKE ALL ON FUNCTION public.consulta_diario(text, integer, integer) FROM PUBLIC;

@@ -1,6 +1,6 @@
 -- Destination verification, the parts posting and deletion rely on: the column
--- public.periodos.auditoria_destinos, public.destino_auditado, public.exigir_sin_enlaces
--- and public.validar_amarre.
+-- public.periodos.auditoria_destinos, public.destinos_auditados, public.destino_auditado,
+-- public.exigir_sin_enlaces and public.validar_amarre.
 
 ALTER TABLE public.periodos ADD COLUMN IF NOT EXISTS auditoria_destinos jsonb;
 DO $$
@@ -13,16 +13,28 @@ BEGIN
 END
 $$;
 
+-- The ids (as text) the company's audited reconciliations protect, for a whole month's
+-- vouchers at once; may repeat an id.
+CREATE OR REPLACE FUNCTION public.destinos_auditados(empresa text)
+RETURNS SETOF text
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT x.value #>> '{}'
+  FROM public.periodos p, jsonb_array_elements(p.auditoria_destinos) cert,
+       jsonb_array_elements(CASE WHEN jsonb_typeof(cert.value -> 'protegidos') = 'array'
+                                 THEN cert.value -> 'protegidos' END) x
+  WHERE p.ruc = empresa AND p.auditoria_destinos IS NOT NULL AND jsonb_typeof(x.value) = 'string'
+$$;
+REVOKE ALL ON FUNCTION public.destinos_auditados(text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.destinos_auditados(text) FROM zulk_operadores;
+
 CREATE OR REPLACE FUNCTION public.destino_auditado(empresa text, clave uuid)
 RETURNS boolean
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
 AS $$
-  SELECT EXISTS (
-    SELECT FROM public.periodos p, jsonb_array_elements(p.auditoria_destinos) cert
-    WHERE p.ruc = empresa AND p.auditoria_destinos IS NOT NULL
-      AND jsonb_typeof(cert.value -> 'protegidos') = 'array'
-      AND cert.value -> 'protegidos' @> jsonb_build_array(clave::text))
+  SELECT EXISTS (SELECT FROM public.destinos_auditados(empresa) a WHERE a = clave::text)
 $$;
 REVOKE ALL ON FUNCTION public.destino_auditado(text, uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.destino_auditado(text, uuid) FROM zulk_operadores;
