@@ -1,7 +1,8 @@
 // Report files at scale: the journal of a month of 5,000 vouchers and the trial balance of a year
 // of 1,000,000 voucher lines, built into a workbook and a PDF by the report worker's own builders.
-// Run: node bench/reportes.mjs [diario|balance] — each case runs in its own process so that its
-// peak resident memory is its own. The page's modules are loaded through Vite's module runner.
+// Run: node bench/reportes.mjs [diario|balance] — each case builds its workbook and its PDF in two
+// processes of their own, so that each file's peak resident memory is its own. The page's modules
+// are loaded through Vite's module runner.
 import { spawnSync } from "node:child_process";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import path from "node:path";
@@ -9,6 +10,7 @@ import path from "node:path";
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const web = path.join(raiz, "web");
 const CASOS = ["diario", "balance"];
+const ARCHIVOS = ["xlsx", "pdf"];
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
@@ -68,7 +70,7 @@ async function medir(nombre, f) {
   return [valor, { nombre, ms: performance.now() - t }];
 }
 
-async function caso(cual) {
+async function caso(cual, tipo) {
   const m = await cargar();
   const formato = { usuario: "Ana Pérez", emision: "2025-03-31T15:04:05Z" };
   const tiempos = [];
@@ -127,35 +129,36 @@ async function caso(cual) {
   }
   datos.filas = reporte.filas.length;
   datos.columnas = reporte.columnas.length;
-  const avisar = () => {};
-  const [libro, tl] = await medir("libro de Excel", () => m.generar({ reportes: [reporte], tipo: "xlsx", formato }, m.generadores, avisar));
-  tiempos.push(tl);
-  const [pdf, tp] = await medir("PDF", () => m.generar({ reportes: [reporte], tipo: "pdf", formato }, m.generadores, avisar));
-  tiempos.push(tp);
-  datos.xlsx = libro.length;
-  datos.pdf = pdf.length;
+  const antes = process.memoryUsage().rss;
+  const [bytes, tg] = await medir(tipo === "xlsx" ? "libro de Excel" : "PDF", () => m.generar({ reportes: [reporte], tipo, formato }, m.generadores, () => {}));
+  tiempos.push(tg);
+  datos.bytes = bytes.length;
   await m.cerrar();
   const memoria = process.memoryUsage();
   // maxRSS is in kilobytes.
-  process.stdout.write(JSON.stringify({ cual, tiempos, datos, maxRss: process.resourceUsage().maxRSS * 1024, heap: memoria.heapUsed, rss: memoria.rss }) + "\n");
+  process.stdout.write(JSON.stringify({ cual, tipo, tiempos, datos, antes, maxRss: process.resourceUsage().maxRSS * 1024, heap: memoria.heapUsed, rss: memoria.rss }) + "\n");
 }
 
-function informe(r) {
-  const d = r.datos;
+// The report's own build is timed in both processes; the workbook's process reports it.
+function informe(libro, pdf) {
+  const d = libro.datos;
   const titulo =
-    r.cual === "diario"
+    libro.cual === "diario"
       ? `Diario de un mes: ${d.comprobantes.toLocaleString("en")} comprobantes, ${d.lineas.toLocaleString("en")} líneas`
       : `Balance de comprobación de un año: ${d.lineas.toLocaleString("en")} líneas, ${d.cuentas.toLocaleString("en")} cuentas × ${d.meses} meses`;
   console.log(titulo);
-  console.log(`  reporte: ${d.filas.toLocaleString("en")} filas × ${d.columnas} columnas`);
-  for (const t of r.tiempos) console.log(`  ${t.nombre.padEnd(22)} ${s(t.ms).padStart(9)}`);
-  console.log(`  archivos: xlsx ${mb(d.xlsx)}, pdf ${mb(d.pdf)}`);
-  console.log(`  memoria pico (maxRSS) ${mb(r.maxRss)}; al terminar: heap ${mb(r.heap)}, rss ${mb(r.rss)}`);
+  console.log(`  reporte: ${d.filas.toLocaleString("en")} filas × ${d.columnas} columnas; rss con el registro armado ${mb(libro.antes)}`);
+  const [registro, tl] = libro.tiempos;
+  console.log(`  ${registro.nombre.padEnd(22)} ${s(registro.ms).padStart(9)}`);
+  for (const [r, t] of [[libro, tl], [pdf, pdf.tiempos[1]]]) {
+    console.log(`  ${t.nombre.padEnd(22)} ${s(t.ms).padStart(9)}   pico (maxRSS) ${mb(r.maxRss).padStart(9)}; al terminar: heap ${mb(r.heap)}, rss ${mb(r.rss)}`);
+  }
+  console.log(`  archivos: xlsx ${mb(d.bytes)}, pdf ${mb(pdf.datos.bytes)}`);
 }
 
 const pedido = process.argv[2];
 if (process.env.ZULK_BENCH_HIJO) {
-  await caso(pedido);
+  await caso(pedido, process.argv[3]);
 } else {
   const lista = pedido ? [pedido] : CASOS;
   if (lista.some((c) => !CASOS.includes(c))) {
@@ -164,12 +167,15 @@ if (process.env.ZULK_BENCH_HIJO) {
   }
   console.log(`node ${process.version} · ${new Date().toISOString()}`);
   for (const c of lista) {
-    const hijo = spawnSync(process.execPath, ["--max-old-space-size=8192", fileURLToPath(import.meta.url), c], { env: { ...process.env, ZULK_BENCH_HIJO: "1" }, encoding: "utf8", maxBuffer: 1 << 24 });
-    const linea = hijo.stdout.trim().split("\n").at(-1);
-    if (hijo.status !== 0 || !linea?.startsWith("{")) {
-      console.error(`El caso ${c} falló:\n${hijo.stderr}`);
-      process.exit(1);
-    }
-    informe(JSON.parse(linea));
+    const resultados = ARCHIVOS.map((tipo) => {
+      const hijo = spawnSync(process.execPath, ["--max-old-space-size=8192", fileURLToPath(import.meta.url), c, tipo], { env: { ...process.env, ZULK_BENCH_HIJO: "1" }, encoding: "utf8", maxBuffer: 1 << 24 });
+      const linea = hijo.stdout.trim().split("\n").at(-1);
+      if (hijo.status !== 0 || !linea?.startsWith("{")) {
+        console.error(`El caso ${c} (${tipo}) falló:\n${hijo.stderr}`);
+        process.exit(1);
+      }
+      return JSON.parse(linea);
+    });
+    informe(...resultados);
   }
 }

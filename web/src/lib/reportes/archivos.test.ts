@@ -84,6 +84,37 @@ describe("files read back", () => {
     expect([leido.creator, leido.title]).toEqual(["Zulk Desktop", "Libro Diario"]);
   }, 30_000);
 
+  it("body cells of different looks keep their own number format, fill, border and font", async () => {
+    const r = reporteDePrueba(3, {
+      columnas: ["Fecha", "Glosa", "Importe"],
+      filas: [
+        { celdas: ["2025-03-14", "Compra", 10n ** 15n] },
+        { celdas: ["x", "Venta", 500n] },
+        { celdas: ["", "Pago", 700n] },
+        { celdas: ["", "Total", 100n], total: true },
+      ],
+    });
+    const leido = new ExcelJS.Workbook();
+    await leido.xlsx.load((await generadores.libro([r], emision)).buffer as ArrayBuffer);
+    const hoja = leido.worksheets[0];
+    const aspecto = (direccion: string) => {
+      const c = hoja.getCell(direccion);
+      return [c.numFmt, (c.fill as ExcelJS.FillPattern | undefined)?.fgColor?.argb, !!c.border?.top, c.alignment?.horizontal, !!c.font?.bold];
+    };
+    const importe = "#,##0.00;[Red](#,##0.00);0.00";
+    const esperados: [string, unknown[]][] = [
+      ["A5", ["dd/mm/yyyy", undefined, false, undefined, false]],
+      ["B5", [undefined, undefined, false, undefined, false]],
+      ["C5", [undefined, undefined, false, "right", false]],
+      ["A6", [undefined, "FFF9F9FA", false, undefined, false]],
+      ["C6", [importe, "FFF9F9FA", false, "right", false]],
+      ["C7", [importe, undefined, false, "right", false]],
+      ["B8", [undefined, "FFEDE0E9", true, undefined, true]],
+      ["C8", [importe, "FFEDE0E9", true, "right", true]],
+    ];
+    for (const [direccion, esperado] of esperados) expect(aspecto(direccion), direccion).toEqual(esperado);
+  }, 30_000);
+
   it("sheet names stay unique once cut to 31 characters in the written file", async () => {
     const largo = "Libro Mayor · 1011 Caja y bancos: moneda nacional";
     const diario = { partidas: [], titulo: largo };

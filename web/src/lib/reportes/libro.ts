@@ -1,5 +1,5 @@
 // The report workbook: one main sheet per report (plus its line-detail sheet), styled alike.
-import type { Alignment, Borders, Fill, Font, Workbook, Worksheet } from "exceljs";
+import type { Alignment, Borders, Fill, Font, Style, Workbook, Worksheet } from "exceljs";
 import { bandera, type FormatoExportacion } from "./formato";
 import {
   anchosHoja,
@@ -135,51 +135,79 @@ function escribirHoja(libro: Workbook, r: Reporte, nombre: string, f: FormatoExp
 
   let precision = false;
   let ultimaDatos = 0;
+  // Body cells share one style object per look: ExcelJS caches a style's id by object, so a
+  // shared object is serialised once instead of once per cell. Nothing may change a body
+  // cell's style in place afterwards, or every cell of that look would change with it.
+  const estilos = new Map<string, Partial<Style>>();
+  const linea = { style: "thin" as const, color: { argb: `FF${c.linea}` } };
   r.filas.forEach((fila, posicion) => {
     const destacada = esDestacada(fila, r);
     const fuerte = esFuerte(fila);
     const color = destacada ? c.tinta : fila.totalAsiento || fila.seccion ? c.suave : fila.total ? c.total : alternar && posicion % 2 === 1 ? "F9F9FA" : null;
+    const letra = destacada ? "FFFFFF" : fuerte ? c.tinta : "2C2530";
+    const negrita = !destacada && fuerte;
+    const total = !!fila.total;
     const xf = hoja.getRow(numero);
     let envuelve = false;
     fila.celdas.forEach((valor, i) => {
       const celda = xf.getCell(i + 1);
       const titulo = r.columnas[i] ?? "";
-      const alineacion: Partial<Alignment> = { vertical: "middle" };
+      let numFmt: string | undefined;
+      // The alignment as flags, part of the style key.
+      let derecha = false;
+      let encoger = false;
+      let envolver = false;
       if (typeof valor === "bigint") {
         if (excedePrecision(valor)) {
           celda.value = textoCentavos(valor);
           precision = true;
         } else {
           celda.value = Number(valor) / 100;
-          celda.numFmt = destacada ? FORMATO_IMPORTE_DESTACADO : FORMATO_IMPORTE;
+          numFmt = destacada ? FORMATO_IMPORTE_DESTACADO : FORMATO_IMPORTE;
         }
-        alineacion.horizontal = "right";
-        alineacion.shrinkToFit = true;
+        derecha = true;
+        encoger = true;
       } else {
         if (valor.length > LIMITE_CELDA) throw new Error(TEXTO_LARGO);
         const fecha = COLUMNAS_FECHA.has(titulo) ? fechaExcel(valor) : null;
         if (fecha) {
           celda.value = fecha;
-          celda.numFmt = "dd/mm/yyyy";
+          numFmt = "dd/mm/yyyy";
         } else if (titulo === "Tipo de cambio" && esTipoCambio(valor)) {
           celda.value = Number(valor);
-          celda.numFmt = "0.000###";
+          numFmt = "0.000###";
         } else {
           celda.value = protegerTexto(valor);
           const ancho = anchos[i] ?? 10;
           if (valor.includes("\n") || anchoTexto(valor) > ancho * (simplificado ? 1 : 1.3) || !autoAncho) {
-            alineacion.wrapText = true;
+            envolver = true;
             envuelve = true;
-          } else alineacion.shrinkToFit = true;
-          if (fila.total && r.partidas && i === fila.celdas.length - 3) alineacion.horizontal = "right";
+          } else encoger = true;
+          if (fila.total && r.partidas && i === fila.celdas.length - 3) derecha = true;
         }
       }
-      celda.alignment = alineacion;
-      celda.font = fuente(destacada ? "FFFFFF" : fuerte ? c.tinta : "2C2530", { bold: !destacada && fuerte, italic: fila.carCalculado && i === 1 });
-      if (color) celda.fill = relleno(color);
-      const arriba = fila.total ? { top: { style: "thin" as const, color: { argb: `FF${c.linea}` } } } : {};
-      if (simplificado) celda.border = { ...lado, ...arriba };
-      else if (fila.total) celda.border = arriba;
+      const italica = fila.carCalculado && i === 1;
+      const clave = `${typeof valor}|${numFmt}|${derecha}|${encoger}|${envolver}|${italica}|${letra}|${negrita}|${color}|${total}`;
+      let estilo = estilos.get(clave);
+      if (!estilo) {
+        const alineacion: Partial<Alignment> = { vertical: "middle" };
+        if (typeof valor === "bigint") {
+          alineacion.horizontal = "right";
+          alineacion.shrinkToFit = true;
+        } else {
+          if (envolver) alineacion.wrapText = true;
+          if (encoger) alineacion.shrinkToFit = true;
+          if (derecha) alineacion.horizontal = "right";
+        }
+        estilo = { alignment: alineacion, font: fuente(letra, { bold: negrita, italic: italica }) };
+        if (numFmt) estilo.numFmt = numFmt;
+        if (color) estilo.fill = relleno(color);
+        const arriba = total ? { top: linea } : {};
+        if (simplificado) estilo.border = { ...lado, ...arriba };
+        else if (total) estilo.border = arriba;
+        estilos.set(clave, estilo);
+      }
+      celda.style = estilo;
     });
     if (!envuelve) xf.height = compacto ? 15 : 21;
     if (!fila.total && !fila.seccion) ultimaDatos = numero;
