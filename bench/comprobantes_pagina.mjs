@@ -1,7 +1,10 @@
 // The voucher list of a month of 5,000 vouchers: preparing the search texts once per load, then
 // filtering, paging and drawing one page on every keystroke of the search and every filter change.
+// Then the editor's pickers: the whole PCGE chart of accounts and a company's journals, filtered on
+// every keystroke.
 // Run: node bench/comprobantes_pagina.mjs [cantidad] — the page's modules are loaded through
 // Vite's module runner; one page is drawn with React's server renderer as a stand-in for the DOM.
+import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { performance } from "node:perf_hooks";
 import path from "node:path";
@@ -16,6 +19,7 @@ const servidor = await createServer({ root: web, configFile: false, logLevel: "e
 const modulo = (relativo) => servidor.ssrLoadModule(path.join(web, relativo));
 const lista = await modulo("src/pantallas/comprobantes/lista.ts");
 const { TablaComprobantes } = await modulo("src/pantallas/comprobantes/ListaComprobantes.tsx");
+const selector = await modulo("src/pantallas/comprobantes/editorSelector.ts");
 // The same React the runner externalises for the page's modules.
 const desdeWeb = createRequire(path.join(web, "package.json"));
 const React = desdeWeb("react");
@@ -68,6 +72,7 @@ const medir = (f, veces = 1) => {
   return { r, mediana: tiempos[Math.floor(tiempos.length / 2)], peor: tiempos[tiempos.length - 1] };
 };
 const ms = (v) => `${v.toFixed(2)} ms`;
+const us = (v) => `${(v * 1000).toFixed(0)} µs`;
 
 console.log(`Datos: ${cantidad} comprobantes, ${lineas} partidas, ${(bytes / 1048576).toFixed(1)} MB de JSON`);
 const prep = medir(() => lista.prepararFilas(datos, []), 5);
@@ -96,4 +101,28 @@ const dibujo = medir(() => renderToString(React.createElement(TablaComprobantes,
   filas: pagina, abiertos, alAlternar() {}, puedeEliminarLote: true, alEditar() {}, alEliminar() {},
 })), 5);
 console.log(`Dibujar una página de ${pagina.length} filas con su detalle abierto: mediana ${ms(dibujo.mediana)}, peor ${ms(dibujo.peor)}, ${(dibujo.r.length / 1024).toFixed(0)} KB de HTML`);
+
+// The pickers, with the items the editor builds: "<cuenta> · <descripción>" and "<código> - <nombre>".
+const pcge = readFileSync(path.join(raiz, "sql/datos/pcge_2020.tsv"), "utf8").split("\n").slice(1).filter(Boolean).map((l) => l.split("\t"));
+const itemsCuentas = pcge.map(([cuenta, descripcion]) => ({ valor: cuenta, etiqueta: `${cuenta} · ${descripcion}` }));
+const itemsSubdiarios = Array.from({ length: 99 }, (_, i) => ({ valor: `s${i}`, etiqueta: `${String(i + 1).padStart(2, "0")} - ${["Compras", "Ventas", "Caja y bancos", "Diario general", "Planillas"][i % 5]} ${i + 1}` }));
+const frases = { cuentas: ["60111", "mercaderias", "cuentas por pagar comerciales", "zzz"], subdiarios: ["11", "caja", "diario general 4"] };
+for (const [nombre, items, escritas] of [["cuentas", itemsCuentas, frases.cuentas], ["subdiarios", itemsSubdiarios, frases.subdiarios]]) {
+  const kb = Buffer.byteLength(items.map((i) => i.etiqueta).join("\n")) / 1024;
+  // A fresh array each time: the labels are normalised once per list, as when the chart loads.
+  const normal = medir(() => selector.normalizadosDe(items.slice()), 5);
+  const normalizados = normal.r;
+  let peor = 0;
+  let suma = 0;
+  let pulsaciones = 0;
+  for (const frase of escritas) {
+    for (let i = 1; i <= frase.length; i++) {
+      const m = medir(() => selector.filtrarItems(items, normalizados, frase.slice(0, i)), 20);
+      peor = Math.max(peor, m.peor);
+      suma += m.mediana;
+      pulsaciones += 1;
+    }
+  }
+  console.log(`Selector de ${nombre}: ${items.length} elementos, ${kb.toFixed(0)} KB de etiquetas; normalizar una vez por lista: mediana ${ms(normal.mediana)}; filtrar por pulsación (${pulsaciones} pulsaciones × 20): mediana media ${us(suma / pulsaciones)}, peor ${us(peor)}`);
+}
 await servidor.close();

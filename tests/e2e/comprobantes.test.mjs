@@ -3,24 +3,8 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
-import { ARTEFACTOS, iniciarPrograma, lanzarChromium } from "./programa.mjs";
-
-/** One command called from the page, the way the page calls it. */
-function comando(pagina, nombre, argumentos) {
-  return pagina.evaluate(
-    async ([nombre, argumentos]) => {
-      const r = await fetch(`/invocar/${nombre}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Zulk-Token": sessionStorage.getItem("zulk:token") ?? "" },
-        body: JSON.stringify(argumentos),
-      });
-      const final = (await r.text()).split("\n").filter(Boolean).map((l) => JSON.parse(l)).find((l) => "ok" in l || "error" in l);
-      if (!final || "error" in final) throw new Error(String(final?.error));
-      return final.ok;
-    },
-    [nombre, argumentos],
-  );
-}
+import { abrirPrograma, comando, crearEmpresa, elegirPeriodo, entrar as entrarCon, primerAdministrador } from "./pasos.mjs";
+import { ARTEFACTOS } from "./programa.mjs";
 
 /** Presses Tab until the element has the focus (the way a user walks a form). */
 async function tabularHasta(pagina, destino, maximo = 40) {
@@ -32,24 +16,13 @@ async function tabularHasta(pagina, destino, maximo = 40) {
 }
 
 test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
-  const programa = await iniciarPrograma();
-  const navegador = await lanzarChromium();
-  t.after(async () => {
-    await navegador.close();
-    await programa.detener();
-  });
-  const pagina = await (await navegador.newContext({ viewport: { width: 1440, height: 1000 } })).newPage();
-  const fallosDePagina = [];
-  pagina.on("pageerror", (e) => fallosDePagina.push(e.message));
-  const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
+  const { programa, pagina, navegacion, fallosDePagina } = await abrirPrograma(t, { ancho: 1440, alto: 1000 });
   const editor = pagina.getByRole("form", { name: "Editor de asientos" });
   const publicar = editor.getByRole("button", { name: /^Contabilizar comprobante/ });
 
   let clave;
   const entrar = async () => {
-    await pagina.getByLabel("Usuario", { exact: true }).fill("admin");
-    await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
-    await pagina.getByRole("button", { name: "Entrar" }).click();
+    await entrarCon(pagina, "admin", clave);
     await pagina.getByRole("button", { name: "Marzo 2024" }).or(pagina.getByRole("heading", { name: "Inicio", level: 1 })).first().waitFor();
   };
   const abrirEditor = async () => {
@@ -58,26 +31,10 @@ test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
   };
 
   await t.test("log in, create a company and open March 2024", { timeout: 300_000 }, async () => {
-    await pagina.goto(programa.url);
-    await pagina.getByRole("button", { name: "Trabajar en este equipo" }).click();
-    await pagina.getByRole("heading", { name: "Administrador creado" }).waitFor({ timeout: 220_000 });
-    await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
-    clave = await pagina.getByTestId("contrasena-admin").textContent();
-    await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
+    clave = await primerAdministrador(pagina, programa);
     await entrar();
-    await pagina.getByRole("button", { name: "Seleccionar empresa" }).first().click();
-    await pagina.getByRole("dialog", { name: "Seleccionar empresa" }).getByRole("button", { name: "Nueva empresa" }).click();
-    const nueva = pagina.getByRole("dialog", { name: "Nueva empresa" });
-    await nueva.getByLabel("RUC", { exact: true }).fill("20100070970");
-    await nueva.getByLabel("Razón social").fill("Comercial Perú S.A.C.");
-    await nueva.getByLabel("Primer ejercicio").fill("2024");
-    await nueva.getByRole("button", { name: "Crear empresa" }).click();
-    await nueva.waitFor({ state: "detached", timeout: 60_000 });
-    await pagina.getByRole("button", { name: "Elegir período" }).click();
-    const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
-    await periodo.getByLabel("Año").selectOption("2024");
-    await periodo.getByLabel("Mes").selectOption("3");
-    await periodo.getByRole("button", { name: "Abrir período" }).click();
+    await crearEmpresa(pagina, { ruc: "20100070970", nombre: "Comercial Perú S.A.C." });
+    await elegirPeriodo(pagina, 2024, 3);
     await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
     // The exchange-rate screen comes later: the day's quote is stored through its command.
     await comando(pagina, "guardar_cambio", { ruc: "20100070970", fecha: "2024-03-01", compra: "3.701", venta: "3.712", revision: null });

@@ -5,74 +5,24 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
-import { ARTEFACTOS, iniciarPrograma, lanzarChromium } from "./programa.mjs";
+import { abrirPrograma, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
+import { ARTEFACTOS } from "./programa.mjs";
 
 const RUC = "20100070970";
 
 test("the voucher list, its detail, edit and deletion, and a voucher from a template", { timeout: 480_000 }, async (t) => {
-  const programa = await iniciarPrograma();
-  const navegador = await lanzarChromium();
-  t.after(async () => {
-    await navegador.close();
-    await programa.detener();
-  });
-  const pagina = await (await navegador.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
-  const fallosDePagina = [];
-  pagina.on("pageerror", (e) => fallosDePagina.push(e.message));
-  const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
+  const { programa, pagina, navegacion, fallosDePagina } = await abrirPrograma(t, { ancho: 1440, alto: 900 });
+  const exigir = (nombre, argumentos) => comando(pagina, nombre, argumentos);
+  const marzo = { ruc: RUC, ejercicio: 2024, mes: 3 };
+  const diario = async () => JSON.parse(await exigir("consulta_diario", marzo)).comprobantes;
 
-  // A command called from the page, with its session and token, as the page itself calls it.
-  const llamar = (comando, argumentos) =>
-    pagina.evaluate(
-      async ([c, a]) => {
-        const r = await fetch(`/invocar/${c}`, {
-          method: "POST",
-          headers: { "Content-Type": "application/json", "X-Zulk-Token": sessionStorage.getItem("zulk:token") ?? "" },
-          body: JSON.stringify(a),
-        });
-        const lineas = (await r.text()).split("\n").filter((l) => l.trim() !== "").map((l) => JSON.parse(l));
-        return lineas.find((v) => "ok" in v || "error" in v);
-      },
-      [comando, argumentos],
-    );
-  const exigir = async (comando, argumentos) => {
-    const r = await llamar(comando, argumentos);
-    assert.ok(r && "ok" in r, `${comando}: ${JSON.stringify(r)}`);
-    return r.ok;
-  };
-  const diario = async () => JSON.parse(await exigir("consulta_diario", { ruc: RUC, ejercicio: 2024, mes: 3 })).comprobantes;
-
-  let clave;
   let diarioGeneral;
   let etiquetaDe;
 
   await t.test("log in, create the company and open March 2024", { timeout: 300_000 }, async () => {
-    await pagina.goto(programa.url);
-    await pagina.getByRole("button", { name: "Trabajar en este equipo" }).click();
-    await pagina.getByRole("heading", { name: "Administrador creado" }).waitFor({ timeout: 220_000 });
-    await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
-    clave = await pagina.getByTestId("contrasena-admin").textContent();
-    await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
-    await pagina.getByLabel("Usuario", { exact: true }).fill("admin");
-    await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
-    await pagina.getByRole("button", { name: "Entrar" }).click();
-    await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
-
-    await pagina.getByRole("button", { name: "Seleccionar empresa" }).first().click();
-    const lista = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
-    await lista.getByRole("button", { name: "Nueva empresa" }).click();
-    const nueva = pagina.getByRole("dialog", { name: "Nueva empresa" });
-    await nueva.getByLabel("RUC", { exact: true }).fill(RUC);
-    await nueva.getByLabel("Razón social").fill("Comercial Perú S.A.C.");
-    await nueva.getByLabel("Primer ejercicio").fill("2024");
-    await nueva.getByRole("button", { name: "Crear empresa" }).click();
-    await nueva.waitFor({ state: "detached", timeout: 60_000 });
-    await pagina.getByRole("button", { name: "Elegir período" }).click();
-    const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
-    await periodo.getByLabel("Año").selectOption("2024");
-    await periodo.getByLabel("Mes").selectOption("3");
-    await periodo.getByRole("button", { name: "Abrir período" }).click();
-    await periodo.waitFor({ state: "detached" });
+    await entrarComoAdministrador(pagina, programa);
+    await crearEmpresa(pagina, { ruc: RUC, nombre: "Comercial Perú S.A.C." });
+    await elegirPeriodo(pagina, 2024, 3);
     await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
   });
 
@@ -87,8 +37,7 @@ test("the voucher list, its detail, edit and deletion, and a voucher from a temp
       { glosa: "Cobro de la boleta", dia: "20", documento: "B001-9", monto: "30.00" },
     ];
     for (const a of asientos) {
-      const datos = {
-        id: crypto.randomUUID(),
+      await contabilizar(pagina, marzo, {
         fecha: `2024-03-${a.dia}`,
         subdiario: diarioGeneral.clave,
         glosa: a.glosa,
@@ -99,8 +48,7 @@ test("the voucher list, its detail, edit and deletion, and a voucher from a temp
         ...(a.documento
           ? { documentoComun: { tipoDocumento: a.documento.startsWith("F") ? "01" : "03", serieDocumento: "", referencia: a.documento, fechaDocumento: `2024-03-${a.dia}`, rucTercero: "20601234567", razonSocial: "Distribuidora Andina S.A.C." } }
           : {}),
-      };
-      await exigir("contabilizar", { ruc: RUC, ejercicio: 2024, mes: 3, datos });
+      });
     }
 
     await navegacion.getByRole("button", { name: "Comprobantes" }).click();
@@ -155,9 +103,8 @@ test("the voucher list, its detail, edit and deletion, and a voucher from a temp
     assert.equal(await pagina.getByRole("row", { name: /Cobro de la boleta/ }).count(), 0);
     assert.deepEqual((await diario()).map((c) => c.numero).sort(), [1, 2]);
 
-    const numero = await exigir("contabilizar", {
-      ruc: RUC, ejercicio: 2024, mes: 3,
-      datos: { id: crypto.randomUUID(), fecha: "2024-03-25", subdiario: diarioGeneral.clave, glosa: "Después de eliminar", lineas: [{ cuenta: "1041", debe: "1.00", haber: "0.00" }, { cuenta: "1212", debe: "0.00", haber: "1.00" }] },
+    const numero = await contabilizar(pagina, marzo, {
+      fecha: "2024-03-25", subdiario: diarioGeneral.clave, glosa: "Después de eliminar", lineas: [{ cuenta: "1041", debe: "1.00", haber: "0.00" }, { cuenta: "1212", debe: "0.00", haber: "1.00" }],
     });
     assert.equal(numero, 4);
   });

@@ -2,35 +2,17 @@
 // month, edit an account of its chart, and keep a journal through its whole life.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { iniciarPrograma, lanzarChromium } from "./programa.mjs";
+import { abrirPrograma, elegirPeriodo, entrar as entrarCon, llenarNuevaEmpresa, primerAdministrador } from "./pasos.mjs";
 
 test("a company from creation to its chart and journals", { timeout: 420_000 }, async (t) => {
   // Started inside the test: its own program and browser.
-  const programa = await iniciarPrograma();
-  const navegador = await lanzarChromium();
-  t.after(async () => {
-    await navegador.close();
-    await programa.detener();
-  });
-  const pagina = await (await navegador.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
-  const fallosDePagina = [];
-  pagina.on("pageerror", (e) => fallosDePagina.push(e.message));
-  const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
+  const { programa, pagina, navegacion, fallosDePagina } = await abrirPrograma(t, { ancho: 1280, alto: 900 });
 
   let clave;
-  const entrar = async () => {
-    await pagina.getByLabel("Usuario", { exact: true }).fill("admin");
-    await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
-    await pagina.getByRole("button", { name: "Entrar" }).click();
-  };
+  const entrar = () => entrarCon(pagina, "admin", clave);
 
   await t.test("log in as the first administrator", { timeout: 240_000 }, async () => {
-    await pagina.goto(programa.url);
-    await pagina.getByRole("button", { name: "Trabajar en este equipo" }).click();
-    await pagina.getByRole("heading", { name: "Administrador creado" }).waitFor({ timeout: 220_000 });
-    await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
-    clave = await pagina.getByTestId("contrasena-admin").textContent();
-    await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
+    clave = await primerAdministrador(pagina, programa);
     await entrar();
     await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
   });
@@ -40,23 +22,13 @@ test("a company from creation to its chart and journals", { timeout: 420_000 }, 
     const lista = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
     await lista.getByText("Aún no hay empresas registradas.").waitFor();
     await lista.getByRole("button", { name: "Nueva empresa" }).click();
-    const nueva = pagina.getByRole("dialog", { name: "Nueva empresa" });
-    await nueva.getByLabel("RUC", { exact: true }).fill("20100070970");
-    await nueva.getByLabel("Razón social").fill("Comercial Perú S.A.C.");
-    await nueva.getByLabel("Primer ejercicio").fill("2024");
-    await nueva.getByRole("button", { name: "Crear empresa" }).click();
-    await nueva.waitFor({ state: "detached", timeout: 60_000 });
+    await llenarNuevaEmpresa(pagina, { ruc: "20100070970", nombre: "Comercial Perú S.A.C." });
     await pagina.getByRole("button", { name: /^Cambiar empresa, Comercial Perú S\.A\.C\./ }).waitFor();
     await pagina.getByRole("button", { name: "Elegir período" }).waitFor();
   });
 
   await t.test("open March 2024, then choose the company again by an accent-free search and Enter", async () => {
-    await pagina.getByRole("button", { name: "Elegir período" }).click();
-    const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
-    await periodo.getByLabel("Año").selectOption("2024");
-    await periodo.getByLabel("Mes").selectOption("3");
-    await periodo.getByRole("button", { name: "Abrir período" }).click();
-    await periodo.waitFor({ state: "detached" });
+    await elegirPeriodo(pagina, 2024, 3);
     await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
 
     await pagina.getByRole("button", { name: /^Cambiar empresa/ }).click();

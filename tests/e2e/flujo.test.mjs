@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { entrar } from "./pasos.mjs";
 import { ARTEFACTOS, iniciarPrograma, lanzarChromium, publicar } from "./programa.mjs";
 
 let programa;
@@ -27,12 +28,6 @@ async function capturar(pagina, nombre) {
   await pagina.evaluate(() => document.documentElement.classList.replace("light", "dark"));
   await pagina.screenshot({ path: path.join(ARTEFACTOS, `${nombre}-oscuro.png`), animations: "disabled" });
   await pagina.evaluate(() => document.documentElement.classList.replace("dark", "light"));
-}
-
-async function entrar(pagina, usuario, clave) {
-  await pagina.getByLabel("Usuario", { exact: true }).fill(usuario);
-  await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
-  await pagina.getByRole("button", { name: "Entrar" }).click();
 }
 
 // The program's own answer to a login, asked outside the page.

@@ -1,34 +1,18 @@
 // The month's books against the real program: vouchers posted, the journal, ledger and trial
 // balance shown, each saved as a workbook and a PDF into the export folder and read back.
 import assert from "node:assert/strict";
-import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
+import { readdir, readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { test } from "node:test";
-import { ARTEFACTOS, iniciarPrograma, lanzarChromium } from "./programa.mjs";
+import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
+import { ARTEFACTOS } from "./programa.mjs";
 
 const desdeWeb = createRequire(new URL("../../web/package.json", import.meta.url));
 const ExcelJS = desdeWeb("exceljs");
 const PDFJS = path.dirname(desdeWeb.resolve("pdfjs-dist/package.json"));
 
 const RUC = "20100070970";
-
-/** One command called from the page, the way the page calls it. */
-function comando(pagina, nombre, argumentos) {
-  return pagina.evaluate(
-    async ([nombre, argumentos]) => {
-      const r = await fetch(`/invocar/${nombre}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Zulk-Token": sessionStorage.getItem("zulk:token") ?? "" },
-        body: JSON.stringify(argumentos),
-      });
-      const final = (await r.text()).split("\n").filter(Boolean).map((l) => JSON.parse(l)).find((l) => "ok" in l || "error" in l);
-      if (!final || "error" in final) throw new Error(String(final?.error));
-      return final.ok;
-    },
-    [nombre, argumentos],
-  );
-}
 
 /** Renders the PDF's first page with PDF.js inside Chromium; its text and a PNG of the page. */
 async function abrirPdf(navegador, bytes, png) {
@@ -89,26 +73,9 @@ async function leerLibro(ruta) {
 }
 
 test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, async (t) => {
-  const programa = await iniciarPrograma();
-  const navegador = await lanzarChromium();
-  t.after(async () => {
-    await navegador.close();
-    await programa.detener();
-  });
-  // Saving goes through the program only inside the desktop window; the served script is told it runs in one.
-  const contexto = await navegador.newContext({ viewport: { width: 1440, height: 1000 } });
-  await contexto.route(/\/assets\/index-[^/]*\.js$/, async (ruta) => {
-    const respuesta = await ruta.fetch();
-    const original = await respuesta.text();
-    const cambiado = original.replace("location.protocol===`zulk:`", "!0");
-    assert.notEqual(cambiado, original, "the desktop-window check is where it was");
-    await ruta.fulfill({ response: respuesta, body: cambiado });
-  });
-  const pagina = await contexto.newPage();
-  const fallosDePagina = [];
-  pagina.on("pageerror", (e) => fallosDePagina.push(e.message));
-  const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
-  const carpeta = path.join(programa.home, "exportaciones");
+  // Saving goes through the program only inside the desktop window.
+  const { programa, navegador, pagina, navegacion, fallosDePagina } = await abrirPrograma(t, { ancho: 1440, alto: 1000, escritorio: true });
+  let carpeta;
   const guardados = [];
 
   /** Clicks one export button of the screen and waits for the program to save the file it names. */
@@ -122,34 +89,13 @@ test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, asyn
   };
 
   await t.test("log in, create a company, open March 2024 and post its vouchers", { timeout: 300_000 }, async () => {
-    await pagina.goto(programa.url);
-    await pagina.getByRole("button", { name: "Trabajar en este equipo" }).click();
-    await pagina.getByRole("heading", { name: "Administrador creado" }).waitFor({ timeout: 220_000 });
-    await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
-    const clave = await pagina.getByTestId("contrasena-admin").textContent();
-    await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
-    await pagina.getByLabel("Usuario", { exact: true }).fill("admin");
-    await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
-    await pagina.getByRole("button", { name: "Entrar" }).click();
-    await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
-    await pagina.getByRole("button", { name: "Seleccionar empresa" }).first().click();
-    await pagina.getByRole("dialog", { name: "Seleccionar empresa" }).getByRole("button", { name: "Nueva empresa" }).click();
-    const nueva = pagina.getByRole("dialog", { name: "Nueva empresa" });
-    await nueva.getByLabel("RUC", { exact: true }).fill(RUC);
-    await nueva.getByLabel("Razón social").fill("Comercial Perú S.A.C.");
-    await nueva.getByLabel("Primer ejercicio").fill("2024");
-    await nueva.getByRole("button", { name: "Crear empresa" }).click();
-    await nueva.waitFor({ state: "detached", timeout: 60_000 });
-    await pagina.getByRole("button", { name: "Elegir período" }).click();
-    const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
-    await periodo.getByLabel("Año").selectOption("2024");
-    await periodo.getByLabel("Mes").selectOption("3");
-    await periodo.getByRole("button", { name: "Abrir período" }).click();
+    await entrarComoAdministrador(pagina, programa);
+    await crearEmpresa(pagina, { ruc: RUC, nombre: "Comercial Perú S.A.C." });
+    await elegirPeriodo(pagina, 2024, 3);
     await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
 
     const subdiarios = Object.fromEntries((await comando(pagina, "listar_subdiarios", { empresa: RUC })).map((s) => [s.codigo, s.clave]));
-    const asiento = (fecha, subdiario, glosa, lineas, extra = {}) =>
-      comando(pagina, "contabilizar", { ruc: RUC, ejercicio: 2024, mes: 3, datos: { id: crypto.randomUUID(), fecha, subdiario, glosa, lineas, ...extra } });
+    const asiento = (fecha, subdiario, glosa, lineas) => contabilizar(pagina, { ruc: RUC, ejercicio: 2024, mes: 3 }, { fecha, subdiario, glosa, lineas });
     const l = (cuenta, debe, haber) => ({ cuenta, debe, haber });
     // Two journals, so that the labels and the numbering per journal show in the books.
     const [uno, otro] = Object.values(subdiarios);
@@ -158,11 +104,7 @@ test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, asyn
     await asiento("2024-03-20", uno, "Pago a proveedor", [l("4212", "120.00", "0.00"), l("1041", "0.00", "120.00")]);
 
     // The export folder as the program keeps it for this user: asked once, then pointed at a folder.
-    await comando(pagina, "carpeta_exportacion", { accion: "preguntar" });
-    const preferencia = (await readdir(programa.home, { recursive: true })).find((f) => /exportacion-[0-9a-f-]+\.json$/.test(f));
-    assert.ok(preferencia, "the saving preference is stored");
-    await mkdir(carpeta);
-    await writeFile(path.join(programa.home, preferencia), JSON.stringify(carpeta));
+    carpeta = await carpetaExportacion(pagina, programa);
   });
 
   await t.test("Libro Diario: voucher blocks, and its workbook and PDF", async () => {
@@ -251,9 +193,8 @@ test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, asyn
   await t.test("several months from one call agree with the trial balance on real books", async () => {
     await comando(pagina, "abrir_periodo", { ruc: RUC, ejercicio: 2024, mes: 2 });
     const [subdiario] = (await comando(pagina, "listar_subdiarios", { empresa: RUC })).map((s) => s.clave);
-    await comando(pagina, "contabilizar", {
-      ruc: RUC, ejercicio: 2024, mes: 2,
-      datos: { id: crypto.randomUUID(), fecha: "2024-02-10", subdiario, glosa: "Aporte inicial", lineas: [{ cuenta: "1041", debe: "500.00", haber: "0.00" }, { cuenta: "4212", debe: "0.00", haber: "500.00" }] },
+    await contabilizar(pagina, { ruc: RUC, ejercicio: 2024, mes: 2 }, {
+      fecha: "2024-02-10", subdiario, glosa: "Aporte inicial", lineas: [{ cuenta: "1041", debe: "500.00", haber: "0.00" }, { cuenta: "4212", debe: "0.00", haber: "500.00" }],
     });
 
     await pagina.getByRole("tab", { name: "Libro Diario" }).click();
@@ -286,6 +227,16 @@ test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, asyn
     ]);
     assert.equal(await pagina.getByRole("alert").count(), 0);
     await pagina.screenshot({ path: path.join(ARTEFACTOS, "mayor-meses.png"), fullPage: true });
+  });
+
+  await t.test("in a later year the ledger still reaches back to the company's first year", async () => {
+    await elegirPeriodo(pagina, 2025, 1, "Marzo 2024");
+    await pagina.getByRole("button", { name: "Enero 2025" }).waitFor();
+    await pagina.getByRole("tab", { name: "Libro Mayor" }).click();
+    const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Mayor", level: 2 }) });
+    const mes = zona.getByLabel("Período");
+    assert.equal(await mes.inputValue(), "2025-01");
+    assert.equal(await mes.getAttribute("min"), "2024-01");
   });
 
   await t.test("the files are all in the export folder", async () => {

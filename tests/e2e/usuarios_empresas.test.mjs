@@ -3,47 +3,29 @@
 // nothing, a jefe gets no access view, and the assistant then sees exactly its companies. Then the
 // assistant's saving preference in the Configuración menu.
 import assert from "node:assert/strict";
-import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
-import { ARTEFACTOS, iniciarPrograma, lanzarChromium, publicar } from "./programa.mjs";
+import { abrirPrograma, archivoPreferencia, entrar as entrarCon, ordenar as ordenarA, primerAdministrador, simularVentana } from "./pasos.mjs";
+import { ARTEFACTOS } from "./programa.mjs";
 
 const A = { ruc: "20100000001", nombre: "Andes Textiles S.A.C." };
 const B = { ruc: "20100000002", nombre: "Bodega La Esquina E.I.R.L." };
 
 test("assigning companies to assistants", { timeout: 420_000 }, async (t) => {
   await mkdir(ARTEFACTOS, { recursive: true });
-  const programa = await iniciarPrograma();
-  const navegador = await lanzarChromium();
-  t.after(async () => {
-    await navegador.close();
-    await programa.detener();
-  });
-  const pagina = await (await navegador.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
-  const fallosDePagina = [];
-  pagina.on("pageerror", (e) => fallosDePagina.push(e.message));
+  const { programa, navegador, pagina, navegacion, fallosDePagina } = await abrirPrograma(t, { ancho: 1280, alto: 900 });
   const llamadas = [];
   pagina.on("request", (r) => {
     const { pathname } = new URL(r.url());
     if (pathname.startsWith("/invocar/")) llamadas.push({ comando: pathname.slice(9), cuerpo: r.postData() ? JSON.parse(r.postData()) : null });
   });
   const enviados = (comando) => llamadas.filter((l) => l.comando === comando).map((l) => l.cuerpo);
-  const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
 
   // A command of the one session the program holds, called from outside the page.
-  const ordenar = async (comando, argumentos) => {
-    const r = await publicar(programa.puerto, `/invocar/${comando}`, {
-      cabeceras: { "X-Zulk-Token": programa.token, Host: `127.0.0.1:${programa.puerto}` },
-      cuerpo: JSON.stringify(argumentos),
-    });
-    const final = JSON.parse(r.texto.trim().split("\n").at(-1));
-    assert.ok("ok" in final, `${comando}: ${JSON.stringify(final)}`);
-    return final.ok;
-  };
+  const ordenar = (comando, argumentos) => ordenarA(programa, comando, argumentos);
   const entrar = async (usuario, clave) => {
-    await pagina.getByLabel("Usuario", { exact: true }).fill(usuario);
-    await pagina.getByLabel("Contraseña", { exact: true }).fill(clave);
-    await pagina.getByRole("button", { name: "Entrar" }).click();
+    await entrarCon(pagina, usuario, clave);
     await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
   };
   const salir = async (nombre) => {
@@ -58,16 +40,14 @@ test("assigning companies to assistants", { timeout: 420_000 }, async (t) => {
 
   let clave;
   await t.test("log in as the first administrator and register two companies", { timeout: 240_000 }, async () => {
-    await pagina.goto(programa.url);
-    await pagina.getByRole("button", { name: "Trabajar en este equipo" }).click();
-    await pagina.getByRole("heading", { name: "Administrador creado" }).waitFor({ timeout: 220_000 });
-    await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
-    clave = await pagina.getByTestId("contrasena-admin").textContent();
-    await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
+    clave = await primerAdministrador(pagina, programa);
     await entrar("admin", clave);
     for (const e of [A, B]) {
       await ordenar("crear_empresa", { ruc: e.ruc, nombre: e.nombre, direccion: "", moneda: "PEN", ejercicio: 2024, origen: "base", archivo: null });
     }
+    // The workspace reads its companies list when it opens; the screens take theirs from it.
+    await pagina.reload();
+    await entrar("admin", clave);
   });
 
   await t.test("outside the desktop window the Configuración menu holds only the theme", async () => {
@@ -166,13 +146,7 @@ test("assigning companies to assistants", { timeout: 420_000 }, async (t) => {
     // The group belongs to the desktop window; the served script is told it runs in one. The
     // headless program has no dialogs, so choosing a folder fails as a broken dialog would.
     const contexto = await navegador.newContext({ viewport: { width: 1280, height: 900 } });
-    await contexto.route(/\/assets\/index-[^/]*\.js$/, async (ruta) => {
-      const respuesta = await ruta.fetch();
-      const original = await respuesta.text();
-      const cambiado = original.replace("location.protocol===`zulk:`", "!0");
-      assert.notEqual(cambiado, original, "the desktop-window check is where it was");
-      await ruta.fulfill({ response: respuesta, body: cambiado });
-    });
+    await simularVentana(contexto);
     const escritorio = await contexto.newPage();
     escritorio.on("pageerror", (e) => fallosDePagina.push(e.message));
     const consultas = [];
@@ -188,9 +162,7 @@ test("assigning companies to assistants", { timeout: 420_000 }, async (t) => {
     const enCarpeta = opcion("Guardar en una carpeta");
     const marcadas = async () => [await preguntar.getAttribute("aria-checked"), await enCarpeta.getAttribute("aria-checked")];
     const entrarAqui = async () => {
-      await escritorio.getByLabel("Usuario", { exact: true }).fill("lucia");
-      await escritorio.getByLabel("Contraseña", { exact: true }).fill("clave-1234");
-      await escritorio.getByRole("button", { name: "Entrar" }).click();
+      await entrarCon(escritorio, "lucia", "clave-1234");
       await escritorio.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
     };
 
@@ -211,7 +183,7 @@ test("assigning companies to assistants", { timeout: 420_000 }, async (t) => {
     assert.deepEqual(consultas, ["consultar", "elegir", "preguntar"], "the value is asked once, not at each opening");
 
     // A folder chosen earlier on this computer, as the program keeps it.
-    const archivo = (await readdir(programa.home, { recursive: true })).find((f) => /exportacion-[0-9a-f-]+\.json$/.test(f));
+    const archivo = await archivoPreferencia(programa);
     assert.ok(archivo, "choosing a way of saving stores it");
     assert.equal(await readFile(path.join(programa.home, archivo), "utf8"), "null");
     const carpeta = path.join(programa.home, "exportaciones de Lucía");

@@ -4,7 +4,8 @@ import { RefreshCw } from "lucide-react";
 import { useEffect, useState } from "react";
 import { mostrarImporte } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
-import { Boton, LineaCarga, MarcoDialogo } from "../../lib/ui";
+import { Alerta, Boton, LineaCarga } from "../../lib/ui";
+import { MarcoLibro } from "../libros/MarcoLibro";
 import type { ComprobanteDiario } from "./api";
 import { apiLista } from "./apiLista";
 import { modeloDetalle } from "./listaDetalle";
@@ -96,12 +97,11 @@ export function DialogoAsientoOrigen({
     };
   }, [abierto, ruc, id, intento]);
   return (
-    <MarcoDialogo abierto={abierto} alCerrar={alCerrar} titulo={`Asiento de origen · ${etiqueta}`} ancho>
-      <p className="mb-3 text-sm text-muted-foreground">{descripcion}</p>
+    <MarcoLibro abierto={abierto} alCerrar={alCerrar} titulo={`Asiento de origen · ${etiqueta}`} descripcion={descripcion} cerrar="Cerrar">
       {estado === null && <LineaCarga texto="Cargando asiento…" />}
       {estado && "error" in estado && (
         <div className="flex flex-col items-start gap-2">
-          <p role="alert">{estado.error}</p>
+          <Alerta texto={estado.error} />
           <Boton variante="contorno" tamano="chico" onClick={() => setIntento((n) => n + 1)}>
             <RefreshCw aria-hidden />
             Reintentar
@@ -109,6 +109,6 @@ export function DialogoAsientoOrigen({
         </div>
       )}
       {estado && "c" in estado && <DetalleComprobante comprobante={estado.c} />}
-    </MarcoDialogo>
+    </MarcoLibro>
   );
 }

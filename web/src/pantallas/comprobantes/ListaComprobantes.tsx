@@ -7,7 +7,6 @@ import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion } from "../../lib/reportes/BarraExportacion";
 import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
 import { reporteDiario } from "../libros/diario";
-import type { Comprobante } from "../libros/api";
 import type { ComprobanteDiario } from "./api";
 import { apiLista } from "./apiLista";
 import { DetalleComprobante } from "./DetalleComprobante";
@@ -87,7 +86,7 @@ export function ListaComprobantes(p: PropsLista) {
       ejercicio: Number(periodo.year),
       mes: periodo.month,
       moneda: filtradas[0]?.c.moneda ?? registros.moneda,
-      comprobantes: filtradas.map((r) => r.c as unknown as Comprobante),
+      comprobantes: filtradas.map((r) => r.c),
       alcance: subtituloExportacion(filtros, etiquetaFiltroSubdiario, fechaCorta) || undefined,
       agrupar,
     });

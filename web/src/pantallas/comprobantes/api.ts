@@ -46,7 +46,21 @@ export interface LineaDiario {
   haberOriginal?: string | null;
   anexo?: string | null;
   referencia?: string | null;
+  modoDocumento?: string | null;
+  serieDocumento?: string | null;
+  numeroDocumento?: string | null;
+  tipoDocumento?: string | null;
+  fechaDocumento?: string | null;
+  vencimiento?: string | null;
+  rucTercero?: string | null;
+  razonSocial?: string | null;
+  concepto?: string | null;
+  centroCosto?: string | null;
   destinoAutomatico?: boolean;
+  /** On automatic destination lines: the base account, the source line and the rule in points. */
+  base?: string | null;
+  origen?: number | null;
+  puntos?: number | null;
   [campo: string]: unknown;
 }
 
@@ -135,15 +149,8 @@ export interface CotizacionGuardada extends Cotizacion {
   revision: number;
 }
 
-export interface NuevoTercero {
-  codigo: string;
-  nombre: string;
-  tipo: string;
-  persona: string;
-  documento: string;
-  numero: string;
-  direccion: string;
-}
+/** A third party as the form sends it: every field a text, the address too. */
+export type NuevoTercero = Required<{ [K in keyof Tercero]: string }>;
 
 export const apiComprobantes = {
   /** The command answers the journal as JSON text. */

@@ -195,7 +195,7 @@ describe("per-voucher values", () => {
 });
 
 describe("voucher detail", () => {
-  it("two currencies: operation columns, destination tint and text, the foot without destinations", () => {
+  it("two currencies: operation columns, destination lines only in the accounting ones, the foot without destinations", () => {
     const m = modeloDetalle(
       comprobante({
         numero: 12,
@@ -214,10 +214,10 @@ describe("voucher detail", () => {
     );
     expect(m.columnas).toEqual(["Cuenta", "Descripción", "Anexo", "Referencia", "Debe USD", "Haber USD", "Debe PEN", "Haber PEN"]);
     expect(m.notas).toContain("Operación en USD · Tipo de cambio venta · S/ 3.750 por US$ 1 · SUNAT");
-    expect(m.filas[2]).toMatchObject({ destino: true, descripcion: "Destino de 6011 · Línea 1 · Regla 100 %", importes: [37500n, 0n, 37500n, 0n] });
+    expect(m.filas[2]).toMatchObject({ destino: true, descripcion: "Destino de 6011 · Línea 1 · Regla 100 %", importes: [0n, 0n, 37500n, 0n] });
     expect(m.pie).toEqual([
       { titulo: "Original sin destinos · PEN", importes: [37500n, 37500n] },
-      { titulo: "05 - Registro de ventas · 00012 · TOTAL", importes: [47500n, 47500n, 75000n, 75000n] },
+      { titulo: "05 - Registro de ventas · 00012 · TOTAL", importes: [10000n, 10000n, 75000n, 75000n] },
     ]);
   });
 

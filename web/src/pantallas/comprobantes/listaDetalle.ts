@@ -103,8 +103,9 @@ export function modeloDetalle(c: ComprobanteDiario, nombrarTotal = false): Model
     const manual = amarre.has(i + 1);
     const debe = leerImporteLibre(l.debe);
     const haber = leerImporteLibre(l.haber);
-    const od = leerImporteLibre(l.debeOriginal ?? l.debe);
-    const oh = leerImporteLibre(l.haberOriginal ?? l.haber);
+    // Destination lines exist only in the accounting currency: nothing in the operation's.
+    const od = destino ? 0n : leerImporteLibre(l.debeOriginal ?? l.debe);
+    const oh = destino ? 0n : leerImporteLibre(l.haberOriginal ?? l.haber);
     op[0] += od;
     op[1] += oh;
     cont[0] += debe;

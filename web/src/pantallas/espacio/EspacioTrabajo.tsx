@@ -327,7 +327,7 @@ function ContenidoSeccion({
   if (esSeccionRegistros(seccion)) return null;
   switch (seccion) {
     case "reportes":
-      if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
+      if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} />;
       break;
     case "subdiarios":
       if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;
@@ -336,7 +336,7 @@ function ContenidoSeccion({
       if (sel.empresa) return <PantallaPlan key={sel.empresa.ruc} empresa={sel.empresa} esAdmin={user.es_admin && !soloLectura} servidor={servidor} />;
       return <TarjetaSinEmpresa sel={sel} texto="Selecciona una empresa para consultar sus cuentas." />;
     case "usuarios":
-      return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} alTerminarSesion={alTerminarSesion} /> : null;
+      return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} empresas={{ cargando: sel.cargando, empresas: sel.empresas, error: sel.errorCarga }} alTerminarSesion={alTerminarSesion} /> : null;
     default:
       return (
         <Vacio icono={<FolderInput aria-hidden />} titulo={titulo(seccion)}>

@@ -1,16 +1,18 @@
 // "SUNAT 5.2 · Diario simplificado" on the journal tab: options, months and the checked grid.
-import { ChevronLeft, ChevronRight, RefreshCw } from "lucide-react";
+import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import type { Fila, Reporte } from "../../lib/reportes/registro";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
-import { apiLibros, type Balance, type Comprobante } from "./api";
+import type { ComprobanteDiario } from "../comprobantes/api";
+import { apiLibros, type Balance } from "./api";
+import { BotonActualizar } from "./Controles";
 import { SelectorMeses } from "./SelectorMeses";
 import { FILAS_POR_PAGINA, fechaPantalla, paginaSimplificado, reporteSimplificado, type Criterio52 } from "./simplificado";
 
-type Corte = { mes: number; comprobantes: Comprobante[]; balance: Balance };
+type Corte = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
 
 export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usuario: Usuario }) {
   const ejercicio = Number(periodo.year);
@@ -63,10 +65,7 @@ export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usu
             <option value="debe-haber">Debe − Haber</option>
           </select>
         </label>
-        <Boton variante="contorno" tamano="chico" onClick={() => setRecargas((n) => n + 1)}>
-          <RefreshCw aria-hidden />
-          Actualizar
-        </Boton>
+        <BotonActualizar alActualizar={() => setRecargas((n) => n + 1)} />
       </div>
       <SelectorMeses titulo={`Meses de ${ejercicio}`} meses={meses} alCambiar={setMeses} />
       {fallo ? (

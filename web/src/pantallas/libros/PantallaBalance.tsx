@@ -1,13 +1,13 @@
 // The trial-balance tab: one month or several months of the year, search, active-only filter,
 // pages of 50, the export bar and the ledger of an account in a dialog.
-import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { CLASE_ENTRADA, Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { etiquetaPeriodo, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import { apiLibros, type Balance, type CuentaBalance } from "./api";
-import { MarcoLibro } from "./DialogoAsiento";
+import { BotonActualizar, Reintento } from "./Controles";
+import { MarcoLibro } from "./MarcoLibro";
 import { coincide, esActiva, importesCuenta, reporteBalance, reporteBalanceMeses, type MesBalance } from "./mayor";
 import { MayorMes } from "./PantallaMayor";
 import { SelectorMeses } from "./SelectorMeses";
@@ -94,10 +94,7 @@ export function PantallaBalance({ periodo, usuario }: { periodo: Periodo; usuari
       </div>
       {informe === "meses" && <SelectorMeses meses={meses} alCambiar={setMeses} />}
       {fallo ? (
-        <div className="flex flex-col items-start gap-2">
-          <Alerta texto={fallo} />
-          <Boton variante="contorno" tamano="chico" onClick={actualizar}>Reintentar</Boton>
-        </div>
+        <Reintento texto={fallo} alReintentar={actualizar} />
       ) : !cargado ? (
         <LineaCarga texto="Consultando el balance…" />
       ) : (
@@ -108,10 +105,7 @@ export function PantallaBalance({ periodo, usuario }: { periodo: Periodo; usuari
               <input type="checkbox" checked={soloActivas} onChange={(e) => setSoloActivas(e.target.checked)} />
               Solo con saldo o movimiento
             </label>
-            <Boton variante="contorno" tamano="chico" onClick={actualizar}>
-              <RefreshCw aria-hidden />
-              Actualizar
-            </Boton>
+            <BotonActualizar alActualizar={actualizar} />
           </div>
           {filtro ? (
             <div className="flex flex-col gap-1 text-sm">

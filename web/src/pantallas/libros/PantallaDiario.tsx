@@ -1,14 +1,16 @@
 // The journal tab: the working month voucher by voucher (optionally by journal), or several months.
-import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { leerImporte, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import type { Reporte } from "../../lib/reportes/registro";
-import { Alerta, Boton, LineaCarga } from "../../lib/ui";
-import { apiLibros, type Balance, type Comprobante } from "./api";
-import { TablaDetalleComprobante } from "./DetalleComprobante";
-import { bloquesDiario, etiquetaComprobante, reporteDiario, reporteDiarioMeses } from "./diario";
+import { Alerta, LineaCarga } from "../../lib/ui";
+import type { ComprobanteDiario } from "../comprobantes/api";
+import { DetalleComprobante } from "../comprobantes/DetalleComprobante";
+import { etiquetaComprobante } from "../comprobantes/editor";
+import { apiLibros, type Balance } from "./api";
+import { BotonActualizar, CabeceraMeses, Reintento, useCortes } from "./Controles";
+import { bloquesDiario, reporteDiario, reporteDiarioMeses } from "./diario";
 import { DiarioSimplificado } from "./DiarioSimplificado";
 import { SelectorMeses } from "./SelectorMeses";
 import { TablaReporte } from "./TablaReporte";
@@ -48,7 +50,7 @@ export function PantallaDiario({ periodo, usuario }: { periodo: Periodo; usuario
 }
 
 function DiarioMes({ periodo, usuario, agrupar }: { periodo: Periodo; usuario: Usuario; agrupar: boolean }) {
-  const [datos, setDatos] = useState<{ comprobantes: Comprobante[]; moneda: string | null } | null>(null);
+  const [datos, setDatos] = useState<{ comprobantes: ComprobanteDiario[]; moneda: string | null } | null>(null);
   const [error, setError] = useState("");
   const [recargas, setRecargas] = useState(0);
   const ejercicio = Number(periodo.year);
@@ -75,10 +77,7 @@ function DiarioMes({ periodo, usuario, agrupar }: { periodo: Periodo; usuario: U
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-start justify-between gap-2">
         {datos.comprobantes.length > 0 ? <BarraExportacion reporte={() => reporte} usuario={usuario} /> : <span />}
-        <Boton variante="contorno" tamano="chico" onClick={() => setRecargas((n) => n + 1)}>
-          <RefreshCw aria-hidden />
-          Actualizar
-        </Boton>
+        <BotonActualizar alActualizar={() => setRecargas((n) => n + 1)} />
       </div>
       {datos.comprobantes.length === 0 ? (
         <p className="text-sm text-muted-foreground">Sin comprobantes para esta consulta.</p>
@@ -91,7 +90,7 @@ function DiarioMes({ periodo, usuario, agrupar }: { periodo: Periodo; usuario: U
                 <article key={c.id} className="flex flex-col gap-1">
                   <p className="text-sm font-medium">{`${c.fecha}\u3000${etiquetaComprobante(c)}`}</p>
                   <p className="text-sm text-muted-foreground">{c.glosa}</p>
-                  <TablaDetalleComprobante comprobante={c} moneda={moneda} />
+                  <DetalleComprobante comprobante={c} />
                 </article>
               ))}
               {g.nombre !== null && <LineaTotal titulo={`Total subdiario · ${g.nombre}`} moneda={moneda} debe={g.debe} haber={g.haber} />}
@@ -116,26 +115,11 @@ function LineaTotal({ titulo, moneda, debe, haber }: { titulo: string; moneda: s
 
 function DiarioMeses({ periodo, ejercicio, usuario, agrupar }: { periodo: Periodo; ejercicio: number; usuario: Usuario; agrupar: boolean }) {
   const [meses, setMeses] = useState(() => Array.from({ length: periodo.month }, (_, i) => i + 1));
-  const [cortes, setCortes] = useState<{ mes: number; comprobantes: Comprobante[]; balance: Balance }[] | null>(null);
-  const [error, setError] = useState("");
-  const [recargas, setRecargas] = useState(0);
   const [elegido, setElegido] = useState<number | null>(null);
-  useEffect(() => {
-    let vigente = true;
-    setCortes(null);
-    setError("");
-    // Waits for the user to stop ticking months before asking.
-    const espera = setTimeout(() => {
-      apiLibros
-        .librosMeses(periodo.ruc, ejercicio, meses, null)
-        .then((r) => vigente && setCortes(r as { mes: number; comprobantes: Comprobante[]; balance: Balance }[]))
-        .catch((e) => vigente && setError(textoDeFallo(e)));
-    }, 200);
-    return () => {
-      vigente = false;
-      clearTimeout(espera);
-    };
-  }, [periodo.ruc, ejercicio, meses, recargas]);
+  const leidos = useCortes(periodo.ruc, ejercicio, meses, null);
+  // Without an account the cut-offs carry the month's vouchers and its trial balance.
+  const cortes = leidos.cortes as { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance }[] | null;
+  const { error, actualizar } = leidos;
   const resultado = useMemo((): { reporte: Reporte } | { error: string } | null => {
     if (!cortes) return null;
     try {
@@ -144,7 +128,6 @@ function DiarioMeses({ periodo, ejercicio, usuario, agrupar }: { periodo: Period
       return { error: textoDeFallo(e) };
     }
   }, [cortes, agrupar, periodo.ruc, periodo.nombre, ejercicio, meses]);
-  const actualizar = () => setRecargas((n) => n + 1);
   const fallo = error || (resultado && "error" in resultado ? resultado.error : "");
   return (
     <div className="flex flex-col gap-3">
@@ -155,16 +138,7 @@ function DiarioMeses({ periodo, ejercicio, usuario, agrupar }: { periodo: Period
         <LineaCarga texto="Consultando los meses seleccionados…" />
       ) : (
         <>
-          <div className="flex flex-wrap items-start justify-between gap-2">
-            <div className="flex flex-col gap-2">
-              <h3 className="font-semibold">{`Libro Diario · ${ejercicio} · ${resultado.reporte.moneda}`}</h3>
-              <BarraExportacion reporte={() => resultado.reporte} usuario={usuario} />
-            </div>
-            <Boton variante="contorno" tamano="chico" onClick={actualizar}>
-              <RefreshCw aria-hidden />
-              Actualizar
-            </Boton>
-          </div>
+          <CabeceraMeses titulo={`Libro Diario · ${ejercicio} · ${resultado.reporte.moneda}`} reporte={resultado.reporte} usuario={usuario} alActualizar={actualizar} />
           <table className="w-full max-w-xl text-sm">
             <thead>
               <tr className="text-left text-muted-foreground">
@@ -206,17 +180,6 @@ function DiarioMeses({ periodo, ejercicio, usuario, agrupar }: { periodo: Period
           )}
         </>
       )}
-    </div>
-  );
-}
-
-function Reintento({ texto, alReintentar }: { texto: string; alReintentar: () => void }) {
-  return (
-    <div className="flex flex-col items-start gap-2">
-      <Alerta texto={texto} />
-      <Boton variante="contorno" tamano="chico" onClick={alReintentar}>
-        Reintentar
-      </Boton>
     </div>
   );
 }

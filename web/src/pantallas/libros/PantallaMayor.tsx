@@ -1,16 +1,17 @@
 // The ledger tab: one account for one month, or one account or all accounts over several months.
-import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { etiquetaPeriodo, leerImporte, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import type { Reporte } from "../../lib/reportes/registro";
-import { Alerta, Boton, CLASE_ENTRADA, LineaCarga } from "../../lib/ui";
+import { Alerta, CLASE_ENTRADA, LineaCarga } from "../../lib/ui";
 import { apiPlan } from "../plan/api";
 import type { FilaCuenta } from "../plan/ficha";
-import { apiLibros, type Balance, type Comprobante, type CorteMes, type Mayor, type Movimiento } from "./api";
-import { DialogoAsientoOrigen } from "./DialogoAsiento";
-import { etiquetaComprobante } from "./diario";
+import type { ComprobanteDiario } from "../comprobantes/api";
+import { DialogoAsientoOrigen } from "../comprobantes/DetalleComprobante";
+import { etiquetaComprobante } from "../comprobantes/editor";
+import { apiLibros, type Balance, type Mayor, type Movimiento } from "./api";
+import { BotonActualizar, CabeceraMeses, Reintento, useCortes } from "./Controles";
 import { reporteMayor, reporteMayorMeses, reporteMayorTodas, reporteMayorTodasMeses } from "./mayor";
 import { SelectorMeses } from "./SelectorMeses";
 import { TablaReporte } from "./TablaReporte";
@@ -47,10 +48,7 @@ export function PantallaMayor({ periodo, usuario, primerEjercicio }: { periodo: 
     <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
       <h2 className="text-lg font-semibold">Libro Mayor</h2>
       {error ? (
-        <div className="flex flex-col items-start gap-2">
-          <Alerta texto={error} />
-          <Boton variante="contorno" tamano="chico" onClick={() => setRecargas((n) => n + 1)}>Reintentar</Boton>
-        </div>
+        <Reintento texto={error} alReintentar={() => setRecargas((n) => n + 1)} />
       ) : !cuentas ? (
         <LineaCarga texto="Cargando plan de cuentas…" />
       ) : cuentas.length === 0 ? (
@@ -105,28 +103,13 @@ export function PantallaMayor({ periodo, usuario, primerEjercicio }: { periodo: 
 }
 
 type CorteMayor = { mes: number; mayor: Mayor };
-type CorteDiario = { mes: number; comprobantes: Comprobante[]; balance: Balance };
+type CorteDiario = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
 
 /** Several months of one account's ledger, or of all accounts, with the summary by month. */
 function MayorMeses({ periodo, ejercicio, usuario, cuenta }: { periodo: Periodo; ejercicio: number; usuario: Usuario; cuenta: { cuenta: string; descripcion: string } | null }) {
   const [meses, setMeses] = useState(() => Array.from({ length: ejercicio === Number(periodo.year) ? periodo.month : 12 }, (_, i) => i + 1));
-  const [cortes, setCortes] = useState<CorteMes[] | null>(null);
-  const [error, setError] = useState("");
-  const [recargas, setRecargas] = useState(0);
   const [elegido, setElegido] = useState<number | null>(null);
-  const codigo = cuenta?.cuenta ?? null;
-  useEffect(() => {
-    let vigente = true;
-    setCortes(null);
-    setError("");
-    const espera = setTimeout(() => {
-      apiLibros.librosMeses(periodo.ruc, ejercicio, meses, codigo).then((r) => vigente && setCortes(r), (e) => vigente && setError(textoDeFallo(e)));
-    }, 200);
-    return () => {
-      vigente = false;
-      clearTimeout(espera);
-    };
-  }, [periodo.ruc, ejercicio, meses, codigo, recargas]);
+  const { cortes, error, actualizar } = useCortes(periodo.ruc, ejercicio, meses, cuenta?.cuenta ?? null);
   const empresa = useMemo(() => ({ ruc: periodo.ruc, nombre: periodo.nombre }), [periodo.ruc, periodo.nombre]);
   const resultado = useMemo((): { reporte: Reporte } | { error: string } | null => {
     if (!cortes) return null;
@@ -140,7 +123,6 @@ function MayorMeses({ periodo, ejercicio, usuario, cuenta }: { periodo: Periodo;
       return { error: textoDeFallo(e) };
     }
   }, [cortes, cuenta, empresa, ejercicio, meses]);
-  const actualizar = () => setRecargas((n) => n + 1);
   const fallo = error || (resultado && "error" in resultado ? resultado.error : "");
   const resumen = (cortes ?? []).map((c) => {
     if ("mayor" in c) return { mes: c.mes, vacio: c.mayor.movimientos.length === 0, importes: [c.mayor.inicial, c.mayor.debe, c.mayor.haber, c.mayor.final].map(leerImporte) };
@@ -159,24 +141,12 @@ function MayorMeses({ periodo, ejercicio, usuario, cuenta }: { periodo: Periodo;
     <div className="flex flex-col gap-3">
       <SelectorMeses meses={meses} alCambiar={setMeses} />
       {fallo ? (
-        <div className="flex flex-col items-start gap-2">
-          <Alerta texto={fallo} />
-          <Boton variante="contorno" tamano="chico" onClick={actualizar}>Reintentar</Boton>
-        </div>
+        <Reintento texto={fallo} alReintentar={actualizar} />
       ) : !resultado || !("reporte" in resultado) ? (
         <LineaCarga texto="Consultando los meses seleccionados…" />
       ) : (
         <>
-          <div className="flex flex-wrap items-start justify-between gap-2">
-            <div className="flex flex-col gap-2">
-              <h3 className="font-semibold">{`Mayor · ${cuenta ? cuenta.cuenta : "Todas las cuentas"} · ${ejercicio} · ${resultado.reporte.moneda}`}</h3>
-              <BarraExportacion reporte={() => resultado.reporte} usuario={usuario} />
-            </div>
-            <Boton variante="contorno" tamano="chico" onClick={actualizar}>
-              <RefreshCw aria-hidden />
-              Actualizar
-            </Boton>
-          </div>
+          <CabeceraMeses titulo={`Mayor · ${cuenta ? cuenta.cuenta : "Todas las cuentas"} · ${ejercicio} · ${resultado.reporte.moneda}`} reporte={resultado.reporte} usuario={usuario} alActualizar={actualizar} />
           <table className="w-full max-w-2xl text-sm">
             <thead>
               <tr className="text-left text-muted-foreground">
@@ -232,12 +202,7 @@ export function MayorMes({ periodo, usuario, cuenta, descripcion }: { periodo: P
     };
   }, [periodo.ruc, cuenta, ejercicio, periodo.month, recargas]);
   if (error)
-    return (
-      <div className="flex flex-col items-start gap-2">
-        <Alerta texto={error} />
-        <Boton variante="contorno" tamano="chico" onClick={() => setRecargas((n) => n + 1)}>Reintentar</Boton>
-      </div>
-    );
+    return <Reintento texto={error} alReintentar={() => setRecargas((n) => n + 1)} />;
   if (!mayor) return <LineaCarga texto="Consultando movimientos…" />;
   const num = "px-2 py-1 text-right tabular-nums";
   return (
@@ -247,10 +212,7 @@ export function MayorMes({ periodo, usuario, cuenta, descripcion }: { periodo: P
           <h3 className="font-semibold">{`${etiquetaPeriodo(periodo)} · ${mayor.moneda ?? "Sin definir"}`}</h3>
           <BarraExportacion usuario={usuario} reporte={() => reporteMayor({ empresa: { ruc: periodo.ruc, nombre: periodo.nombre }, ejercicio, mes: periodo.month, cuenta, descripcion, mayor })} />
         </div>
-        <Boton variante="contorno" tamano="chico" onClick={() => setRecargas((n) => n + 1)}>
-          <RefreshCw aria-hidden />
-          Actualizar
-        </Boton>
+        <BotonActualizar alActualizar={() => setRecargas((n) => n + 1)} />
       </div>
       <div className="overflow-x-auto rounded-lg border">
         <table className="w-full text-sm">
@@ -282,11 +244,11 @@ export function MayorMes({ periodo, usuario, cuenta, descripcion }: { periodo: P
       </div>
       {origen && (
         <DialogoAsientoOrigen
+          abierto
           ruc={periodo.ruc}
           id={origen.id}
           etiqueta={etiquetaComprobante(origen)}
           descripcion={`${origen.fecha} · ${origen.glosa}`}
-          moneda={mayor.moneda ?? "Sin definir"}
           alCerrar={() => setOrigen(null)}
         />
       )}

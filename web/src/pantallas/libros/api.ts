@@ -1,49 +1,6 @@
 // The typed calls of the books screens; each function calls exactly one command.
 import { invocar } from "../../lib/invocar";
-
-export interface LineaComprobante {
-  cuenta: string;
-  descripcion?: string | null;
-  anexo?: string | null;
-  referencia?: string | null;
-  debe: string;
-  haber: string;
-  debeOriginal?: string | null;
-  haberOriginal?: string | null;
-  modoDocumento?: string | null;
-  serieDocumento?: string | null;
-  numeroDocumento?: string | null;
-  tipoDocumento?: string | null;
-  fechaDocumento?: string | null;
-  vencimiento?: string | null;
-  rucTercero?: string | null;
-  razonSocial?: string | null;
-  concepto?: string | null;
-  centroCosto?: string | null;
-  destinoAutomatico?: boolean;
-  base?: string | null;
-  origen?: number | null;
-  puntos?: number | null;
-}
-
-export interface Comprobante {
-  id: string;
-  fecha: string;
-  subdiario: string;
-  etiquetaSubdiario?: string | null;
-  numero: number | string;
-  glosa: string;
-  moneda?: string | null;
-  monedaOperacion?: string | null;
-  tipoCambio?: string | null;
-  modalidadCambio?: string | null;
-  fuenteCambio?: string | null;
-  cambioSire?: { moneda: string; tasa: string } | null;
-  documentoComun?: { serieDocumento?: string | null; referencia?: string | null; tipoDocumento?: string | null; fechaDocumento?: string | null; rucTercero?: string | null; razonSocial?: string | null } | null;
-  amarre?: { lineas?: number[] } | null;
-  consolidadoDestino?: unknown;
-  lineas: LineaComprobante[] | null;
-}
+import type { ComprobanteDiario } from "../comprobantes/api";
 
 export interface CuentaBalance {
   cuenta: string;
@@ -68,7 +25,7 @@ export interface Movimiento {
   fecha: string;
   subdiario: string;
   etiquetaSubdiario?: string | null;
-  numero: number | string;
+  numero: number;
   glosa: string;
   debe: string;
   haber: string;
@@ -85,21 +42,19 @@ export interface Mayor {
 }
 
 export type CorteMes =
-  | { mes: number; comprobantes: Comprobante[]; balance: Balance }
+  | { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance }
   | { mes: number; mayor: Mayor }
   | { mes: number; balance: Balance };
 
 export const apiLibros = {
   // The journal arrives as the database's JSON text: an object whose `comprobantes` are the month's.
-  diario: async (ruc: string, ejercicio: number, mes: number): Promise<Comprobante[]> => {
-    const r = await invocar<string | { comprobantes?: Comprobante[] } | null>("consulta_diario", { ruc, ejercicio, mes });
-    const diario = typeof r === "string" ? (JSON.parse(r) as { comprobantes?: Comprobante[] } | null) : r;
+  diario: async (ruc: string, ejercicio: number, mes: number): Promise<ComprobanteDiario[]> => {
+    const r = await invocar<string | { comprobantes?: ComprobanteDiario[] } | null>("consulta_diario", { ruc, ejercicio, mes });
+    const diario = typeof r === "string" ? (JSON.parse(r) as { comprobantes?: ComprobanteDiario[] } | null) : r;
     return diario?.comprobantes ?? [];
   },
   mayor: (ruc: string, cuenta: string, ejercicio: number, mes: number) => invocar<Mayor>("consulta_mayor", { ruc, cuenta, ejercicio, mes }),
   balance: (ruc: string, ejercicio: number, mes: number) => invocar<Balance>("balance_comprobacion", { ruc, ejercicio, mes }),
-  /** The voucher behind a ledger line. */
-  asientoOrigen: (ruc: string, id: string) => invocar<Comprobante>("asiento_origen", { ruc, id }),
   /** The months' cut-offs in one call, all from one snapshot of the books. */
   librosMeses: (ruc: string, ejercicio: number, meses: number[], cuenta: string | null, soloBalances = false) =>
     invocar<CorteMes[]>("libros_meses", { ruc, ejercicio, meses, cuenta, ...(soloBalances ? { soloBalances: true } : {}) }),

@@ -1,10 +1,11 @@
 import { describe, expect, it } from "vitest";
-import type { Balance, Comprobante, LineaComprobante } from "./api";
-import { etiquetaMeses, referenciaLinea, reporteDiario, reporteDiarioMeses, textoLinea } from "./diario";
+import type { ComprobanteDiario, LineaDiario } from "../comprobantes/api";
+import type { Balance } from "./api";
+import { bloquesDiario, etiquetaMeses, referenciaLinea, reporteDiario, reporteDiarioMeses, textoLinea } from "./diario";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };
-const linea = (cuenta: string, debe: string, haber: string, extra: Partial<LineaComprobante> = {}): LineaComprobante => ({ cuenta, debe, haber, ...extra });
-const comprobante = (numero: number, lineas: LineaComprobante[], extra: Partial<Comprobante> = {}): Comprobante => ({
+const linea = (cuenta: string, debe: string, haber: string, extra: Partial<LineaDiario> = {}): LineaDiario => ({ cuenta, debe, haber, ...extra });
+const comprobante = (numero: number, lineas: LineaDiario[], extra: Partial<ComprobanteDiario> = {}): ComprobanteDiario => ({
   id: `c${numero}`, fecha: "2025-03-10", subdiario: "k11", etiquetaSubdiario: "11 - Compras", numero, glosa: "Compra", moneda: "PEN", lineas, ...extra,
 });
 const balance = (debe: string, haber: string, moneda = "PEN"): Balance => ({
@@ -29,7 +30,7 @@ describe("reporteDiario", () => {
     expect(marcas).toEqual(["Subdiario|05 - Ventas|", "|05 - Ventas|TOTAL SUBDIARIO", "Subdiario|11 - Compras|", "|11 - Compras|TOTAL SUBDIARIO"]);
     expect(r.archivo).toBe("diario-20100070970-2025-03-subdiarios");
     expect(r.filtrable).toBeUndefined();
-    expect(r.partidas?.map((c) => (c as Comprobante).id)).toEqual(["c2", "c1"]);
+    expect(r.partidas?.map((c) => (c as ComprobanteDiario).id)).toEqual(["c2", "c1"]);
   });
 
   it("with a scope ends in a subtotal and a filtered file name", () => {
@@ -40,7 +41,7 @@ describe("reporteDiario", () => {
 });
 
 describe("line texts", () => {
-  const c = comprobante(1, [], { glosa: "Planilla", amarre: { lineas: [2] }, documentoComun: { serieDocumento: "F001", referencia: "123" } });
+  const c = comprobante(1, [], { glosa: "Planilla", amarre: { lineas: [2], previsto: [], tipo: "completo" }, documentoComun: { serieDocumento: "F001", referencia: "123" } });
   it.each([
     ["destination line", linea("9411", "1", "0", { destinoAutomatico: true, base: "6011", puntos: 2500 }), 0, "Destino de 6011 · 25 % · Planilla"],
     ["destination with cost centre", linea("9411", "1", "0", { destinoAutomatico: true, base: "6011", puntos: 1250, centroCosto: "ADM" }), 0, "Destino de 6011 · 12.5 % · ADM · Planilla"],
@@ -91,5 +92,28 @@ describe("reporteDiarioMeses", () => {
     ["another currency", [3, 4], [marzo, { ...abril, balance: balance("0.00", "0.00", "USD") }], "Revisa el período o moneda de los comprobantes de 04/2025"],
   ])("stops on %s", (_caso, meses, cortes, mensaje) => {
     expect(() => reporteDiarioMeses({ empresa, ejercicio: 2025, meses, cortes })).toThrow(mensaje);
+  });
+});
+
+describe("bloquesDiario", () => {
+  const compra = comprobante(2, [linea("6011", "675.00", "0.00"), linea("4212", "0.00", "675.00")], { id: "c2" });
+  const venta = comprobante(1, [linea("1212", "1.00", "0.00"), linea("7011", "0.00", "1.00")], { id: "c1", subdiario: "k5", etiquetaSubdiario: "05 - Ventas" });
+  const caja = comprobante(3, [linea("1011", "0.10", "0.00"), linea("7011", "0.00", "0.10")], { id: "c3", subdiario: "k1", etiquetaSubdiario: null });
+
+  it("groups by journal label in numeric order, each with its totals, and totals the month", () => {
+    const b = bloquesDiario([compra, venta, caja], true);
+    expect(b.grupos.map((g) => [g.nombre, g.comprobantes.map((c) => c.id).join(), g.debe])).toEqual([
+      ["05 - Ventas", "c1", 100n],
+      ["11 - Compras", "c2", 67500n],
+      ["k1", "c3", 10n],
+    ]);
+    expect([b.debe, b.haber]).toEqual([67610n, 67610n]);
+  });
+
+  it("keeps the month's order in one unnamed block when not grouped", () => {
+    const b = bloquesDiario([compra, venta], false);
+    expect(b.grupos).toHaveLength(1);
+    expect(b.grupos[0].nombre).toBeNull();
+    expect(b.grupos[0].comprobantes.map((c) => c.id)).toEqual(["c2", "c1"]);
   });
 });

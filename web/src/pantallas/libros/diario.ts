@@ -1,7 +1,9 @@
 // The journal report of one month (optionally by journal) and of several months.
 import { leerImporte, MESES, mostrarPorcentaje } from "../../lib/dinero";
 import { encabezadoComun, type Fila, type Reporte } from "../../lib/reportes/registro";
-import type { Balance, Comprobante, LineaComprobante } from "./api";
+import type { ComprobanteDiario, LineaDiario } from "../comprobantes/api";
+import { etiquetaComprobante } from "../comprobantes/editor";
+import type { Balance } from "./api";
 
 export const COLUMNAS_DIARIO = ["Fecha", "Comprobante", "Glosa", "Cuenta", "Descripción", "Anexo", "Referencia", "Debe", "Haber"];
 const ANCHOS_DIARIO = [14, 22, 28, 13, 26, 13, 17, 16, 16];
@@ -11,11 +13,7 @@ export interface Empresa {
   nombre: string;
 }
 
-export function etiquetaComprobante(c: Pick<Comprobante, "etiquetaSubdiario" | "subdiario" | "numero">): string {
-  return `${c.etiquetaSubdiario || c.subdiario} · ${String(c.numero).padStart(5, "0")}`;
-}
-
-export function textoLinea(c: Comprobante, l: LineaComprobante, posicion: number): string {
+export function textoLinea(c: ComprobanteDiario, l: LineaDiario, posicion: number): string {
   const partes: string[] = [];
   if (l.destinoAutomatico) {
     const cc = l.centroCosto ? ` · ${l.centroCosto}` : "";
@@ -27,7 +25,7 @@ export function textoLinea(c: Comprobante, l: LineaComprobante, posicion: number
   return partes.join(" · ");
 }
 
-export function referenciaLinea(c: Comprobante, l: LineaComprobante): string {
+export function referenciaLinea(c: ComprobanteDiario, l: LineaDiario): string {
   const comun = l.modoDocumento === "comun";
   const serie = (comun ? c.documentoComun?.serieDocumento : l.serieDocumento) ?? "";
   const numero = (comun ? c.documentoComun?.referencia : l.numeroDocumento || l.referencia) ?? "";
@@ -42,7 +40,7 @@ export interface OpcionesDiario {
   ejercicio: number;
   mes: number;
   moneda: string | null;
-  comprobantes: readonly Comprobante[];
+  comprobantes: readonly ComprobanteDiario[];
   alcance?: string;
   agrupar?: boolean;
 }
@@ -51,8 +49,8 @@ export function reporteDiario(o: OpcionesDiario): Reporte {
   const encabezado = encabezadoComun({ titulo: "Libro Diario", prefijo: o.alcance ? "diario-filtrado" : "diario", empresa: o.empresa.nombre, ruc: o.empresa.ruc, ejercicio: o.ejercicio, mes: o.mes, moneda: o.moneda });
   const avisos = [...encabezado.avisos];
   const filas: Fila[] = [];
-  const impresos: Comprobante[] = [];
-  const bloque = (c: Comprobante): [bigint, bigint] => {
+  const impresos: ComprobanteDiario[] = [];
+  const bloque = (c: ComprobanteDiario): [bigint, bigint] => {
     let debe = 0n;
     let haber = 0n;
     const etiqueta = etiquetaComprobante(c);
@@ -71,7 +69,7 @@ export function reporteDiario(o: OpcionesDiario): Reporte {
   let debe = 0n;
   let haber = 0n;
   if (o.agrupar) {
-    const grupos = new Map<string, { nombre: string; lista: Comprobante[] }>();
+    const grupos = new Map<string, { nombre: string; lista: ComprobanteDiario[] }>();
     for (const c of o.comprobantes) {
       const g = grupos.get(c.subdiario) ?? { nombre: c.etiquetaSubdiario || c.subdiario, lista: [] };
       g.lista.push(c);
@@ -139,14 +137,14 @@ export function reporteDiarioMeses(o: {
   empresa: Empresa;
   ejercicio: number;
   meses: readonly number[];
-  cortes: readonly { mes: number; comprobantes: Comprobante[]; balance: Balance }[];
+  cortes: readonly { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance }[];
   agrupar?: boolean;
 }): Reporte {
   const { meses, cortes } = revisarCortes(o.meses, o.cortes);
   const moneda = cortes[0].balance.moneda;
   const filas: Fila[] = [];
   const avisos: string[] = [];
-  const partidas: Comprobante[] = [];
+  const partidas: ComprobanteDiario[] = [];
   let debe = 0n;
   let haber = 0n;
   let primerArchivo = "";
@@ -194,13 +192,13 @@ export { MESES };
 export interface GrupoDiario {
   /** Journal label when grouped; null for the whole month. */
   nombre: string | null;
-  comprobantes: Comprobante[];
+  comprobantes: ComprobanteDiario[];
   debe: bigint;
   haber: bigint;
 }
 
 /** The month's vouchers as the screen draws them: one block, or one per journal in label order. */
-export function bloquesDiario(comprobantes: readonly Comprobante[], agrupar: boolean): { grupos: GrupoDiario[]; debe: bigint; haber: bigint } {
+export function bloquesDiario(comprobantes: readonly ComprobanteDiario[], agrupar: boolean): { grupos: GrupoDiario[]; debe: bigint; haber: bigint } {
   const grupos = new Map<string, GrupoDiario>();
   for (const c of comprobantes) {
     const clave = agrupar ? c.subdiario : "";

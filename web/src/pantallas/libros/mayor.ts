@@ -1,8 +1,10 @@
 // The ledger of one account or of all accounts and the trial balance, of one month and of several.
 import { leerImporte } from "../../lib/dinero";
 import { encabezadoComun, SIN_MONEDA, type Fila, type Reporte } from "../../lib/reportes/registro";
-import type { Balance, Comprobante, CuentaBalance, LineaComprobante, Mayor } from "./api";
-import { etiquetaComprobante, etiquetaMes, etiquetaMeses, revisarCortes, type Empresa } from "./diario";
+import type { ComprobanteDiario, LineaDiario } from "../comprobantes/api";
+import { etiquetaComprobante } from "../comprobantes/editor";
+import type { Balance, CuentaBalance, Mayor } from "./api";
+import { etiquetaMes, etiquetaMeses, revisarCortes, type Empresa } from "./diario";
 
 export function reporteMayor(o: { empresa: Empresa; ejercicio: number; mes: number; cuenta: string; descripcion: string; mayor: Mayor }): Reporte {
   const encabezado = encabezadoComun({ titulo: `Libro Mayor · ${o.cuenta}`, prefijo: `mayor-${o.cuenta}`, empresa: o.empresa.nombre, ruc: o.empresa.ruc, ejercicio: o.ejercicio, mes: o.mes, moneda: o.mayor.moneda });
@@ -60,9 +62,9 @@ const sinMeses = (meses: readonly number[]) => meses.some((m, i) => i > 0 && m !
 export const COLUMNAS_MAYOR_TODAS = ["Cuenta", "Fecha", "Comprobante", "Glosa", "Debe", "Haber", "Saldo"];
 
 /** The ledger of every active account of a month, checked line by line against its trial balance. */
-export function reporteMayorTodas(o: { empresa: Empresa; ejercicio: number; mes: number; comprobantes: readonly Comprobante[]; balance: Balance }): Reporte {
+export function reporteMayorTodas(o: { empresa: Empresa; ejercicio: number; mes: number; comprobantes: readonly ComprobanteDiario[]; balance: Balance }): Reporte {
   const encabezado = encabezadoComun({ titulo: "Libro Mayor", prefijo: "mayor", empresa: o.empresa.nombre, ruc: o.empresa.ruc, ejercicio: o.ejercicio, mes: o.mes, moneda: o.balance.moneda });
-  const porCuenta = new Map<string, { c: Comprobante; l: LineaComprobante }[]>();
+  const porCuenta = new Map<string, { c: ComprobanteDiario; l: LineaDiario }[]>();
   for (const c of o.comprobantes) {
     for (const l of c.lineas ?? []) {
       const lista = porCuenta.get(l.cuenta) ?? [];
@@ -160,7 +162,7 @@ export function reporteMayorMeses(o: { empresa: Empresa; ejercicio: number; mese
   };
 }
 
-type CorteDiario = { mes: number; comprobantes: Comprobante[]; balance: Balance };
+type CorteDiario = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
 
 /** Ledger of all accounts over several months, each month checked against its trial balance. */
 export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteDiario[] }): Reporte {

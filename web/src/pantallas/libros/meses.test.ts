@@ -1,16 +1,17 @@
 import { describe, expect, it } from "vitest";
 import { escribirImporte, leerImporte } from "../../lib/dinero";
-import type { Balance, Comprobante, CuentaBalance, LineaComprobante, Mayor } from "./api";
+import type { ComprobanteDiario, LineaDiario } from "../comprobantes/api";
+import type { Balance, CuentaBalance, Mayor } from "./api";
 import { reporteBalanceMeses, reporteMayorMeses, reporteMayorTodas, reporteMayorTodasMeses } from "./mayor";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };
-const linea = (cuenta: string, debe: string, haber: string, extra: Partial<LineaComprobante> = {}): LineaComprobante => ({ cuenta, debe, haber, ...extra });
-const comprobante = (numero: number, fecha: string, lineas: LineaComprobante[], extra: Partial<Comprobante> = {}): Comprobante => ({
+const linea = (cuenta: string, debe: string, haber: string, extra: Partial<LineaDiario> = {}): LineaDiario => ({ cuenta, debe, haber, ...extra });
+const comprobante = (numero: number, fecha: string, lineas: LineaDiario[], extra: Partial<ComprobanteDiario> = {}): ComprobanteDiario => ({
   id: `c${numero}`, fecha, subdiario: "k05", etiquetaSubdiario: "05 - Ventas", numero, glosa: `Asiento ${numero}`, moneda: "PEN", lineas, ...extra,
 });
 
 // A month of each kind of voucher: a sale, a purchase in dollars and its automatic destination lines.
-const marzo: Comprobante[] = [
+const marzo: ComprobanteDiario[] = [
   comprobante(1, "2025-03-04", [linea("1212", "118.00", "0.00"), linea("7011", "0.00", "100.00"), linea("4011", "0.00", "18.00")]),
   comprobante(2, "2025-03-08", [
     linea("6011", "337.50", "0.00", { debeOriginal: "100.00" }),
@@ -21,7 +22,7 @@ const marzo: Comprobante[] = [
 ];
 
 // The trial balance of the given vouchers over opening balances (debtor positive), every account listed.
-function balanceDe(comprobantes: readonly Comprobante[], apertura: Record<string, bigint>, moneda = "PEN", extra: string[] = []): Balance {
+function balanceDe(comprobantes: readonly ComprobanteDiario[], apertura: Record<string, bigint>, moneda = "PEN", extra: string[] = []): Balance {
   const codigos = new Set([...Object.keys(apertura), ...extra, ...comprobantes.flatMap((c) => (c.lineas ?? []).map((l) => l.cuenta))]);
   const cuentas: CuentaBalance[] = [...codigos].sort().map((codigo) => {
     const lineas = comprobantes.flatMap((c) => c.lineas ?? []).filter((l) => l.cuenta === codigo);
@@ -123,7 +124,7 @@ describe("reporteMayorMeses", () => {
 });
 
 describe("reporteMayorTodasMeses", () => {
-  const abril = { mes: 4, comprobantes: [] as Comprobante[], balance: balanceDe([], { "1011": 50000n, "4212": -83750n, "1212": 11800n, "7011": -10000n, "4011": -1800n, "6011": 33750n, "9011": 33750n, "7911": -33750n }) };
+  const abril = { mes: 4, comprobantes: [] as ComprobanteDiario[], balance: balanceDe([], { "1011": 50000n, "4212": -83750n, "1212": 11800n, "7011": -10000n, "4011": -1800n, "6011": 33750n, "9011": 33750n, "7911": -33750n }) };
 
   it("gives each month its ledger of all accounts and sums only the movements", () => {
     const r = reporteMayorTodasMeses({ empresa, ejercicio: 2025, meses: [3, 4], cortes: [{ mes: 3, comprobantes: marzo, balance: balanceMarzo }, abril] });

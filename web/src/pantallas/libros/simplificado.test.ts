@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { Balance, Comprobante, CuentaBalance } from "./api";
+import type { ComprobanteDiario } from "../comprobantes/api";
+import type { Balance, CuentaBalance } from "./api";
 import type { Fila } from "../../lib/reportes/registro";
 import { fechaPantalla, paginaSimplificado, reporteSimplificado } from "./simplificado";
 
@@ -10,7 +11,7 @@ const c = (cuenta: string, ini: number, debe: number, haber: number): CuentaBala
   return { cuenta, descripcion: cuenta, inicial_deudor: s(Math.max(ini, 0)), inicial_acreedor: s(Math.max(-ini, 0)), debe: s(debe), haber: s(haber), final_deudor: s(Math.max(fin, 0)), final_acreedor: s(Math.max(-fin, 0)) };
 };
 const balance = (cuentas: CuentaBalance[]): Balance => ({ moneda: "PEN", cuentas, totales: c("", 0, 0, 0) });
-const venta = (mes: number, numero = 1, cuenta = "7011"): Comprobante => ({
+const venta = (mes: number, numero = 1, cuenta = "7011"): ComprobanteDiario => ({
   id: `v${mes}-${numero}`, fecha: `2025-${String(mes).padStart(2, "0")}-05`, subdiario: "k5", numero, glosa: "Venta", moneda: "PEN",
   lineas: [{ cuenta: "1212", debe: "118.00", haber: "0.00" }, { cuenta, debe: "0.00", haber: "118.00" }],
 });

@@ -1,7 +1,8 @@
 // SUNAT format 5.2: one row per voucher, one column per (optionally cut) account, checked against the balance.
 import { leerImporte } from "../../lib/dinero";
 import { encabezadoComun, type Fila, type Grupo, type Reporte } from "../../lib/reportes/registro";
-import type { Balance, Comprobante } from "./api";
+import type { ComprobanteDiario } from "../comprobantes/api";
+import type { Balance } from "./api";
 import type { Empresa } from "./diario";
 
 export type Criterio52 = "naturaleza" | "debe-haber";
@@ -16,7 +17,7 @@ export function textoNivel(nivel: number): string {
 export function reporteSimplificado(o: {
   empresa: Empresa;
   ejercicio: number;
-  cortes: readonly { mes: number; balance: Balance; comprobantes: Comprobante[] }[];
+  cortes: readonly { mes: number; balance: Balance; comprobantes: ComprobanteDiario[] }[];
   nivel52?: number;
   criterio52?: Criterio52;
 }): Reporte {

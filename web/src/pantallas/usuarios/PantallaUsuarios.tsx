@@ -14,15 +14,15 @@ import { alternarEmpresa, datosParaGuardar, formularioDe, formularioNuevo, roles
 
 const TARJETA = "flex flex-col gap-4 rounded-xl border bg-card p-5 shadow-sm";
 
-interface ListaEmpresas {
+/** The workspace's companies list, with its loading flag and load error. */
+export interface ListaEmpresas {
   cargando: boolean;
   empresas: FilaEmpresa[];
   error: string | null;
 }
 
-export function PantallaUsuarios({ user, servidor, alTerminarSesion }: { user: Sesion; servidor: boolean; alTerminarSesion: () => void }) {
+export function PantallaUsuarios({ user, servidor, empresas, alTerminarSesion }: { user: Sesion; servidor: boolean; empresas: ListaEmpresas; alTerminarSesion: () => void }) {
   const [vista, setVista] = useState<"usuarios" | "accesos">("usuarios");
-  const empresas = useEmpresas();
   // Only administrators hand out companies; a jefe never gets the second view.
   const accesos = user.es_admin && vista === "accesos";
   return (
@@ -41,22 +41,6 @@ export function PantallaUsuarios({ user, servidor, alTerminarSesion }: { user: S
       )}
     </div>
   );
-}
-
-// The companies the logged-in user sees, read once when the section opens.
-function useEmpresas(): ListaEmpresas {
-  const [lista, setLista] = useState<ListaEmpresas>({ cargando: true, empresas: [], error: null });
-  useEffect(() => {
-    let vigente = true;
-    apiUsuarios.empresas().then(
-      (empresas) => vigente && setLista({ cargando: false, empresas, error: null }),
-      (fallo: unknown) => vigente && setLista({ cargando: false, empresas: [], error: textoDeFallo(fallo) }),
-    );
-    return () => {
-      vigente = false;
-    };
-  }, []);
-  return lista;
 }
 
 const etiquetaEmpresa = (e: FilaEmpresa) => `${e.razon_social} · ${e.ruc}`;

@@ -1,7 +1,6 @@
 // The typed calls of the users screen and of the saving preference of the Configuración menu;
 // each method calls exactly one command.
 import { invocar } from "../../lib/invocar";
-import type { FilaEmpresa } from "../empresas";
 
 /** An active assistant and whether it may work in the company asked about. */
 export interface OperadorEmpresa {
@@ -14,7 +13,6 @@ export interface OperadorEmpresa {
 export type AccionCarpeta = "consultar" | "elegir" | "preguntar";
 
 export const apiUsuarios = {
-  empresas: () => invocar<FilaEmpresa[]>("empresas"),
   operadores: (ruc: string) => invocar<OperadorEmpresa[]>("operadores", { ruc }),
   asignarEmpresa: (ruc: string, id: string, permitir: boolean) => invocar<null>("asignar_empresa", { ruc, id, permitir }),
   /** The folder in force after the action, or null: every file is then saved through a dialog. */
