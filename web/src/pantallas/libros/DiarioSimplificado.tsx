@@ -7,8 +7,8 @@ import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportac
 import type { Fila, Reporte } from "../../lib/reportes/registro";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import type { ComprobanteDiario } from "../comprobantes/api";
-import { apiLibros, type Balance } from "./api";
-import { BotonActualizar } from "./Controles";
+import type { Balance } from "./api";
+import { BotonActualizar, useCortes } from "./Controles";
 import { SelectorMeses } from "./SelectorMeses";
 import { FILAS_POR_PAGINA, fechaPantalla, paginaSimplificado, reporteSimplificado, type Criterio52 } from "./simplificado";
 
@@ -19,21 +19,8 @@ export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usu
   const [meses, setMeses] = useState([periodo.month]);
   const [nivel, setNivel] = useState(0);
   const [criterio, setCriterio] = useState<Criterio52>("naturaleza");
-  const [cortes, setCortes] = useState<Corte[] | null>(null);
-  const [error, setError] = useState("");
-  const [recargas, setRecargas] = useState(0);
-  useEffect(() => {
-    let vigente = true;
-    setCortes(null);
-    setError("");
-    const espera = setTimeout(() => {
-      apiLibros.librosMeses(periodo.ruc, ejercicio, meses, null).then((r) => vigente && setCortes(r as Corte[]), (e) => vigente && setError(textoDeFallo(e)));
-    }, 160);
-    return () => {
-      vigente = false;
-      clearTimeout(espera);
-    };
-  }, [periodo.ruc, ejercicio, meses, recargas]);
+  const { cortes: respuesta, error, actualizar } = useCortes(periodo.ruc, ejercicio, meses, null);
+  const cortes = respuesta as Corte[] | null;
   const resultado = useMemo((): { reporte: Reporte } | { error: string } | null => {
     if (!cortes) return null;
     try {
@@ -65,7 +52,7 @@ export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usu
             <option value="debe-haber">Debe − Haber</option>
           </select>
         </label>
-        <BotonActualizar alActualizar={() => setRecargas((n) => n + 1)} />
+        <BotonActualizar alActualizar={actualizar} />
       </div>
       <SelectorMeses titulo={`Meses de ${ejercicio}`} meses={meses} alCambiar={setMeses} />
       {fallo ? (
