@@ -16,6 +16,7 @@
 #include <fmt/core.h>
 
 #include "comun.hpp"
+#include "servidor.hpp"
 #include "db/esquema.hpp"
 #include "db/motor.hpp"
 #include "db/pool.hpp"
@@ -39,12 +40,7 @@ std::uintmax_t tamano(const fs::path& carpeta) {
 }
 
 double esquema(const OpcionesServidor& o) {
-  OpcionesPool p;
-  p.conexion.puerto = o.puerto;
-  p.conexion.base = "zulk";
-  p.conexion.usuario = "postgres";
-  p.conexion.clave = o.clave;
-  Pool pool(p);
+  Pool pool(zulk::bench::opciones_superusuario(o));
   const auto t = Reloj::now();
   if (auto r = instalar_esquema(pool); !r) morir("schema: " + mensaje_de_error(r.error()));
   return segundos(t);
@@ -56,16 +52,11 @@ int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_arranque";
   const fs::path archivo = argc > 1 ? fs::path(argv[1]) : fs::path(ZULK_CONSTRUCCION) / nombre_distribucion;
   const int vueltas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  char plantilla[] = "/tmp/zulk-bench-arranque-XXXXXX";
-  if (!mkdtemp(plantilla)) morir("mkdtemp");
-  const fs::path casa = plantilla;
+  const fs::path casa = zulk::bench::carpeta_temporal("arranque");
 
-  OpcionesServidor o;
-  o.datos = casa / "config" / "pgdata";
-  o.carpeta_motores = casa / "data";
+  auto o = zulk::bench::opciones_servidor(casa);
   o.distribucion = archivo;
   o.clave = "bench-" + std::to_string(getpid()) + "-" + std::to_string(Reloj::now().time_since_epoch().count());
-  o.puerto = puerto_libre();
 
   auto cuenta = cuenta_del_motor();
   if (!cuenta) morir(cuenta.error());

@@ -25,6 +25,7 @@
 #include <fmt/core.h>
 
 #include "comun.hpp"
+#include "servidor.hpp"
 #include "app/configuracion.hpp"
 #include "app/estado.hpp"
 #include "auth/credenciales.hpp"
@@ -269,26 +270,13 @@ int main(int argc, char** argv) {
     if (t <= maximo) medidas.push_back(t);
   if (medidas.empty()) medidas.push_back(maximo);
 
-  char plantilla[] = "/tmp/zulk-bench-asientos-XXXXXX";
-  if (!mkdtemp(plantilla)) morir("mkdtemp");
-  const fs::path casa = plantilla;
+  const fs::path casa = zulk::bench::carpeta_temporal("asientos");
 
-  db::OpcionesServidor o;
-  o.datos = casa / "config" / "pgdata";
-  o.carpeta_motores = casa / "data";
-  o.distribucion = fs::path(ZULK_CONSTRUCCION) / db::nombre_distribucion;
-  o.clave = "bench-" + std::to_string(getpid());
-  o.puerto = puerto_libre();
+  auto o = zulk::bench::opciones_servidor(casa);
   o.sincronizar = false;
   auto servidor = db::iniciar_servidor_bd(o);
   if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
-  db::OpcionesPool op;
-  op.conexion.puerto = o.puerto;
-  op.conexion.base = "zulk";
-  op.conexion.usuario = "postgres";
-  op.conexion.clave = o.clave;
-  op.conexion.aplicacion = db::nombre_aplicacion();
-  auto pool = std::make_shared<db::Pool>(op);
+  auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
   if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
   auto superusuario = [&](const std::string& sql) {
     auto c = pool->tomar();

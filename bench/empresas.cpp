@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 
 #include "comun.hpp"
+#include "servidor.hpp"
 #include "auth/credenciales.hpp"
 #include "db/compatibilidad.hpp"
 #include "db/esquema.hpp"
@@ -58,27 +59,16 @@ int main(int argc, char** argv) {
   const int empresas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const int vueltas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const fs::path archivo = fs::path(ZULK_CONSTRUCCION) / nombre_distribucion;
-  char plantilla[] = "/tmp/zulk-bench-empresas-XXXXXX";
-  if (!mkdtemp(plantilla)) morir("mkdtemp");
-  const fs::path casa = plantilla;
+  const fs::path casa = zulk::bench::carpeta_temporal("empresas");
 
-  OpcionesServidor o;
-  o.datos = casa / "config" / "pgdata";
-  o.carpeta_motores = casa / "data";
-  o.distribucion = archivo;
-  o.clave = "bench-" + std::to_string(getpid());
-  o.puerto = puerto_libre();
+  auto o = zulk::bench::opciones_servidor(casa);
   auto cuenta = cuenta_del_motor();
   if (!cuenta) morir(cuenta.error());
   if (auto m = instalar_motor(archivo, o.carpeta_motores, *cuenta); !m) morir("unpack: " + m.error());
   auto servidor = iniciar_servidor_bd(o);
   if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
 
-  Parametros su;
-  su.puerto = o.puerto;
-  su.base = "zulk";
-  su.usuario = "postgres";
-  su.clave = o.clave;
+  const Parametros su = zulk::bench::opciones_superusuario(o).conexion;
   auto c = exigir(Conexion::conectar(su), "connect");
   auto guiones = preparar_guiones(guiones_del_programa());
   if (!guiones) morir(guiones.error());
@@ -96,7 +86,6 @@ int main(int argc, char** argv) {
   Parametros ad = su;
   ad.usuario = zulk::auth::rol_de_usuario("admin");
   ad.clave = zulk::auth::clave_de_rol(clave);
-  ad.aplicacion = nombre_aplicacion();  // the login trigger admits only this program's version
   auto a = exigir(Conexion::conectar(ad), "connect as admin");
 
   // The statements of `crear_empresa` with origin "base", in its one transaction.

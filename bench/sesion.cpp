@@ -17,6 +17,7 @@
 #include <fmt/core.h>
 
 #include "comun.hpp"
+#include "servidor.hpp"
 #include "app/configuracion.hpp"
 #include "app/estado.hpp"
 #include "auth/credenciales.hpp"
@@ -84,26 +85,13 @@ int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_sesion";
   const int vueltas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int segundos_presencia = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  char plantilla[] = "/tmp/zulk-bench-sesion-XXXXXX";
-  if (!mkdtemp(plantilla)) morir("mkdtemp");
-  const fs::path casa = plantilla;
+  const fs::path casa = zulk::bench::carpeta_temporal("sesion");
 
-  db::OpcionesServidor o;
-  o.datos = casa / "config" / "pgdata";
-  o.carpeta_motores = casa / "data";
-  o.distribucion = fs::path(ZULK_CONSTRUCCION) / db::nombre_distribucion;
-  o.clave = "bench-" + std::to_string(getpid());
-  o.puerto = puerto_libre();
+  auto o = zulk::bench::opciones_servidor(casa);
   o.sincronizar = false;
   auto servidor = db::iniciar_servidor_bd(o);
   if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
-  db::OpcionesPool op;
-  op.conexion.puerto = o.puerto;
-  op.conexion.base = "zulk";
-  op.conexion.usuario = "postgres";
-  op.conexion.clave = o.clave;
-  op.conexion.aplicacion = db::nombre_aplicacion();
-  auto pool = std::make_shared<db::Pool>(op);
+  auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
   if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
 
   {

@@ -1,0 +1,46 @@
+// A throwaway database server for a benchmark driver: its folder, its options and the
+// superuser's connection to the program's database.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "comun.hpp"
+#include "db/compatibilidad.hpp"
+#include "db/motor.hpp"
+#include "db/pool.hpp"
+#include "db/servidor.hpp"
+
+namespace zulk::bench {
+
+// A fresh folder "/tmp/zulk-bench-<nombre>-XXXXXX"; the driver removes it at the end.
+inline std::filesystem::path carpeta_temporal(const std::string& nombre) {
+  std::string plantilla = "/tmp/zulk-bench-" + nombre + "-XXXXXX";
+  if (!mkdtemp(plantilla.data())) morir("mkdtemp");
+  return plantilla;
+}
+
+inline db::OpcionesServidor opciones_servidor(const std::filesystem::path& casa) {
+  db::OpcionesServidor o;
+  o.datos = casa / "config" / "pgdata";
+  o.carpeta_motores = casa / "data";
+  o.distribucion = std::filesystem::path(ZULK_CONSTRUCCION) / db::nombre_distribucion;
+  o.clave = "bench-" + std::to_string(getpid());
+  o.puerto = puerto_libre();
+  return o;
+}
+
+inline db::OpcionesPool opciones_superusuario(const db::OpcionesServidor& o) {
+  db::OpcionesPool p;
+  p.conexion.puerto = o.puerto;
+  p.conexion.base = "zulk";
+  p.conexion.usuario = "postgres";
+  p.conexion.clave = o.clave;
+  p.conexion.aplicacion = db::nombre_aplicacion();
+  return p;
+}
+
+}  // namespace zulk::bench
