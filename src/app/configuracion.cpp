@@ -16,6 +16,7 @@
 #include <toml++/toml.h>
 
 #include "app/secretos.hpp"
+#include "comun/utf8.hpp"
 #include "plataforma/carpetas.hpp"
 #include "plataforma/descriptor.hpp"
 
@@ -158,7 +159,7 @@ std::string cadena_toml(std::string_view s) {
 }
 
 std::expected<void, std::string> exigir_utf8(std::string_view clave, std::string_view valor) {
-  if (es_utf8(valor)) return {};
+  if (comun::es_utf8(valor)) return {};
   return std::unexpected(fmt::format("El valor de `{}` no es texto UTF-8 válido.", clave));
 }
 

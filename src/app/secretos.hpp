@@ -22,7 +22,4 @@ std::expected<std::string, std::string> proteger_secreto(std::string_view texto,
 std::expected<std::string, std::string> recuperar_secreto(std::string_view protegido,
                                                           const std::filesystem::path& carpeta_clave);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool es_utf8(std::string_view texto);
-
 }  // namespace zulk::app

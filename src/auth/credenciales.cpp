@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "comun/base64.hpp"
+
 namespace zulk::auth {
 
 namespace {
@@ -71,9 +73,7 @@ std::optional<std::string> de_b64_phc(std::string_view t) {
 
 // Standard base64 with padding, as PostgreSQL writes its verifiers.
 std::string b64(const unsigned char* datos, std::size_t n) {
-  std::string t(4 * ((n + 2) / 3), '\0');
-  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(t.data()), datos, static_cast<int>(n));
-  return t;
+  return comun::a_base64({reinterpret_cast<const char*>(datos), n});
 }
 
 std::optional<unsigned> numero(std::string_view t) {

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include <sodium.h>
-
 #include <fmt/format.h>
+
+#include "comun/base64.hpp"
 
 namespace zulk::comandos {
 
@@ -62,18 +62,10 @@ std::string expresion_de_columna(std::string_view tabla, std::string_view column
   return "x." + identificador_sql(columna);
 }
 
-std::string base64(std::string_view bytes) {
-  std::string r(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(r.data(), r.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  r.pop_back();  // the terminating NUL
-  return r;
-}
-
 std::vector<Parte> partes_en_base64(const std::vector<ParteDescargada>& partes) {
   std::vector<Parte> r;
   r.reserve(partes.size());
-  for (const ParteDescargada& p : partes) r.push_back({p.nombre, base64(p.bytes), p.ticket});
+  for (const ParteDescargada& p : partes) r.push_back({p.nombre, comun::a_base64(p.bytes), p.ticket});
   return r;
 }
 
@@ -85,7 +77,7 @@ std::expected<std::vector<Parte>, std::string> partes_de_casillas(
     // SUNAT answers some failures with an HTML page instead of the file.
     if (p.bytes.empty() || p.bytes.front() == '<') return std::unexpected("Reporte de casillas no reconocido");
     const char* extension = p.bytes.starts_with("PK") ? "zip" : "txt";
-    r.push_back({fmt::format("{}.{}", p.nombre, extension), base64(p.bytes), p.ticket});
+    r.push_back({fmt::format("{}.{}", p.nombre, extension), comun::a_base64(p.bytes), p.ticket});
   }
   return r;
 }

@@ -18,9 +18,6 @@ std::string identificador_sql(std::string_view nombre);
 // reference to a user travels with the user's identity and name.
 std::string expresion_de_columna(std::string_view tabla, std::string_view columna);
 
-// Standard base64 with "=" padding.
-std::string base64(std::string_view bytes);
-
 // A file part as downloaded from SUNAT: its name, raw bytes and ticket.
 struct ParteDescargada {
   std::string nombre;

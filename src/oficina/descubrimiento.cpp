@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "app/secretos.hpp"
+#include "comun/utf8.hpp"
 
 namespace zulk::oficina {
 
@@ -76,7 +76,7 @@ std::optional<ServidorEncontrado> leer_respuesta(const Origen& origen, std::stri
                                                  std::string_view uuid) {
   if (!origen.ipv4 || !direccion_privada(origen.direccion) || origen.puerto != puerto_descubrimiento)
     return std::nullopt;
-  if (!app::es_utf8(datagrama) || !datagrama.starts_with(prefijo_respuesta)) return std::nullopt;
+  if (!comun::es_utf8(datagrama) || !datagrama.starts_with(prefijo_respuesta)) return std::nullopt;
   auto resto = datagrama.substr(prefijo_respuesta.size());
   const auto blanco = resto.find(' ');
   if (blanco == std::string_view::npos || resto.substr(0, blanco) != uuid) return std::nullopt;

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "app/secretos.hpp"
 #include "auth/texto.hpp"
+#include "comun/utf8.hpp"
 #include "reportes/carpeta.hpp"
 #include "reportes/temporal.hpp"
 
@@ -65,7 +65,7 @@ int cifra_hex(char c) {
 
 // The code points of strict UTF-8 text; none for anything else.
 std::optional<std::vector<char32_t>> puntos(std::string_view t) {
-  if (!app::es_utf8(t)) return std::nullopt;
+  if (!comun::es_utf8(t)) return std::nullopt;
   std::vector<char32_t> r;
   for (std::size_t i = 0; i < t.size();) {
     const auto b = static_cast<unsigned char>(t[i]);
@@ -126,7 +126,7 @@ std::expected<std::string, std::string> nombre_de_cabecera(const std::string* ca
     if (alto < 0 || bajo < 0) return falta();
     nombre.push_back(static_cast<char>(alto * 16 + bajo));
   }
-  if (!app::es_utf8(nombre)) return falta();
+  if (!comun::es_utf8(nombre)) return falta();
   return nombre;
 }
 

@@ -1,7 +1,6 @@
 // Protected secrets: the base64 form, recovery under the right key only, UTF-8 both ways.
 #include "app/secretos.hpp"
 
-#include <sodium.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/base64.hpp"
 #include "comun/carpeta_temporal.hpp"
-
 #include "plataforma/proteccion.hpp"
 
 namespace zulk::app {
@@ -100,9 +99,7 @@ TEST(Secretos, UnResultadoQueNoEsUtf8Falla) {
   const unsigned char crudo[] = {'a', 0xff, 0xfe};
   auto sellado = plataforma::cifrado_windows(crudo, plataforma::Direccion::proteger, t.ruta);
   ASSERT_TRUE(sellado);
-  std::string b64(sodium_base64_ENCODED_LEN(sellado->size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(b64.data(), b64.size(), sellado->data(), sellado->size(), sodium_base64_VARIANT_ORIGINAL);
-  b64.pop_back();  // the terminating NUL
+  const std::string b64 = comun::a_base64({reinterpret_cast<const char*>(sellado->data()), sellado->size()});
   auto r = recuperar_secreto(b64, t.ruta);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "El secreto recuperado no es UTF-8 válido.");
@@ -113,27 +110,6 @@ TEST(Secretos, NoProtegeTextoQueNoEsUtf8) {
   auto r = proteger_secreto("\xc3(", t.ruta);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "El texto a proteger no es UTF-8 válido.");
-}
-
-TEST(Secretos, Utf8Estricto) {
-  struct Caso {
-    std::string texto;
-    bool valido;
-  };
-  const Caso casos[] = {
-      {"", true},
-      {"ascii", true},
-      {"ñ€🦙", true},
-      {"\xf4\x8f\xbf\xbf", true},   // U+10FFFF
-      {"\xc0\x80", false},          // overlong NUL
-      {"\xe0\x80\xaf", false},      // overlong '/'
-      {"\xed\xa0\x80", false},      // surrogate
-      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xe2\x82", false},          // cut short
-      {"\x80", false},              // lone continuation
-      {"\xf8\x88\x80\x80\x80", false},
-  };
-  for (const auto& caso : casos) EXPECT_EQ(es_utf8(caso.texto), caso.valido) << testing::PrintToString(caso.texto);
 }
 
 }  // namespace

@@ -72,26 +72,6 @@ TEST(Exportacion, UnNombreQueNoEsSimpleVaEntreComillas) {
   EXPECT_EQ(expresion_de_columna("documentos", R"(a"b)"), R"(x."a""b")");
 }
 
-TEST(Exportacion, Base64EstandarConRelleno) {
-  struct {
-    std::string bytes;
-    const char* texto;
-  } casos[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-      {std::string("\xfb\xff\x00\xfe", 4), "+/8A/g=="},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.texto);
-    EXPECT_EQ(base64(c.bytes), c.texto);
-  }
-}
-
 TEST(Exportacion, LasPartesSeReenvianEnBase64EnSuOrden) {
   const auto partes = partes_en_base64({{"b.zip", "PK\x03\x04", "T-2"}, {"a.txt", "", ""}});
   ASSERT_EQ(partes.size(), 2u);

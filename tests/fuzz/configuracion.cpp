@@ -6,7 +6,7 @@
 // 294, 295; the corpus keeps those inputs): those two checks stay off, and NDEBUG matches
 // the release build, where its asserts are off too. Build, replay and long runs:
 // scripts/fuzz replay | scripts/fuzz run configuracion 600
-// fuentes: src/comandos/lector.cpp src/plataforma/uuid.cpp src/app/configuracion.cpp src/app/secretos.cpp src/plataforma/proteccion.cpp src/plataforma/carpetas.cpp
+// fuentes: src/comandos/lector.cpp src/plataforma/uuid.cpp src/app/configuracion.cpp src/app/secretos.cpp src/comun/base64.cpp src/comun/utf8.cpp src/plataforma/proteccion.cpp src/plataforma/carpetas.cpp
 // opciones: -DNDEBUG -fno-sanitize=unreachable,vptr -DTOML_HEADER_ONLY=1
 // bibliotecas: -lfmt -lsodium
 #include <cstdint>
