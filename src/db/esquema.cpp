@@ -53,7 +53,7 @@ constexpr Lugar orden[] = {
     {25, "25_mes_sire.sql"},
     // 26: supporting documents (11);
     // 27, 28: SIRE regimes and reviews (10); 29: origin-author columns (12);
-    // 30: financial statements (6)
+    {30, "30_estados_financieros.sql"},
     {31, "31_destinos.sql"},
     {32, "32_verificacion_destinos.sql"},
     {33, "33_cobertura_destinos.sql"},

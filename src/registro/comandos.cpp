@@ -107,6 +107,24 @@ void registrar_comandos(comandos::Tabla& tabla) {
     return una_llamada(*ctx.estado, "SELECT public.balance_comprobacion($1,$2,$3)", p, Respuesta::json);
   });
 
+  tabla.agregar("estados_financieros", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::string);
+    ZULK_ARGUMENTO(ejercicio, ctx.llamada, "ejercicio", std::int32_t);
+    ZULK_ARGUMENTO(mes, ctx.llamada, "mes", std::int32_t);
+    const db::Param p[] = {ruc, ejercicio, mes};
+    return una_llamada(*ctx.estado, "SELECT public.estados_financieros($1,$2,$3)", p, Respuesta::json);
+  });
+
+  tabla.agregar("guardar_intereses_373", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::string);
+    ZULK_ARGUMENTO(ejercicio, ctx.llamada, "ejercicio", std::int32_t);
+    ZULK_ARGUMENTO(mes, ctx.llamada, "mes", std::int32_t);
+    ZULK_ARGUMENTO(anterior, ctx.llamada, "anterior", Json);
+    ZULK_ARGUMENTO(distribucion, ctx.llamada, "distribucion", Json);
+    const db::Param p[] = {ruc, ejercicio, mes, como_jsonb(anterior), como_jsonb(distribucion)};
+    return una_llamada(*ctx.estado, "SELECT public.guardar_intereses_373($1,$2,$3,$4,$5)", p, Respuesta::nada);
+  });
+
   tabla.agregar("definir_moneda", [](Contexto& ctx) -> Resultado {
     ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::string);
     ZULK_ARGUMENTO(moneda, ctx.llamada, "moneda", std::string);
