@@ -3,10 +3,8 @@
 
 #include "app/configuracion.hpp"
 #include "comandos/argumentos.hpp"
-#include "comandos/sesion.hpp"
-#include "db/error.hpp"
-#include "db/pool.hpp"
 #include "oficina/descubrimiento.hpp"
+#include "respaldos/guardia.hpp"
 
 namespace zulk::oficina {
 
@@ -28,25 +26,11 @@ constexpr auto declaracion(comandos::Tipo<EstadoOficina>) {
                             requerido("reiniciar", &EstadoOficina::reiniciar));
 }
 
-// The guard of the server's administrative commands: a session of an active administrator
-// on the computer that holds the database.
-std::expected<void, std::string> exigir_admin_servidor(app::AppState& estado) {
-  if (!estado.pool_servidor.copiar()) return std::unexpected(std::string(solo_servidor));
-  auto pool = comandos::pool_de_sesion(estado);
-  if (!pool) return std::unexpected(pool.error());
-  auto c = (*pool)->tomar();
-  if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
-  auto r = (*c)->ejecutar("SELECT user_id,nombre_completo FROM public.perfil_actual() WHERE es_admin");
-  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
-  if (r->filas() == 0) return std::unexpected(std::string("Se requiere un administrador activo en el servidor."));
-  return {};
-}
-
 }  // namespace
 
 comandos::Resultado acceso_oficina(plataforma::Aplicacion& app, app::AppState& estado, std::optional<bool> activar) {
   auto cerrojo = estado.cerrojo_sesion.tomar();
-  if (auto r = exigir_admin_servidor(estado); !r) return comandos::fallo(r.error());
+  if (auto r = respaldos::exigir_admin_servidor(estado); !r) return comandos::fallo(r.error());
   auto carpeta = app.carpeta_datos();
   if (!carpeta) return comandos::fallo("No se encontró la configuración.");
   auto leida = app::cargar_configuracion(*carpeta);

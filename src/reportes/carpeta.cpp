@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "comandos/sesion.hpp"
+#include "comun/temporal.hpp"
 #include "db/conexion.hpp"
 #include "db/error.hpp"
 #include "db/pool.hpp"
 #include "plataforma/carpetas.hpp"
 #include "plataforma/uuid.hpp"
-#include "reportes/temporal.hpp"
 
 namespace zulk::reportes {
 
@@ -24,20 +24,10 @@ namespace {
 
 std::expected<void, std::string> guardar_preferencia(const fs::path& ruta, const std::optional<std::string>& carpeta) {
   if (!ruta.has_parent_path() || !ruta.has_filename()) return std::unexpected(std::string("Carpeta local inválida."));
-  const auto no_se_pudo = [] { return std::unexpected(std::string("No se pudo guardar la preferencia.")); };
-  if (!plataforma::crear_carpeta(ruta.parent_path())) return no_se_pudo();
-  plataforma::Descriptor dir(::open(ruta.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return no_se_pudo();
-  auto temporal = crear_temporal(dir.get(), 0600);
-  if (!temporal) return no_se_pudo();
   const std::string texto = carpeta ? nlohmann::json(*carpeta).dump() : "null";
-  bool bien = escribir_y_sincronizar(temporal->fd.get(), texto).has_value() && ::close(temporal->fd.soltar()) == 0 &&
-              ::renameat(dir.get(), temporal->nombre.c_str(), dir.get(), ruta.filename().c_str()) == 0;
-  if (!bien) {
-    ::unlinkat(dir.get(), temporal->nombre.c_str(), 0);
-    return no_se_pudo();
-  }
-  ::fsync(dir.get());
+  if (!plataforma::crear_carpeta(ruta.parent_path()) ||
+      !comun::reemplazar_archivo(ruta.parent_path(), ruta.filename().string(), texto))
+    return std::unexpected(std::string("No se pudo guardar la preferencia."));
   return {};
 }
 
@@ -45,7 +35,7 @@ std::expected<void, std::string> guardar_preferencia(const fs::path& ruta, const
 bool se_puede_escribir(const fs::path& carpeta) {
   plataforma::Descriptor dir(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return false;
-  auto temporal = crear_temporal(dir.get(), 0600);
+  auto temporal = comun::crear_temporal(dir.get(), 0600);
   if (!temporal) return false;
   temporal->fd = {};
   return ::unlinkat(dir.get(), temporal->nombre.c_str(), 0) == 0;

@@ -15,9 +15,9 @@
 #include <fmt/format.h>
 
 #include "auth/texto.hpp"
+#include "comun/temporal.hpp"
 #include "comun/utf8.hpp"
 #include "reportes/carpeta.hpp"
-#include "reportes/temporal.hpp"
 
 namespace zulk::reportes {
 
@@ -169,11 +169,11 @@ std::expected<void, std::string> escribir_reporte(const fs::path& ruta, std::str
   plataforma::Descriptor carpeta(::open(ruta.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!carpeta)
     return std::unexpected(fmt::format("No se pudo crear el archivo en esta carpeta. {}", std::strerror(errno)));
-  auto temporal = crear_temporal(carpeta.get(), 0666);
+  auto temporal = comun::crear_temporal(carpeta.get(), 0666);
   if (!temporal) return std::unexpected(fmt::format("No se pudo crear el archivo en esta carpeta. {}", temporal.error()));
   const auto quitar = [&] { ::unlinkat(carpeta.get(), temporal->nombre.c_str(), 0); };
 
-  auto escrito = escribir_y_sincronizar(temporal->fd.get(), bytes);
+  auto escrito = comun::escribir_y_sincronizar(temporal->fd.get(), bytes);
   if (escrito && ::close(temporal->fd.soltar()) != 0) escrito = std::unexpected(std::string(std::strerror(errno)));
   if (!escrito) {
     quitar();

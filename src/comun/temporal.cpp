@@ -1,5 +1,5 @@
 // Exclusive creation of the temporary files and their durable writing.
-#include "reportes/temporal.hpp"
+#include "comun/temporal.hpp"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace zulk::reportes {
+namespace zulk::comun {
 
 std::expected<Temporal, std::string> crear_temporal(int carpeta, mode_t modo) {
   static constexpr char alfabeto[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -39,4 +39,23 @@ std::expected<void, std::string> escribir_y_sincronizar(int fd, std::string_view
   return {};
 }
 
-}  // namespace zulk::reportes
+std::expected<void, std::string> reemplazar_archivo(const std::filesystem::path& carpeta, const std::string& nombre,
+                                                    std::string_view datos, mode_t modo) {
+  plataforma::Descriptor dir(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return std::unexpected(std::string(std::strerror(errno)));
+  auto temporal = crear_temporal(dir.get(), modo);
+  if (!temporal) return std::unexpected(temporal.error());
+  auto hecho = escribir_y_sincronizar(temporal->fd.get(), datos);
+  if (hecho && ::close(temporal->fd.soltar()) != 0) hecho = std::unexpected(std::string(std::strerror(errno)));
+  if (hecho && ::renameat(dir.get(), temporal->nombre.c_str(), dir.get(), nombre.c_str()) != 0)
+    hecho = std::unexpected(std::string(std::strerror(errno)));
+  if (!hecho) {
+    ::unlinkat(dir.get(), temporal->nombre.c_str(), 0);
+    return hecho;
+  }
+  // The new name is durable only once the folder is.
+  if (::fsync(dir.get()) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  return {};
+}
+
+}  // namespace zulk::comun
