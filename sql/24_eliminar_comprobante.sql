@@ -51,13 +51,11 @@ BEGIN
   INSERT INTO public.comprobantes_eliminados (id, ruc, ejercicio, mes, subdiario, numero, eliminado_por, autor_origen)
   VALUES (v_c.id, v_c.ruc, v_c.ejercicio, v_c.mes, v_c.subdiario, v_c.numero, v_usuario, v_c.autor_origen);
   -- Documents that exist only because this voucher registered them go with it.
-  IF to_regclass('public.documentos_asientos') IS NOT NULL AND to_regclass('public.documentos_tributarios') IS NOT NULL THEN
-    EXECUTE 'WITH fuera AS (DELETE FROM public.documentos_asientos a WHERE a.asiento = $1 RETURNING a.documento) '
-            'SELECT array_agg(DISTINCT documento) FROM fuera' INTO v_documentos USING id_asiento;
-    EXECUTE 'DELETE FROM public.documentos_tributarios d WHERE d.id = ANY ($1) AND d.origen = ''Asiento'' '
-            'AND NOT EXISTS (SELECT FROM public.documentos_asientos a WHERE a.documento = d.id)'
-      USING coalesce(v_documentos, '{}');
-  END IF;
+  WITH fuera AS (DELETE FROM public.documentos_asientos a WHERE a.comprobante = id_asiento RETURNING a.documento)
+  SELECT array_agg(f.documento) INTO v_documentos FROM fuera f;
+  DELETE FROM public.documentos_tributarios d
+  WHERE d.id = ANY (coalesce(v_documentos, '{}')) AND d.origen = 'Asiento'
+    AND NOT EXISTS (SELECT FROM public.documentos_asientos a WHERE a.documento = d.id);
   IF to_regclass('public.cartera_fichas') IS NOT NULL THEN
     EXECUTE 'DELETE FROM public.cartera_fichas f WHERE f.comprobante = $1' USING id_asiento;
   END IF;

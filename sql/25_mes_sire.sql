@@ -9,10 +9,14 @@ RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog
 AS $$
+DECLARE
+  v_cerrado boolean;
 BEGIN
-  -- FOR SHARE: a close (FOR UPDATE) waits for writes in progress, and writes for a close.
-  IF EXISTS (SELECT FROM public.periodos p
-             WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo AND p.cerrado_sire FOR SHARE) THEN
+  -- FOR SHARE: a close (FOR UPDATE) waits for writes in progress, and writes for a close. The
+  -- row is locked whatever its flag, so the flag is read after the lock.
+  SELECT p.cerrado_sire INTO v_cerrado FROM public.periodos p
+  WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR SHARE;
+  IF v_cerrado THEN
     RAISE EXCEPTION 'El período %/% está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo.', periodo, anio;
   END IF;
 END
@@ -39,11 +43,11 @@ BEGIN
       END LOOP;
     ELSIF TG_TABLE_NAME = 'documentos_asientos' THEN
       FOR v_mes IN SELECT c.ruc, c.ejercicio, c.mes FROM public.comprobantes c
-                   WHERE c.id = (v_fila ->> 'asiento')::uuid LOOP
+                   WHERE c.id = (v_fila ->> 'comprobante')::uuid LOOP
         PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
       END LOOP;
-      FOR v_mes IN EXECUTE 'SELECT d.ruc, d.ejercicio, d.mes FROM public.documentos_tributarios d WHERE d.id = $1'
-                   USING (v_fila ->> 'documento')::uuid LOOP
+      FOR v_mes IN SELECT d.ruc, d.ejercicio, d.mes FROM public.documentos_tributarios d
+                   WHERE d.id = (v_fila ->> 'documento')::uuid LOOP
         PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
       END LOOP;
     ELSE

@@ -590,49 +590,6 @@ $$;
 REVOKE ALL ON FUNCTION public.panorama_destinos(text, integer, integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.panorama_destinos(text, integer, integer) FROM zulk_operadores;
 
--- The tax-document identity belongs to the tax documents' script; until that script exists,
--- this stand-in with the same rules keeps the same-document checks working. Never replaces it.
-DO $bloque$
-BEGIN
-  IF to_regprocedure('public.clave_compra(jsonb)') IS NOT NULL THEN
-    RETURN;
-  END IF;
-  EXECUTE $def$
-    CREATE FUNCTION public.clave_compra(doc jsonb)
-    RETURNS text[]
-    LANGUAGE sql IMMUTABLE STRICT
-    SET search_path = pg_catalog
-    AS $cuerpo$
-      WITH n AS (
-        SELECT btrim(coalesce(doc ->> 'rucTercero', '')) AS emisor,
-               upper(btrim(coalesce(doc ->> 'tipoDocumento', ''))) AS tipo,
-               upper(regexp_replace(coalesce(doc ->> 'serieDocumento', ''), '\s', '', 'g')) AS serie,
-               upper(regexp_replace(coalesce(doc ->> 'numeroDocumento', doc ->> 'referencia', ''), '\s', '', 'g')) AS numero,
-               doc ->> 'libro' = 'RVIE' AS ventas,
-               doc ? 'anioDam' AS dam),
-      m AS (
-        SELECT n.*, n.tipo IN ('50', '51', '52', '53', '54') AS aduana,
-               CASE n.tipo WHEN 'FACTURA' THEN '01' WHEN 'BOLETA DE VENTA' THEN '03'
-                           WHEN 'RECIBO POR HONORARIOS' THEN '02' WHEN 'NOTA DE CRÉDITO' THEN '07'
-                           WHEN 'NOTA DE DÉBITO' THEN '08'
-                           ELSE CASE WHEN n.tipo ~ '^[0-9]{1,2}$' THEN lpad(n.tipo, 2, '0') END END AS codigo
-        FROM n)
-      SELECT CASE WHEN (m.ventas OR m.emisor ~ '^[0-9]{11}$' OR (m.aduana AND coalesce(doc ->> 'anioDam', '') ~ '^[0-9]{4}$'))
-                   AND m.codigo IS NOT NULL AND m.serie ~ '^[A-Z0-9]{1,20}$' AND m.numero ~ '^[A-Z0-9]{1,20}$'
-             THEN ARRAY[CASE WHEN m.ventas THEN 'RVIE' WHEN m.aduana AND m.dam THEN 'ADUANA' ELSE m.emisor END,
-                        m.codigo,
-                        CASE WHEN m.serie ~ '^[0-9]+$' THEN coalesce(nullif(ltrim(m.serie, '0'), ''), '0') ELSE m.serie END,
-                        CASE WHEN m.numero ~ '^[0-9]+$' THEN coalesce(nullif(ltrim(m.numero, '0'), ''), '0') ELSE m.numero END]
-                  || CASE WHEN m.aduana AND m.dam THEN ARRAY[doc ->> 'anioDam'] ELSE '{}'::text[] END
-             END
-      FROM m
-    $cuerpo$
-  $def$;
-  REVOKE ALL ON FUNCTION public.clave_compra(jsonb) FROM PUBLIC;
-  REVOKE ALL ON FUNCTION public.clave_compra(jsonb) FROM zulk_operadores;
-END
-$bloque$;
-
 -- Another voucher of the same tax document already carries this destination pair.
 CREATE OR REPLACE FUNCTION public.verificar_amarre_externo(c public.comprobantes)
 RETURNS void

@@ -2,6 +2,7 @@
 #include "app/comandos.hpp"
 #include "auth/comandos.hpp"
 #include "comandos/despacho.hpp"
+#include "documentos/comandos.hpp"
 #include "empresas/comandos.hpp"
 #include "plataforma/icono.hpp"
 #include "reportes/comandos.hpp"
@@ -14,6 +15,7 @@ Tabla tabla_de_comandos() {
   Tabla tabla;
   app::registrar_comandos(tabla);
   auth::registrar_comandos(tabla);
+  documentos::registrar_comandos(tabla);
   empresas::registrar_comandos(tabla);
   plataforma::registrar_comandos_icono(tabla);
   reportes::registrar_comandos(tabla);

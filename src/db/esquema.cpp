@@ -45,14 +45,16 @@ constexpr Lugar orden[] = {
     {16, "16_ultimo_trabajo.sql"},
     {17, "17_subdiarios.sql"},
     {18, "18_presencia.sql"},
-    // 19: tax documents (7); 20: SIRE requests (9);
-    // 21: batch posting (7)
+    {19, "19_documentos.sql"},
+    // 20: SIRE requests (9)
+    {21, "21_lotes.sql"},
     {22, "22_plantillas_predeterminadas.sql"},
     // 23: SIRE register (10);
     {24, "24_eliminar_comprobante.sql"},
     {25, "25_mes_sire.sql"},
-    // 26: supporting documents (11);
-    // 27, 28: SIRE regimes and reviews (10); 29: origin-author columns (12);
+    {26, "26_sustentos.sql"},
+    {27, "27_regimenes_sire.sql"},
+    // 28: SIRE reviews (10); 29: origin-author columns (12);
     {30, "30_estados_financieros.sql"},
     {31, "31_destinos.sql"},
     {32, "32_verificacion_destinos.sql"},

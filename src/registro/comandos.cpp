@@ -4,53 +4,20 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "comandos/argumentos.hpp"
-#include "comandos/sesion.hpp"
-#include "db/conexion.hpp"
-#include "db/error.hpp"
-#include "db/pool.hpp"
+#include "comandos/una_llamada.hpp"
 #include "plataforma/uuid.hpp"
 
 namespace zulk::registro {
 
-namespace {
-
+using comandos::como_jsonb;
+using comandos::como_texto;
 using comandos::Contexto;
-using comandos::fallo;
+using Respuesta = comandos::Devuelve;
 using comandos::Resultado;
-using comandos::TextoJson;
-
-enum class Respuesta { nada, entero, json, texto_json };
-
-// One statement on a connection of the session's pool, no explicit transaction: the
-// function's work commits or rolls back as a whole. The reply is built from its one value.
-Resultado una_llamada(app::AppState& estado, std::string_view sql, std::span<const db::Param> params,
-                      Respuesta respuesta) {
-  auto pool = comandos::pool_de_sesion(estado);
-  if (!pool) return fallo(pool.error());
-  auto c = (*pool)->tomar();
-  if (!c) return fallo(db::mensaje_de_error(c.error()));
-  auto r = (*c)->ejecutar_con(sql, params);
-  if (!r) return fallo(db::mensaje_de_error(r.error()));
-  const auto v = r->filas() > 0 ? r->valor(0, 0) : std::nullopt;
-  if (respuesta == Respuesta::nada || !v) return TextoJson::nulo();
-  switch (respuesta) {
-    case Respuesta::entero:
-    case Respuesta::json: return TextoJson{std::string(*v)};  // already JSON text
-    case Respuesta::texto_json: return TextoJson::de(comandos::Json(std::string(*v)));
-    case Respuesta::nada: break;
-  }
-  return TextoJson::nulo();
-}
-
-// JSON arguments bound as jsonb parameters or as compact text cast with ::text::jsonb.
-db::Param como_texto(const comandos::Json& j) { return db::Param(j.dump()); }
-db::Param como_jsonb(const comandos::Json& j) { return db::Param::jsonb(j.dump()); }
-
-}  // namespace
+using comandos::una_llamada;
 
 void registrar_comandos(comandos::Tabla& tabla) {
   using comandos::Json;

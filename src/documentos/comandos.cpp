@@ -1,0 +1,52 @@
+// Registers the tax-document commands: each decodes its arguments, takes the session's pool
+// and runs one statement; the rules and messages are the database's.
+#include "documentos/comandos.hpp"
+
+#include <optional>
+#include <string>
+
+#include "comandos/argumentos.hpp"
+#include "comandos/sesion.hpp"
+#include "comandos/una_llamada.hpp"
+#include "documentos/recepcion.hpp"
+#include "plataforma/uuid.hpp"
+
+namespace zulk::documentos {
+
+using comandos::Contexto;
+using comandos::Json;
+using comandos::Libro;
+using comandos::Periodo;
+using comandos::Devuelve;
+using comandos::Resultado;
+using comandos::una_llamada;
+
+void registrar_comandos(comandos::Tabla& tabla) {
+  tabla.agregar("guardar_documento", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(documento, ctx.llamada, "documento", Json);
+    auto pool = comandos::pool_de_sesion(*ctx.estado);
+    if (!pool) return comandos::fallo(pool.error());
+    auto razones = recibir_documentos(**pool, periodo, "Manual", Json::array({documento}), true, Libro::RCE);
+    if (!razones) return comandos::fallo(razones.error());
+    if (razones->is_array() && !razones->empty() && razones->front().is_string())
+      return comandos::fallo("Compra duplicada. " + razones->front().get<std::string>());
+    return comandos::TextoJson::nulo();
+  });
+
+  tabla.agregar("listar_documentos", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(libro, ctx.llamada, "libro", std::optional<Libro>);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, comandos::codigo_registro(libro.value_or(Libro::RCE))};
+    return una_llamada(*ctx.estado, "SELECT public.bandeja_documental($1,$2,$3,$4)", p, Devuelve::json);
+  });
+
+  tabla.agregar("retirar_documento", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(empresa, ctx.llamada, "empresa", std::string);
+    ZULK_ARGUMENTO(id, ctx.llamada, "id", plataforma::Uuid);
+    const db::Param p[] = {empresa, id.texto()};
+    return una_llamada(*ctx.estado, "SELECT public.retirar_documento($1,$2::uuid)", p, Devuelve::nada);
+  });
+}
+
+}  // namespace zulk::documentos

@@ -1,0 +1,10 @@
+// The commands of tax documents: intake by hand, the document tray and its withdrawal.
+#pragma once
+
+#include "comandos/despacho.hpp"
+
+namespace zulk::documentos {
+
+void registrar_comandos(comandos::Tabla& tabla);
+
+}  // namespace zulk::documentos
