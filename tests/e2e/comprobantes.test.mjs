@@ -200,6 +200,15 @@ test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
     await dialogo.waitFor({ state: "detached" });
     assert.equal(await editor.getByLabel(/^Glosa del comprobante/).inputValue(), "Energía eléctrica con IGV");
     await editor.getByText("Cuadrado").waitFor();
+    // The template's journal books purchases: the voucher names the invoice it books.
+    const documento = editor.getByRole("group", { name: "Documento de sustento común" });
+    await documento.getByRole("combobox", { name: "Tipo de documento" }).fill("01");
+    await documento.getByRole("combobox", { name: "Tipo de documento" }).press("Enter");
+    await documento.getByLabel("Serie").fill("F001");
+    await documento.getByLabel("Número de documento").fill("4521");
+    await documento.getByLabel("Fecha de emisión").fill("2024-03-08");
+    await documento.getByLabel("RUC del tercero").fill("20331898008");
+    await documento.getByLabel("Razón social del tercero").fill("Luz del Sur S.A.A.");
     await publicar.click();
     // The dialog opens over the page at once, hiding the rest from the accessibility tree.
     await pagina.getByText("Comprobante guardado · 11 - Registro de compras · 00001").waitFor();

@@ -97,8 +97,9 @@ test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, asyn
     const subdiarios = Object.fromEntries((await comando(pagina, "listar_subdiarios", { empresa: RUC })).map((s) => [s.codigo, s.clave]));
     const asiento = (fecha, subdiario, glosa, lineas) => contabilizar(pagina, { ruc: RUC, ejercicio: 2024, mes: 3 }, { fecha, subdiario, glosa, lineas });
     const l = (cuenta, debe, haber) => ({ cuenta, debe, haber });
-    // Two journals, so that the labels and the numbering per journal show in the books.
-    const [uno, otro] = Object.values(subdiarios);
+    // Two journals, so that the labels and the numbering per journal show in the books; neither
+    // books purchases or sales, which would need their tax documents.
+    const [uno, otro] = [subdiarios["01"], subdiarios["02"]];
     await asiento("2024-03-05", uno, "Venta al contado", [l("1041", "1250.40", "0.00"), l("7011", "0.00", "1250.40")]);
     await asiento("2024-03-12", otro, "Compra de mercadería", [l("6011", "300.00", "0.00"), l("4212", "0.00", "300.00")]);
     await asiento("2024-03-20", uno, "Pago a proveedor", [l("4212", "120.00", "0.00"), l("1041", "0.00", "120.00")]);
