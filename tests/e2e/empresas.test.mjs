@@ -22,9 +22,20 @@ test("a company from creation to its chart and journals", { timeout: 420_000 }, 
     const lista = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
     await lista.getByText("Aún no hay empresas registradas.").waitFor();
     await lista.getByRole("button", { name: "Nueva empresa" }).click();
+    // The form opens on its first field.
+    const ruc = pagina.getByRole("dialog", { name: "Nueva empresa" }).getByLabel("RUC", { exact: true });
+    await ruc.waitFor();
+    assert.equal(await ruc.evaluate((el) => el === document.activeElement), true);
     await llenarNuevaEmpresa(pagina, { ruc: "20100070970", nombre: "Comercial Perú S.A.C." });
     await pagina.getByRole("button", { name: /^Cambiar empresa, Comercial Perú S\.A\.C\./ }).waitFor();
-    await pagina.getByRole("button", { name: "Elegir período" }).waitFor();
+    // With a company and no month, the card asks for the period and opens its dialog too.
+    await pagina.getByRole("heading", { name: "Elige el período de trabajo" }).waitFor();
+    await pagina.getByRole("main").getByRole("button", { name: "Elegir período" }).click();
+    const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
+    // Each field is named by its label alone, not also by a select's options.
+    for (const nombre of ["Año", "Mes"]) await periodo.getByRole("combobox", { name: nombre, exact: true }).waitFor();
+    await periodo.getByRole("button", { name: "Cancelar" }).click();
+    await periodo.waitFor({ state: "detached" });
   });
 
   await t.test("open March 2024, then choose the company again by an accent-free search and Enter", async () => {

@@ -110,11 +110,14 @@ test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, asyn
 
   await t.test("Libro Diario: voucher blocks, and its workbook and PDF", async () => {
     await navegacion.getByRole("button", { name: "Reportes" }).click();
-    await pagina.getByRole("tab", { name: "Libro Diario" }).click();
+    const pestanas = pagina.getByRole("tablist", { name: "Libros contables" });
+    await pestanas.getByRole("tab", { name: "Libro Diario" }).click();
     const bloque = pagina.locator("article").filter({ hasText: "Compra de mercadería" });
     await bloque.waitFor();
+    // The same date form as the rest of the page.
     const encabezado = await bloque.locator("p").first().textContent();
-    assert.match(encabezado, /^2024-03-12\u3000.+ · 00001$/);
+    assert.match(encabezado, /^12\/03\/2024\u3000.+ · 00001$/);
+    assert.equal(await pagina.getByText(/\b2024-03-\d\d\b/).count(), 0, "no ISO date on screen");
     assert.equal(await pagina.getByText(/^Total del período · PEN/).count(), 1);
     await pagina.screenshot({ path: path.join(ARTEFACTOS, "libro-diario.png"), fullPage: true });
 

@@ -126,7 +126,8 @@ export async function crearEmpresa(pagina, empresa) {
  * open month's name once there is one.
  */
 export async function elegirPeriodo(pagina, anio, mes, boton = "Elegir período") {
-  await pagina.getByRole("button", { name: boton }).click();
+  // Without a period the placeholder card offers the same button as the title bar.
+  await pagina.getByRole("button", { name: boton }).first().click();
   const periodo = pagina.getByRole("dialog", { name: "Seleccionar período" });
   await periodo.getByLabel("Año").selectOption(String(anio));
   await periodo.getByLabel("Mes").selectOption(String(mes));

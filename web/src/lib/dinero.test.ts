@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import {
-  IMPORTE_INVALIDO, clavePeriodo, convertir, escribirImporte, esTasaValida, etiquetaPeriodo, etiquetaPeriodoAlerta,
+  IMPORTE_INVALIDO, clavePeriodo, comaComoPunto, convertir, escribirImporte, esTasaValida, etiquetaPeriodo, etiquetaPeriodoAlerta,
   etiquetaPeriodoCorta, leerImporte, leerImporteLibre, leerImporteLibreConSigno, mostrarImporte,
   mostrarImporteConSigno, mostrarPorcentaje, mostrarTasa, sumaDebe,
 } from "./dinero";
@@ -16,18 +16,25 @@ describe("strict amount reading", () => {
 });
 
 describe("lenient readings", () => {
-  test.each([
-    [undefined, 0n], [null, 0n], ["", 0n], ["-5", 0n], [".5", 0n], ["abc", 0n], ["1.2.3", 120n], ["5.", 500n],
-    ["5.5", 550n], ["5,5", 550n], ["12,05", 1205n], ["1.234", 0n],
-  ])("%j reads %d", (texto, centavos) => expect(leerImporteLibre(texto)).toBe(centavos));
-
-  test.each([["-5", -500n], ["-5,25", -525n], ["7", 700n], ["-", 0n], ["-x", 0n]])("signed %j reads %d", (texto, centavos) =>
-    expect(leerImporteLibreConSigno(texto)).toBe(centavos),
-  );
+  // The text, its lenient reading and its signed lenient reading.
+  test.each<[string | null | undefined, bigint, bigint]>([
+    [undefined, 0n, 0n], [null, 0n, 0n], ["", 0n, 0n], ["abc", 0n, 0n], [".5", 0n, 0n], ["5.", 500n, 500n], ["5.5", 550n, 550n],
+    ["5.05", 505n, 505n], ["007.1", 710n, 710n], ["1.2.3", 120n, 120n], ["1.234", 0n, 0n], [" 5", 0n, 0n],
+    ["-5", 0n, -500n], ["-5.25", 0n, -525n], ["-", 0n, 0n], ["-x", 0n, 0n], ["--5", 0n, 0n],
+    // Only points cut: a comma left in the text makes it not fit.
+    ["5,5", 0n, 0n], ["1,000", 0n, 0n], ["5,5.5", 0n, 0n], ["-5,25", 0n, 0n],
+  ])("%j reads %d, signed %d", (texto, libre, conSigno) => {
+    expect(leerImporteLibre(texto)).toBe(libre);
+    expect(leerImporteLibreConSigno(texto)).toBe(conSigno);
+  });
 
   test("the debit sum adds the lenient readings", () => {
-    expect(sumaDebe([{ debe: "10.50" }, { debe: "" }, { debe: "abc" }, {}, { debe: "0,5" }])).toBe(1100n);
+    expect(sumaDebe([{ debe: "10.50" }, { debe: "" }, { debe: "abc" }, {}, { debe: "0.5" }, { debe: "0,5" }])).toBe(1100n);
   });
+
+  test.each([["1250,40", "1250.40"], ["1250.40", "1250.40"], ["1,2,3", "1.2,3"], ["", ""]])("a typed %j is stored as %j", (tecleado, guardado) =>
+    expect(comaComoPunto(tecleado)).toBe(guardado),
+  );
 });
 
 describe("display and writing", () => {

@@ -14,13 +14,21 @@ export function leerImporte(texto: string): bigint {
   return m[1] ? -valor : valor;
 }
 
-/** Reads a field still being typed: 0 when it does not fit, never negative. Accepts a comma as the point. */
+/**
+ * Reads a field still being typed: 0 when it does not fit, never negative. Only points cut the
+ * text; the amount fields turn a typed comma into a point as it is typed (comaComoPunto).
+ */
 export function leerImporteLibre(texto?: string | null): bigint {
-  const t = (texto ?? "").replace(",", ".");
+  const t = texto ?? "";
   if (t === "") return 0n;
   const [entero, decimales = ""] = t.split(".");
   if (!/^\d+$/.test(entero) || !/^\d{0,2}$/.test(decimales)) return 0n;
   return BigInt(entero) * 100n + BigInt(decimales.padEnd(2, "0"));
+}
+
+/** What an amount field stores of a typed text: the first comma becomes the decimal point. */
+export function comaComoPunto(texto: string): string {
+  return texto.replace(",", ".");
 }
 
 export function leerImporteLibreConSigno(texto?: string | null): bigint {

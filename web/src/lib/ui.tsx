@@ -2,8 +2,10 @@
 // the dialog frame, the read-only flag and the compatibility notice.
 import { Button } from "@base-ui/react/button";
 import { Dialog } from "@base-ui/react/dialog";
-import { LoaderCircle, TriangleAlert } from "lucide-react";
-import { createContext, useContext, useEffect, useState, type ComponentProps, type ReactNode } from "react";
+import { LoaderCircle, TriangleAlert, X } from "lucide-react";
+import {
+  Children, cloneElement, createContext, isValidElement, useContext, useEffect, useId, useRef, useState, type ComponentProps, type ReactNode, type RefObject,
+} from "react";
 import { lineaEspera, medidaAvance, mostrarTranscurrido } from "./avance";
 import { LINEA_SESION_BLOQUEADA, textosAviso } from "./compatibilidad";
 import type { Avance, Conflicto } from "./invocar";
@@ -54,12 +56,22 @@ export const CLASE_ENTRADA =
   "h-9 w-full rounded-md border border-input bg-card px-3 text-sm shadow-xs placeholder:text-muted-foreground " +
   "focus-visible:border-ring focus-visible:outline-2 focus-visible:outline-ring/40 disabled:cursor-not-allowed disabled:opacity-60";
 
+/**
+ * A label over its control (the first child; the rest, such as a hint, follow it). The label points
+ * at the control instead of wrapping it, so that the control's name is the label alone and not also
+ * the texts of a select's options.
+ */
 export function Campo({ etiqueta, children }: { etiqueta: string; children: ReactNode }) {
+  const propio = useId();
+  const [control, ...resto] = Children.toArray(children);
+  const elemento = isValidElement<{ id?: string }>(control) ? control : null;
+  const id = elemento?.props.id ?? propio;
   return (
-    <label className="flex flex-col gap-1.5 text-sm font-medium">
-      {etiqueta}
-      {children}
-    </label>
+    <div className="flex flex-col gap-1.5 text-sm font-medium">
+      <label htmlFor={id}>{etiqueta}</label>
+      {elemento ? cloneElement(elemento, { id }) : control}
+      {resto}
+    </div>
   );
 }
 
@@ -111,13 +123,24 @@ export function PanelAvance({ titulo, detalle, avance }: { titulo: string; detal
   );
 }
 
-/** A modal frame; while its owner is busy, neither Cancelar, Escape nor a click outside closes it. */
+/**
+ * A modal frame; while its owner is busy, neither its close buttons, Escape nor a click outside
+ * closes it. Each dialog names its own way out: the button at the foot (`cerrar`, "Cancelar" unless
+ * said otherwise, none with null) and a close button in the title row (`cerrarEsquina`, its
+ * accessible name). `focoInicial` is what has the focus on opening, the dialog's own control or
+ * the button at the foot; while that control is not drawn yet, the frame holds the focus. Without
+ * it, the first control that takes the focus.
+ */
 export function MarcoDialogo({
   abierto,
   alCerrar,
   titulo,
   ocupado = false,
   ancho = false,
+  cerrar = "Cancelar",
+  cerrarEsquina,
+  focoInicial,
+  acciones,
   children,
 }: {
   abierto: boolean;
@@ -125,24 +148,46 @@ export function MarcoDialogo({
   titulo: string;
   ocupado?: boolean;
   ancho?: boolean;
+  cerrar?: string | null;
+  cerrarEsquina?: string;
+  focoInicial?: RefObject<HTMLElement | null> | "cerrar";
+  /** Buttons at the foot, after the one that closes. */
+  acciones?: ReactNode;
   children: ReactNode;
 }) {
+  const marco = useRef<HTMLDivElement>(null);
+  const pie = useRef<HTMLButtonElement>(null);
+  const inicial = focoInicial && (() => (focoInicial === "cerrar" ? pie.current : focoInicial.current) ?? marco.current);
   return (
     <Dialog.Root open={abierto} onOpenChange={(abrir) => !abrir && !ocupado && alCerrar()} disablePointerDismissal={ocupado}>
       <Dialog.Portal>
         <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
         <Dialog.Popup
-          className={`fixed top-1/2 left-1/2 z-50 flex max-h-[88vh] -translate-x-1/2 -translate-y-1/2 flex-col rounded-xl border bg-popover text-popover-foreground shadow-lg ${
+          ref={marco}
+          initialFocus={inicial}
+          className={`fixed top-1/2 left-1/2 z-50 flex max-h-[88vh] -translate-x-1/2 -translate-y-1/2 flex-col rounded-xl border bg-popover text-popover-foreground shadow-lg outline-none ${
             ancho ? "w-[min(48rem,94vw)]" : "w-[min(28rem,92vw)]"
           }`}
         >
-          <Dialog.Title className="border-b px-5 py-3 text-base font-semibold">{titulo}</Dialog.Title>
-          <div className="flex-1 overflow-y-auto px-5 py-4">{children}</div>
-          <div className="flex justify-end border-t px-5 py-3">
-            <Boton variante="contorno" disabled={ocupado} onClick={alCerrar}>
-              Cancelar
-            </Boton>
+          <div className="flex items-center gap-2 border-b px-5 py-3">
+            <Dialog.Title className="flex-1 text-base font-semibold">{titulo}</Dialog.Title>
+            {cerrarEsquina && (
+              <Boton variante="fantasma" tamano="icono" className="-mr-2" aria-label={cerrarEsquina} title={cerrarEsquina} disabled={ocupado} onClick={alCerrar}>
+                <X aria-hidden />
+              </Boton>
+            )}
           </div>
+          <div className="flex-1 overflow-y-auto px-5 py-4">{children}</div>
+          {(cerrar !== null || acciones) && (
+            <div className="flex flex-wrap justify-end gap-2 border-t px-5 py-3">
+              {cerrar !== null && (
+                <Boton ref={pie} variante="contorno" disabled={ocupado} onClick={alCerrar}>
+                  {cerrar}
+                </Boton>
+              )}
+              {acciones}
+            </div>
+          )}
         </Dialog.Popup>
       </Dialog.Portal>
     </Dialog.Root>

@@ -1,5 +1,6 @@
 // The fields of one supporting document: type, series, number, issue date, RUC and name.
-import { useId, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { claseLugar, lugarLista, type LugarLista } from "../../lib/listaFlotante";
 import { CLASE_ENTRADA } from "../../lib/ui";
 import type { DocumentoComun } from "./api";
 import { Selector, type ItemSelector } from "./EditorSelector";
@@ -49,7 +50,6 @@ export function BloqueDocumento({
   extra?: ReactNode;
 }) {
   const id = useId();
-  const [abierta, setAbierta] = useState(false);
   const tipo = datos.tipoDocumento ?? "";
   const resuelto = resolverTipo(tipo);
   const items = useMemo(() => itemsTipo(tipo), [tipo]);
@@ -111,38 +111,115 @@ export function BloqueDocumento({
           ))}
         </datalist>
       </label>
-      <div className="relative flex flex-col gap-1.5 text-sm sm:col-span-2">
-        <label htmlFor={`${id}-nombre`} className="font-medium">
-          Razón social del tercero
-        </label>
+      <NombreTercero id={`${id}-nombre`} nombre={nombre} sugeridos={sugeridos} alEscribir={(t) => alCambiar(cambioDeNombre(datos, t, conocidos))} alElegir={(c) => alCambiar({ razonSocial: c.nombre, rucTercero: c.ruc })} />
+    </fieldset>
+  );
+}
+
+const ALTO_SUGERIDOS = 256;
+
+/**
+ * "Razón social del tercero": the known names that contain the typed text, chosen with the mouse or
+ * with the arrows and Enter or Tab. Nothing is highlighted until an arrow is pressed, so that Tab
+ * after a new name keeps that name.
+ */
+function NombreTercero({ id, nombre, sugeridos, alEscribir, alElegir }: {
+  id: string;
+  nombre: string;
+  sugeridos: readonly NombreConocido[];
+  alEscribir: (texto: string) => void;
+  alElegir: (c: NombreConocido) => void;
+}) {
+  const [abierta, setAbierta] = useState(false);
+  const [resaltado, setResaltado] = useState(-1);
+  const [lugar, setLugar] = useState<LugarLista>({ arriba: false, alto: ALTO_SUGERIDOS });
+  const caja = useRef<HTMLDivElement>(null);
+  const lista = useRef<HTMLUListElement>(null);
+  const visible = abierta && sugeridos.length > 0;
+
+  useEffect(() => {
+    if (resaltado >= 0) lista.current?.children[resaltado]?.scrollIntoView({ block: "nearest" });
+  }, [resaltado]);
+
+  const abrir = () => {
+    if (!abierta) {
+      const r = caja.current?.getBoundingClientRect();
+      if (r) setLugar(lugarLista(r, ALTO_SUGERIDOS, innerHeight, 48));
+    }
+    setAbierta(true);
+  };
+  const cerrar = () => {
+    setAbierta(false);
+    setResaltado(-1);
+  };
+  const elegir = (c: NombreConocido) => {
+    alElegir(c);
+    cerrar();
+  };
+  const tecla = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.nativeEvent.isComposing) return;
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      if (!visible) return abrir();
+      const paso = e.key === "ArrowDown" ? 1 : -1;
+      setResaltado((i) => Math.min(Math.max(i + paso, 0), sugeridos.length - 1));
+    } else if ((e.key === "Enter" || e.key === "Tab") && visible && sugeridos[resaltado]) {
+      // Tab picks and lets the focus move on; Enter picks and stays.
+      if (e.key === "Enter") e.preventDefault();
+      elegir(sugeridos[resaltado]);
+    } else if (e.key === "Escape" && visible) {
+      e.preventDefault();
+      e.stopPropagation();
+      cerrar();
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-1.5 text-sm sm:col-span-2">
+      <label htmlFor={id} className="font-medium">
+        Razón social del tercero
+      </label>
+      <div ref={caja} className="relative">
         <input
-          id={`${id}-nombre`}
+          id={id}
           className={CLASE_ENTRADA}
+          role="combobox"
+          aria-expanded={visible}
+          aria-controls={`${id}-lista`}
+          aria-autocomplete="list"
+          aria-activedescendant={visible && resaltado >= 0 ? `${id}-o${resaltado}` : undefined}
           autoComplete="off"
           placeholder="Buscar o escribir razón social"
           value={nombre}
           onFocus={(e) => e.currentTarget.select()}
-          onClick={() => setAbierta(true)}
+          onClick={abrir}
           onChange={(e) => {
-            setAbierta(true);
-            alCambiar(cambioDeNombre(datos, e.target.value, conocidos));
+            abrir();
+            setResaltado(-1);
+            alEscribir(e.target.value);
           }}
-          onKeyDown={(e) => e.key === "Escape" && setAbierta(false)}
-          onBlur={() => setTimeout(() => setAbierta(false), 120)}
+          onKeyDown={tecla}
+          onBlur={() => setTimeout(cerrar, 120)}
         />
-        {abierta && sugeridos.length > 0 && (
-          <ul role="listbox" aria-label="Razones sociales conocidas" className="absolute top-full right-0 left-0 z-30 mt-1 max-h-64 overflow-y-auto rounded-md border bg-popover p-1 shadow-lg">
-            {sugeridos.map((c) => (
+        {visible && (
+          <ul
+            ref={lista}
+            id={`${id}-lista`}
+            role="listbox"
+            aria-label="Razones sociales conocidas"
+            onMouseDown={(e) => e.preventDefault()}
+            className={`absolute right-0 left-0 z-30 overflow-y-auto rounded-md border bg-popover p-1 shadow-lg ${claseLugar(lugar)}`}
+            style={{ maxHeight: lugar.alto }}
+          >
+            {sugeridos.map((c, i) => (
               <li
                 key={c.ruc}
+                id={`${id}-o${i}`}
                 role="option"
-                aria-selected={c.nombre === nombre}
-                onMouseDown={(e) => e.preventDefault()}
-                onClick={() => {
-                  alCambiar({ razonSocial: c.nombre, rucTercero: c.ruc });
-                  setAbierta(false);
-                }}
-                className="flex cursor-default flex-col rounded px-2 py-1 hover:bg-accent"
+                aria-selected={i === resaltado}
+                onMouseEnter={() => setResaltado(i)}
+                onClick={() => elegir(c)}
+                className={`flex cursor-default flex-col rounded px-2 py-1 ${i === resaltado ? "bg-accent text-accent-foreground" : ""}`}
               >
                 <span>{c.nombre}</span>
                 <span className="text-xs text-muted-foreground">RUC {c.ruc}</span>
@@ -151,6 +228,6 @@ export function BloqueDocumento({
           </ul>
         )}
       </div>
-    </fieldset>
+    </div>
   );
 }

@@ -2,7 +2,7 @@
 // a draft on this computer after every change and posts it with `contabilizar`.
 import { FileStack, Plus, Save, Send, Trash2, X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
-import { leerImporteLibre, mostrarImporte, mostrarTasa } from "../../lib/dinero";
+import { comaComoPunto, leerImporteLibre, mostrarImporte, mostrarTasa } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, useSoloLectura } from "../../lib/ui";
 import { apiComprobantes, type ComprobanteDiario, type Cotizacion, type CuentaPlan, type DocumentoComun } from "./api";
@@ -89,11 +89,18 @@ export function EditorComprobante({
   const [recientes, setRecientes] = useState<{ ruc: string; nombre: string }[]>([]);
   const [borrarId, setBorrarId] = useState<string | null>(null);
   // The template dialog; after a post made with a template it opens again with that template.
-  const [plantilla, setPlantilla] = useState<{ abierta: boolean; ofrecida: string | null; trasPublicar: boolean }>({ abierta: false, ofrecida: null, trasPublicar: false });
+  const [plantilla, setPlantilla] = useState<{ abierta: boolean; ofrecida: string | null }>({ abierta: false, ofrecida: null });
   const formulario = useRef<HTMLFormElement>(null);
   const botonPublicar = useRef<HTMLButtonElement>(null);
   const botonBorrador = useRef<HTMLButtonElement>(null);
   const glosa = useRef<HTMLInputElement>(null);
+  // The line just added, whose account takes the focus.
+  const [lineaNueva, setLineaNueva] = useState<number | null>(null);
+
+  // The editor opens on its first field that can be typed in.
+  useEffect(() => {
+    formulario.current?.querySelector<HTMLElement>("input:enabled:not([readonly]):not([type=hidden]), select:enabled, textarea:enabled")?.focus();
+  }, []);
 
   useEffect(() => {
     let vigente = true;
@@ -270,14 +277,14 @@ export function EditorComprobante({
     };
     if (b.numeracion) siguiente.numeracion = b.numeracion;
     if (b.monedaOperacion) siguiente.monedaOperacion = b.monedaOperacion;
+    // The mode carries on; an agreed rate is typed again for each voucher, never posted stale.
     if (b.modalidadCambio) siguiente.modalidadCambio = b.modalidadCambio;
-    if (b.modalidadCambio === "pactado" && b.tasaPactada) siguiente.tasaPactada = b.tasaPactada;
     if (b.fechaCambio && !b.documentoId) siguiente.fechaCambio = b.fechaCambio;
     setB(siguiente);
     setEstado(paso.aviso ? "No se pudo calcular el siguiente número. Escríbelo manualmente." : null);
     const etiqueta = `${subdiario ? etiquetaSubdiario(subdiario) : b.subdiario} · ${String(numero).padStart(5, "0")}`;
     setAviso(`Comprobante guardado · ${etiqueta}`);
-    if (b.codigoPlantilla) setPlantilla({ abierta: true, ofrecida: b.codigoPlantilla, trasPublicar: true });
+    if (b.codigoPlantilla) setPlantilla({ abierta: true, ofrecida: b.codigoPlantilla });
     else glosa.current?.focus();
   };
 
@@ -421,7 +428,7 @@ export function EditorComprobante({
             <h2 className="text-base font-semibold">
               Partidas del asiento <span className="text-sm font-normal text-muted-foreground">{operacion}</span>
             </h2>
-            <Boton variante="contorno" tamano="chico" onClick={() => setPlantilla((p) => ({ ...p, abierta: true, trasPublicar: false }))}>
+            <Boton variante="contorno" tamano="chico" onClick={() => setPlantilla((p) => ({ ...p, abierta: true }))}>
               <FileStack aria-hidden />
               Usar plantilla
             </Boton>
@@ -435,9 +442,8 @@ export function EditorComprobante({
             monedaOperacion={operacion}
             propuesta={b.codigoPlantilla ?? plantilla.ofrecida}
             tieneContenido={tieneContenido(b.lineas)}
-            enfocarBase={plantilla.trasPublicar}
             alAplicar={(r) => {
-              setPlantilla({ abierta: false, ofrecida: r.codigo, trasPublicar: false });
+              setPlantilla({ abierta: false, ofrecida: r.codigo });
               cambiar((x) => aplicarPlantilla(x, r, edicion !== null));
             }}
           />
@@ -456,10 +462,18 @@ export function EditorComprobante({
                 conocidos={conocidos}
                 alCambiar={(f) => cambiarLinea(i, f)}
                 alAlternar={() => cambiarLinea(i, (x) => alternarDocumento(x, b.fecha, terceros))}
+                enfocar={i === lineaNueva}
               />
             ))}
           </ol>
-          <Boton variante="contorno" className="w-fit" onClick={() => cambiar((x) => ({ ...x, lineas: [...x.lineas, nuevaLinea()] }))}>
+          <Boton
+            variante="contorno"
+            className="w-fit"
+            onClick={() => {
+              setLineaNueva(b.lineas.length);
+              cambiar((x) => ({ ...x, lineas: [...x.lineas, nuevaLinea()] }));
+            }}
+          >
             <Plus aria-hidden />
             Añadir partida
           </Boton>
@@ -585,7 +599,7 @@ export function EditorComprobante({
 }
 
 function Partida({
-  n, linea: l, plan, postables, terceros, quitar, convertido, contable, conocidos, alCambiar, alAlternar,
+  n, linea: l, plan, postables, terceros, quitar, convertido, contable, conocidos, alCambiar, alAlternar, enfocar,
 }: {
   n: number;
   linea: LineaBorrador;
@@ -598,6 +612,8 @@ function Partida({
   conocidos: readonly { ruc: string; nombre: string }[];
   alCambiar: (f: (l: LineaBorrador) => LineaBorrador) => void;
   alAlternar: () => void;
+  /** A line just added: its account takes the focus. */
+  enfocar: boolean;
 }) {
   const conf = plan.get(l.cuenta)?.configuracion ?? null;
   const importe = (lado: "debe" | "haber") => (
@@ -611,7 +627,7 @@ function Partida({
         placeholder="0.00"
         value={l[lado]}
         onChange={(e) => {
-          const v = e.target.value.replace(",", ".");
+          const v = comaComoPunto(e.target.value);
           alCambiar((x) => ({ ...x, [lado]: v }));
         }}
       />
@@ -652,6 +668,7 @@ function Partida({
           cuentas={postables}
           valor={l.cuenta}
           alElegir={(v) => alCambiar((x) => cambiarCuenta(x, v, plan, terceros))}
+          autoFocus={enfocar}
         />
         <Boton variante="fantasma" tamano="chico" onClick={alAlternar}>
           {l.modoDocumento === "comun" ? "Vincular otro documento" : "Usar documento común"}
@@ -815,7 +832,7 @@ function ControlesCambio({
               pattern="[0-9]{1,4}([.][0-9]{1,6})?"
               value={b.tasaPactada ?? ""}
               onChange={(e) => {
-                const v = e.target.value.replace(",", ".");
+                const v = comaComoPunto(e.target.value);
                 alCambiar((x) => ({ ...x, tasaPactada: v }));
               }}
             />

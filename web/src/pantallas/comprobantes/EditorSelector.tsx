@@ -1,7 +1,8 @@
 // The searchable picker of the voucher screens: a combobox over a long list (the whole chart),
 // drawn in a window of rows so that thousands of items stay quick.
 import { Check, ChevronsUpDown } from "lucide-react";
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type Ref } from "react";
+import { claseLugar, lugarLista, type LugarLista } from "../../lib/listaFlotante";
 import { CLASE_ENTRADA } from "../../lib/ui";
 import type { CuentaPlan, SubdiarioDiario } from "./api";
 import { filtrarItems, normalizadosDe, type ItemSelector } from "./editorSelector";
@@ -26,14 +27,29 @@ export interface PropsSelector {
   /** A fixed value: a read-only field with this text. */
   fijo?: string | null;
   className?: string;
+  /** The text field, for a screen that gives it the focus. */
+  ref?: Ref<HTMLInputElement>;
+  autoFocus?: boolean;
 }
 
-export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, requerido, aviso, deshabilitado, fijo, className = "" }: PropsSelector) {
+const LISTA_ENTERA = FILAS_VISIBLES * ALTO_FILA + 8;
+
+export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, requerido, aviso, deshabilitado, fijo, className = "", ref, autoFocus }: PropsSelector) {
   const id = useId();
   const [consulta, setConsulta] = useState<string | null>(null);
   const [abierta, setAbierta] = useState(false);
   const [resaltado, setResaltado] = useState(0);
   const [desde, setDesde] = useState(0);
+  const [lugar, setLugar] = useState<LugarLista>({ arriba: false, alto: LISTA_ENTERA });
+  // A typed text that matches nothing stays in the field, marked, until it is corrected; the value
+  // is emptied meanwhile, so that nothing goes on with the account chosen before.
+  const [pendiente, setPendiente] = useState<string | null>(null);
+  const [valorVisto, setValorVisto] = useState(valor);
+  if (valorVisto !== valor) {
+    setValorVisto(valor);
+    if (valor !== "") setPendiente(null);
+  }
+  const fila = useRef<HTMLDivElement>(null);
   const lista = useRef<HTMLDivElement>(null);
   const normalizados = normalizadosDe(items);
   const elegido = items.find((i) => i.valor === valor);
@@ -48,12 +64,16 @@ export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, 
     return (
       <label className={`flex flex-col gap-1.5 text-sm font-medium ${className}`}>
         {etiqueta}
-        <input className={CLASE_ENTRADA} value={fijo} readOnly />
+        <input ref={ref} autoFocus={autoFocus} className={CLASE_ENTRADA} value={fijo} readOnly />
       </label>
     );
   }
 
   const abrir = (q: string | null) => {
+    if (!abierta) {
+      const caja = fila.current?.getBoundingClientRect();
+      if (caja) setLugar(lugarLista(caja, LISTA_ENTERA, innerHeight, ALTO_FILA + 8));
+    }
     setConsulta(q);
     setAbierta(true);
     const i = q === null ? Math.max(0, items.findIndex((x) => x.valor === valor)) : 0;
@@ -64,16 +84,28 @@ export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, 
     setAbierta(false);
     setConsulta(null);
   };
-  const elegir = (item: ItemSelector | undefined) => {
-    if (item) alElegir(item.valor);
+  const elegir = (item: ItemSelector) => {
+    setPendiente(null);
+    alElegir(item.valor);
+    cerrar();
+  };
+  /** Leaving the field with a typed text: the highlighted item when asked, a text that matches nothing stays. */
+  const salir = (aceptar: boolean) => {
+    const item = aceptar ? visibles[resaltado] : undefined;
+    if (item) return elegir(item);
+    if (consulta !== null && consulta.trim() !== "" && visibles.length === 0) {
+      setPendiente(consulta);
+      if (valor !== "") alElegir("");
+    }
     cerrar();
   };
   function mostrarFila(i: number) {
     const caja = lista.current;
     if (!caja) return;
+    const filas = Math.max(1, Math.floor((caja.clientHeight - 8) / ALTO_FILA));
     const arriba = i * ALTO_FILA;
     if (arriba < caja.scrollTop) caja.scrollTop = arriba;
-    else if (arriba + ALTO_FILA > caja.scrollTop + FILAS_VISIBLES * ALTO_FILA) caja.scrollTop = arriba - (FILAS_VISIBLES - 1) * ALTO_FILA;
+    else if (arriba + ALTO_FILA > caja.scrollTop + filas * ALTO_FILA) caja.scrollTop = arriba - (filas - 1) * ALTO_FILA;
     setDesde(Math.floor(caja.scrollTop / ALTO_FILA));
   }
   const mover = (paso: number) => {
@@ -92,10 +124,10 @@ export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, 
       mover(-1);
     } else if (e.key === "Enter" && abierta) {
       e.preventDefault();
-      elegir(visibles[resaltado]);
+      salir(true);
     } else if (e.key === "Tab" && abierta) {
       // Tab accepts the highlighted item and lets the focus move on.
-      elegir(visibles[resaltado]);
+      salir(true);
     } else if (e.key === "Escape" && abierta) {
       e.preventDefault();
       e.stopPropagation();
@@ -105,31 +137,34 @@ export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, 
 
   const hasta = Math.min(visibles.length, desde + FILAS_VISIBLES + 4);
   const idLista = `${id}-lista`;
-  const textoCampo = consulta ?? elegido?.etiqueta ?? valor;
+  const textoCampo = consulta ?? pendiente ?? elegido?.etiqueta ?? valor;
+  const nota = pendiente !== null && consulta === null ? vacio : aviso;
   return (
-    <div className={`relative flex flex-col gap-1.5 text-sm ${className}`}>
+    <div className={`flex flex-col gap-1.5 text-sm ${className}`}>
       <label htmlFor={`${id}-campo`} className="font-medium">
         {etiqueta}
       </label>
-      <div className="flex">
+      <div ref={fila} className="relative flex">
         <input
+          ref={ref}
+          autoFocus={autoFocus}
           id={`${id}-campo`}
           role="combobox"
           aria-expanded={abierta}
           aria-controls={idLista}
           aria-autocomplete="list"
           aria-activedescendant={abierta && visibles[resaltado] ? `${id}-o${resaltado}` : undefined}
-          aria-invalid={Boolean(aviso) || undefined}
+          aria-invalid={Boolean(nota) || undefined}
           autoComplete="off"
           placeholder="Código o descripción"
           required={requerido}
           disabled={deshabilitado}
-          className={`${CLASE_ENTRADA} rounded-r-none`}
+          className={`${CLASE_ENTRADA} rounded-r-none aria-invalid:border-destructive`}
           value={textoCampo}
           onFocus={(e) => e.currentTarget.select()}
           onChange={(e) => abrir(e.target.value)}
           onKeyDown={tecla}
-          onBlur={() => setTimeout(cerrar, 120)}
+          onBlur={() => setTimeout(() => salir(false), 120)}
         />
         <button
           type="button"
@@ -142,47 +177,47 @@ export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, 
         >
           <ChevronsUpDown aria-hidden className="size-4" />
         </button>
+        {abierta && (
+          <div
+            ref={lista}
+            id={idLista}
+            role="listbox"
+            aria-label={etiqueta}
+            onScroll={(e) => setDesde(Math.floor(e.currentTarget.scrollTop / ALTO_FILA))}
+            onMouseDown={(e) => e.preventDefault()}
+            className={`absolute right-0 left-0 z-30 overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-lg ${claseLugar(lugar)}`}
+            style={{ maxHeight: lugar.alto }}
+          >
+            {visibles.length === 0 ? (
+              <p className="px-2 py-1.5 text-muted-foreground">{vacio}</p>
+            ) : (
+              <div className="relative" style={{ height: visibles.length * ALTO_FILA }}>
+                {visibles.slice(desde, hasta).map((item, k) => {
+                  const i = desde + k;
+                  return (
+                    <div
+                      key={item.valor}
+                      id={`${id}-o${i}`}
+                      role="option"
+                      aria-selected={i === resaltado}
+                      onMouseEnter={() => setResaltado(i)}
+                      onClick={() => elegir(item)}
+                      className={`absolute right-0 left-0 flex cursor-default items-center gap-2 truncate rounded px-2 ${
+                        i === resaltado ? "bg-accent text-accent-foreground" : ""
+                      }`}
+                      style={{ top: i * ALTO_FILA, height: ALTO_FILA }}
+                    >
+                      <Check aria-hidden className={`size-3.5 shrink-0 ${item.valor === valor ? "" : "invisible"}`} />
+                      <span className="truncate">{item.etiqueta}</span>
+                    </div>
+                  );
+                })}
+              </div>
+            )}
+          </div>
+        )}
       </div>
-      {abierta && (
-        <div
-          ref={lista}
-          id={idLista}
-          role="listbox"
-          aria-label={etiqueta}
-          onScroll={(e) => setDesde(Math.floor(e.currentTarget.scrollTop / ALTO_FILA))}
-          onMouseDown={(e) => e.preventDefault()}
-          className="absolute top-full right-0 left-0 z-30 mt-1 overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-lg"
-          style={{ maxHeight: FILAS_VISIBLES * ALTO_FILA + 8 }}
-        >
-          {visibles.length === 0 ? (
-            <p className="px-2 py-1.5 text-muted-foreground">{vacio}</p>
-          ) : (
-            <div className="relative" style={{ height: visibles.length * ALTO_FILA }}>
-              {visibles.slice(desde, hasta).map((item, k) => {
-                const i = desde + k;
-                return (
-                  <div
-                    key={item.valor}
-                    id={`${id}-o${i}`}
-                    role="option"
-                    aria-selected={i === resaltado}
-                    onMouseEnter={() => setResaltado(i)}
-                    onClick={() => elegir(item)}
-                    className={`absolute right-0 left-0 flex cursor-default items-center gap-2 truncate rounded px-2 ${
-                      i === resaltado ? "bg-accent text-accent-foreground" : ""
-                    }`}
-                    style={{ top: i * ALTO_FILA, height: ALTO_FILA }}
-                  >
-                    <Check aria-hidden className={`size-3.5 shrink-0 ${item.valor === valor ? "" : "invisible"}`} />
-                    <span className="truncate">{item.etiqueta}</span>
-                  </div>
-                );
-              })}
-            </div>
-          )}
-        </div>
-      )}
-      {aviso && <p className="text-xs text-destructive">{aviso}</p>}
+      {nota && <p className="text-xs text-destructive">{nota}</p>}
     </div>
   );
 }
@@ -200,13 +235,14 @@ function itemsDeCuentas(cuentas: readonly CuentaPlan[]): ItemSelector[] {
 
 /** The account picker of a line (or without a line number), over the postable accounts given. */
 export function SelectorCuenta({
-  linea, cuentas, valor, alElegir, className,
+  linea, cuentas, valor, alElegir, className, autoFocus,
 }: {
   linea?: number;
   cuentas: readonly CuentaPlan[];
   valor: string;
   alElegir: (cuenta: string) => void;
   className?: string;
+  autoFocus?: boolean;
 }) {
   const items = itemsDeCuentas(cuentas);
   const disponible = valor === "" || items.some((i) => i.valor === valor);
@@ -220,6 +256,7 @@ export function SelectorCuenta({
       botonLista={linea ? `Mostrar cuentas de la línea ${linea}` : "Mostrar cuentas"}
       vacio="Sin cuentas coincidentes."
       requerido
+      autoFocus={autoFocus}
       aviso={disponible ? null : `La cuenta ${valor} ya no está disponible. Elige otra cuenta.`}
     />
   );

@@ -3,6 +3,7 @@
 import { ChevronDown, ChevronRight, Pencil, Plus, RefreshCw, Trash2 } from "lucide-react";
 import { Fragment, useDeferredValue, useMemo, useState } from "react";
 import { leerImporteLibre, mostrarImporte } from "../../lib/dinero";
+import { mostrarFecha } from "../../lib/fecha";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion } from "../../lib/reportes/BarraExportacion";
 import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
@@ -17,7 +18,6 @@ import {
   errorFechas,
   etiquetaDocumento,
   faltaServidor,
-  fechaCorta,
   FILTROS_VACIOS,
   filtrar,
   hayFiltro,
@@ -87,7 +87,7 @@ export function ListaComprobantes(p: PropsLista) {
       mes: periodo.month,
       moneda: filtradas[0]?.c.moneda ?? registros.moneda,
       comprobantes: filtradas.map((r) => r.c),
-      alcance: subtituloExportacion(filtros, etiquetaFiltroSubdiario, fechaCorta) || undefined,
+      alcance: subtituloExportacion(filtros, etiquetaFiltroSubdiario, mostrarFecha) || undefined,
       agrupar,
     });
 
@@ -314,7 +314,7 @@ function FilaComprobante({
             {abierta ? <ChevronDown aria-hidden className="size-4" /> : <ChevronRight aria-hidden className="size-4" />}
           </button>
         </td>
-        <td className="px-2 py-1.5 whitespace-nowrap">{fechaCorta(c.fecha)}</td>
+        <td className="px-2 py-1.5 whitespace-nowrap">{mostrarFecha(c.fecha)}</td>
         <td className="px-2 py-1.5"><span className="hidden md:inline">{c.etiquetaSubdiario || c.subdiario}</span><span className="md:hidden">{codigo}</span></td>
         <td className="px-2 py-1.5 font-mono">{numero}</td>
         <td className="px-2 py-1.5" title={doc?.tipo ? undefined : "Sin tipo de documento"}>
@@ -414,21 +414,28 @@ function DialogoEliminar({
     }
   };
   return (
-    <MarcoDialogo abierto alCerrar={alCerrar} titulo="Eliminar comprobante" ocupado={ocupado}>
+    // Opened on "Cancelar": Enter alone never deletes.
+    <MarcoDialogo
+      abierto
+      alCerrar={alCerrar}
+      titulo="Eliminar comprobante"
+      ocupado={ocupado}
+      focoInicial="cerrar"
+      acciones={
+        <Boton variante="peligro" escribe disabled={ocupado || fallo !== null} onClick={eliminar}>
+          {ocupado ? "Eliminando…" : "Eliminar comprobante"}
+        </Boton>
+      }
+    >
       <div className="flex flex-col gap-2 text-sm">
         <p className="font-medium">{r.etiqueta}</p>
-        <p>{empresa} · {fechaCorta(c.fecha)}</p>
+        <p>{empresa} · {mostrarFecha(c.fecha)}</p>
         <p>{c.glosa}</p>
         <p>Total del debe · {c.moneda} {mostrarImporte(total)}</p>
         {avisosEliminacion(c).map((t) => (
           <p key={t} className="text-muted-foreground">{t}</p>
         ))}
         {fallo && <p role="alert">{fallo}</p>}
-        <div className="mt-2 flex justify-end">
-          <Boton variante="peligro" escribe disabled={ocupado || fallo !== null} onClick={eliminar}>
-            {ocupado ? "Eliminando…" : "Eliminar comprobante"}
-          </Boton>
-        </div>
       </div>
     </MarcoDialogo>
   );

@@ -185,7 +185,7 @@ export function PantallaPlantillas({ registros }: { registros: RegistrosPeriodo 
                 <th scope="col" className="px-3 py-2">Moneda</th>
                 <th scope="col" className="px-3 py-2 text-right">Bases</th>
                 <th scope="col" className="px-3 py-2 text-right">Partidas</th>
-                <th scope="col" className="px-3 py-2"><span className="sr-only">Acciones</span></th>
+                <th scope="col" className="px-3 py-2">Editar</th>
               </tr>
             </thead>
             <tbody>
@@ -313,7 +313,7 @@ function EditorPlantilla({
   };
 
   return (
-    <MarcoDialogo abierto alCerrar={alCerrar} titulo={guardada ? "Editar plantilla" : "Nueva plantilla"} ocupado={ocupado} ancho>
+    <MarcoDialogo abierto alCerrar={alCerrar} titulo={guardada ? "Editar plantilla" : "Nueva plantilla"} ocupado={ocupado} ancho cerrar={null} cerrarEsquina="Cerrar plantillas">
       <div className="flex flex-col gap-5 text-sm">
         {!guardada && p.reglas.length > 0 && <p role="note" className="rounded border border-amber-500/40 bg-amber-500/10 p-2">{TEXTOS_PLANTILLA.modelo}</p>}
 

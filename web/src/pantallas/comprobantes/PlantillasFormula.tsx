@@ -67,7 +67,18 @@ export function DialogoFormula({
   const grupos = [...new Set(ejemplos.map((e) => e.grupo))];
 
   return (
-    <MarcoDialogo abierto alCerrar={alCerrar} titulo={`Fórmula de L${n}`} ancho>
+    <MarcoDialogo
+      abierto
+      alCerrar={alCerrar}
+      titulo={`Fórmula de L${n}`}
+      ancho
+      cerrarEsquina="Cerrar editor de fórmula"
+      acciones={
+        <Boton disabled={formula.trim() === "" || !!propio.error || pruebaMala} onClick={() => alAplicar({ formula: formula.trim(), omitirCero: omitir, prueba })}>
+          Aplicar fórmula
+        </Boton>
+      }
+    >
       <div className="flex flex-col gap-4 text-sm">
         <p className="text-muted-foreground">Escribe una fórmula o elige un ejemplo. Puedes editarlo antes de aplicarlo.</p>
         <div className="flex flex-col gap-1">
@@ -171,14 +182,6 @@ export function DialogoFormula({
           ))}
         </section>
 
-        <div className="flex justify-end">
-          <Boton
-            disabled={formula.trim() === "" || !!propio.error || pruebaMala}
-            onClick={() => alAplicar({ formula: formula.trim(), omitirCero: omitir, prueba })}
-          >
-            Aplicar fórmula
-          </Boton>
-        </div>
       </div>
     </MarcoDialogo>
   );

@@ -29,7 +29,6 @@ export function DialogoUsarPlantilla({
   monedaOperacion,
   propuesta,
   tieneContenido,
-  enfocarBase,
   alAplicar,
 }: {
   abierto: boolean;
@@ -41,7 +40,6 @@ export function DialogoUsarPlantilla({
   monedaOperacion: "PEN" | "USD";
   propuesta: string | null;
   tieneContenido: boolean;
-  enfocarBase: boolean;
   alAplicar: (r: AplicacionPlantilla) => void;
 }) {
   const [lista, setLista] = useState<Plantilla[] | null>(null);
@@ -52,6 +50,8 @@ export function DialogoUsarPlantilla({
   const [mensaje, setMensaje] = useState<string | null>(null);
   const [preguntando, setPreguntando] = useState(false);
   const primerCampo = useRef<HTMLInputElement>(null);
+  const campoPlantilla = useRef<HTMLInputElement>(null);
+  const enfocada = useRef<Plantilla[] | null>(null);
 
   useEffect(() => {
     if (!abierto) return;
@@ -85,9 +85,13 @@ export function DialogoUsarPlantilla({
   // Fields start from the defaults (already emptied for another currency).
   const valorCampo = (codigo: string) => valores[codigo] ?? plantilla?.bases.find((b) => b.codigo === codigo)?.defecto ?? "";
 
+  // Once the list is read: the first base of a proposed template, else the picker (Enter would
+  // otherwise close the dialog from its close button).
   useEffect(() => {
-    if (abierto && enfocarBase && plantilla) primerCampo.current?.focus();
-  }, [abierto, enfocarBase, plantilla]);
+    if (!abierto || !lista || enfocada.current === lista) return;
+    enfocada.current = lista;
+    (elegida !== null && primerCampo.current ? primerCampo : campoPlantilla).current?.focus();
+  }, [abierto, lista, elegida]);
 
   const elegir = (codigo: string) => {
     setElegida(codigo);
@@ -116,7 +120,7 @@ export function DialogoUsarPlantilla({
   const items = (lista ?? []).map((p) => ({ valor: p.codigo, etiqueta: `${p.codigo} · ${p.nombre}${p.moneda ? ` (${p.moneda})` : ""}` }));
 
   return (
-    <MarcoDialogo abierto={abierto} alCerrar={alCerrar} titulo="Usar plantilla" ancho>
+    <MarcoDialogo abierto={abierto} alCerrar={alCerrar} titulo="Usar plantilla" ancho cerrar={null} cerrarEsquina="Cerrar" focoInicial={campoPlantilla}>
       {fallo ? (
         <div className="flex flex-col items-start gap-2">
           <p role="alert">{fallo}</p>
@@ -137,7 +141,7 @@ export function DialogoUsarPlantilla({
             aplicar();
           }}
         >
-          <Selector etiqueta="Plantilla" items={items} valor={elegida ?? ""} alElegir={elegir} botonLista="Mostrar plantillas" vacio="Sin plantillas coincidentes." aviso={aviso} />
+          <Selector ref={campoPlantilla} etiqueta="Plantilla" items={items} valor={elegida ?? ""} alElegir={elegir} botonLista="Mostrar plantillas" vacio="Sin plantillas coincidentes." aviso={aviso} />
           {convertida?.aviso && <p role="note" className="text-sm text-amber-700 dark:text-amber-300">{convertida.aviso}</p>}
           {plantilla && (
             enUso.length === 0 ? (

@@ -10,10 +10,11 @@ import { EditorComprobante } from "./EditorComprobante";
 import { FILTROS_VACIOS, ListaComprobantes, type FiltrosLista } from "./ListaComprobantes";
 import { PantallaPlantillas } from "./PantallaPlantillas";
 import { PantallaTerceros } from "./PantallaTerceros";
-import { bloqueoDeSeccion, cargarRegistros, type Cargados, type RegistrosPeriodo as Registros, type SeccionRegistros } from "./registros";
+import { InicioPeriodo, type SeccionInicio } from "./InicioPeriodo";
+import { SECCIONES_REGISTROS, bloqueoDeSeccion, cargarRegistros, type Cargados, type RegistrosPeriodo as Registros, type SeccionRegistros } from "./registros";
 
 export function esSeccionRegistros(s: string): s is SeccionRegistros {
-  return s === "asientos" || s === "comprobantes" || s === "plantillas" || s === "terceros";
+  return (SECCIONES_REGISTROS as readonly string[]).includes(s);
 }
 
 export function RegistrosPeriodo({
@@ -31,7 +32,7 @@ export function RegistrosPeriodo({
   puedeEliminarLote: boolean;
   /** The workspace's section; the view draws only its own ones and loads only for them. */
   seccion: string;
-  alElegir: (s: "asientos" | "comprobantes" | "destinos") => void;
+  alElegir: (s: SeccionInicio | "destinos") => void;
 }) {
   const [datos, setDatos] = useState<Cargados | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -91,6 +92,14 @@ export function RegistrosPeriodo({
   );
   if (bloqueo) return <p role="alert">{bloqueo}</p>;
 
+  if (seccion === "inicio") {
+    return (
+      <>
+        {aviso}
+        <InicioPeriodo registros={registros} alElegir={alElegir} />
+      </>
+    );
+  }
   if (seccion === "asientos") {
     return (
       <>

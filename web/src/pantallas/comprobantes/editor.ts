@@ -363,10 +363,6 @@ export function importeValido(texto: string): boolean {
   return texto === "" || AMOUNT.test(texto);
 }
 
-export function comoImporte(texto: string): string {
-  return texto.replace(",", ".");
-}
-
 export interface PlantillaAplicada {
   lineas: LineaBorrador[];
   nombre: string;

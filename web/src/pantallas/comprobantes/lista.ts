@@ -2,6 +2,7 @@
 // filters, pages and the texts around them. Derived values are computed once per loaded month so
 // that each keystroke in the search only scans prepared texts.
 import { agrupar, leerImporteLibre, mostrarImporte, mostrarTasa, type Periodo } from "../../lib/dinero";
+import { mostrarFecha } from "../../lib/fecha";
 import type { ComprobanteDiario, LineaDiario, Tercero } from "./api";
 import { etiquetaComprobante, primerDia, ultimoDia } from "./editor";
 import { etiquetaTipoGuardado, resolverTipo } from "./tiposDocumento";
@@ -264,7 +265,7 @@ export function tasaDe(c: ComprobanteDiario): { texto: string; pista: string } {
     return { texto: mostrarTasa(tasa), pista: ["Tipo de cambio", origen, mostrarTasa(tasa)].filter(Boolean).join(" · ") };
   }
   const q = c.cotizacionDia;
-  if (q?.venta) return { texto: `${mostrarTasa(q.venta)} Ref.`, pista: `Venta de referencia · ${q.fuente} · ${fechaCorta(q.fecha)} · Sin conversión` };
+  if (q?.venta) return { texto: `${mostrarTasa(q.venta)} Ref.`, pista: `Venta de referencia · ${q.fuente} · ${mostrarFecha(q.fecha)} · Sin conversión` };
   return { texto: "—", pista: "Sin tipo de cambio registrado" };
 }
 
@@ -295,10 +296,4 @@ export function avisosEliminacion(c: Pick<ComprobanteDiario, "compra" | "venta" 
   if (c.compra || c.venta || c.deLote) fuera.push("Los documentos importados o registrados en la bandeja se conservarán.");
   if (c.deLote) fuera.push("Si eliminas este comprobante, ya no podrás deshacer el lote completo.");
   return fuera;
-}
-
-/** dd/mm/yyyy of an ISO date. */
-export function fechaCorta(d: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(d);
-  return m ? `${m[3]}/${m[2]}/${m[1]}` : d;
 }

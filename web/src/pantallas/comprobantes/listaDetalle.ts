@@ -2,7 +2,7 @@
 import { leerImporteLibre, mostrarPorcentaje, mostrarTasa } from "../../lib/dinero";
 import type { ComprobanteDiario, LineaDiario } from "./api";
 import { etiquetaComprobante } from "./editor";
-import { fechaCorta } from "./lista";
+import { mostrarFecha } from "../../lib/fecha";
 import { etiquetaTipoGuardado } from "./tiposDocumento";
 
 export interface FilaDetalle {
@@ -68,7 +68,7 @@ function notasDe(c: ComprobanteDiario, contable: string, operacion: string): str
   }
   if (c.cambioSire?.tasa) notas.push(`Documento ${c.cambioSire.moneda} · TC aplicado por SIRE ${mostrarTasa(c.cambioSire.tasa)} · Importes recibidos en ${contable}`);
   const q = c.cotizacionDia;
-  if (q?.compra && q.venta) notas.push(`Cotización del ${fechaCorta(q.fecha)} · Compra S/ ${mostrarTasa(q.compra)} · Venta S/ ${mostrarTasa(q.venta)} por US$ 1 · ${q.fuente}`);
+  if (q?.compra && q.venta) notas.push(`Cotización del ${mostrarFecha(q.fecha)} · Compra S/ ${mostrarTasa(q.compra)} · Venta S/ ${mostrarTasa(q.venta)} por US$ 1 · ${q.fuente}`);
   if (c.tipoCambio) {
     const inicio = operacion !== contable ? `Operación en ${operacion} · Tipo de cambio ${c.modalidadCambio ?? ""}`.trimEnd() : "Tipo de cambio de referencia";
     notas.push([inicio, `S/ ${mostrarTasa(c.tipoCambio)} por US$ 1`, c.fuenteCambio ?? ""].filter(Boolean).join(" · "));
@@ -82,7 +82,7 @@ function extrasDe(l: LineaDiario, comun: Record<string, unknown>): string[] {
     const valor = texto(l[campo]);
     if (!valor) continue;
     if (enComun && texto(comun[enComun]) === valor) continue;
-    const mostrado = campo === "tipoDocumento" ? etiquetaTipoGuardado(valor) : campo === "fechaDocumento" || campo === "vencimiento" ? fechaCorta(valor) : valor;
+    const mostrado = campo === "tipoDocumento" ? etiquetaTipoGuardado(valor) : campo === "fechaDocumento" || campo === "vencimiento" ? mostrarFecha(valor) : valor;
     fuera.push(`${titulo} · ${mostrado}`);
   }
   return fuera;
@@ -133,7 +133,7 @@ export function modeloDetalle(c: ComprobanteDiario, nombrarTotal = false): Model
   const bloque = [
     etiquetaTipoGuardado(texto(comun.tipoDocumento)),
     [texto(comun.serieDocumento), texto(comun.referencia)].filter(Boolean).join("-"),
-    fechaCorta(texto(comun.fechaDocumento)),
+    mostrarFecha(texto(comun.fechaDocumento)),
     texto(comun.rucTercero) ? `RUC ${texto(comun.rucTercero)}` : "",
     texto(comun.razonSocial),
   ].filter(Boolean);

@@ -1,6 +1,6 @@
 // Entry templates in the page: search, new templates (blank, from a voucher, tax models), the
 // checks before saving and before applying, and the voucher lines a template gives.
-import { leerImporteLibre } from "../../lib/dinero";
+import { comaComoPunto, leerImporteLibre } from "../../lib/dinero";
 import type { ComprobanteDiario, CuentaPlan } from "./api";
 import type { BasePlantilla, LineaPlantilla, Plantilla, PlantillaEditable, ReglaPlantilla } from "./apiLista";
 import type { LineaBorrador } from "./borradores";
@@ -46,7 +46,7 @@ export function quitarBase(p: Pick<PlantillaEditable, "bases" | "lineas">, codig
 }
 
 /** Amount fields take a comma as the point. */
-export const comoPunto = (t: string) => t.trim().replace(",", ".");
+export const comoPunto = (t: string) => comaComoPunto(t.trim());
 
 export function resultados(p: Pick<PlantillaEditable, "lineas" | "bases">, valores: Readonly<Record<string, string>>): ResultadoFormula[] {
   return evaluarLineas(p.lineas, valores);

@@ -314,6 +314,7 @@ function FormularioEmpresa({ vista, empresas, ocupado, alGuardar, trasCrear, tra
     <form onSubmit={enviar} className="flex flex-col gap-4">
       <Campo etiqueta="RUC">
         <input
+          autoFocus={crear}
           required
           readOnly={!crear}
           inputMode="numeric"

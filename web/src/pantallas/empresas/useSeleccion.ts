@@ -22,6 +22,20 @@ export function useSeleccion(soloLectura: boolean) {
   const [dialogo, setDialogo] = useState<Dialogo>(null);
   const [recargas, setRecargas] = useState(0);
   const restaurado = useRef(false);
+  // A change of company or period in flight: the selectors wait for it, and a second one is dropped.
+  const [cambiando, setCambiando] = useState(false);
+  const enCurso = useRef(false);
+  const cambiar = useCallback(async (f: () => Promise<void>) => {
+    if (enCurso.current) return;
+    enCurso.current = true;
+    setCambiando(true);
+    try {
+      await f();
+    } finally {
+      enCurso.current = false;
+      setCambiando(false);
+    }
+  }, []);
 
   useEffect(() => {
     let vigente = true;
@@ -59,30 +73,32 @@ export function useSeleccion(soloLectura: boolean) {
 
   /** Rejects with the message to show in the dialog; nothing changes then. */
   const elegirEmpresa = useCallback(
-    async (fila: FilaEmpresa) => {
-      const ficha = await apiEmpresas.ficha(fila.ruc);
-      const firstYear = ficha.ejercicio_inicial ?? 1;
-      if (reabreMismoMes(periodo, firstYear, soloLectura)) {
-        const nombre = await apiEmpresas.abrirPeriodo(fila.ruc, Number(periodo.year), periodo.month);
-        setPeriodo({ ruc: fila.ruc, nombre, year: periodo.year, month: periodo.month });
-      } else {
-        await apiEmpresas.recordarEmpresa(fila.ruc);
-        setPeriodo(null);
-      }
-      setEmpresa({ ...fila, firstYear });
-      setDialogo(null);
-    },
-    [periodo, soloLectura],
+    (fila: FilaEmpresa) =>
+      cambiar(async () => {
+        const ficha = await apiEmpresas.ficha(fila.ruc);
+        const firstYear = ficha.ejercicio_inicial ?? 1;
+        if (reabreMismoMes(periodo, firstYear, soloLectura)) {
+          const nombre = await apiEmpresas.abrirPeriodo(fila.ruc, Number(periodo.year), periodo.month);
+          setPeriodo({ ruc: fila.ruc, nombre, year: periodo.year, month: periodo.month });
+        } else {
+          await apiEmpresas.recordarEmpresa(fila.ruc);
+          setPeriodo(null);
+        }
+        setEmpresa({ ...fila, firstYear });
+        setDialogo(null);
+      }),
+    [periodo, soloLectura, cambiar],
   );
 
   const abrirPeriodo = useCallback(
-    async (anio: number, mes: number) => {
-      if (!empresa) return;
-      const nombre = await apiEmpresas.abrirPeriodo(empresa.ruc, anio, mes);
-      setPeriodo({ ruc: empresa.ruc, nombre, year: String(anio), month: mes });
-      setDialogo(null);
-    },
-    [empresa],
+    (anio: number, mes: number) =>
+      cambiar(async () => {
+        if (!empresa) return;
+        const nombre = await apiEmpresas.abrirPeriodo(empresa.ruc, anio, mes);
+        setPeriodo({ ruc: empresa.ruc, nombre, year: String(anio), month: mes });
+        setDialogo(null);
+      }),
+    [empresa, cambiar],
   );
 
   const trasEditar = useCallback((ruc: string, nombre: string, firstYear: number) => {
@@ -108,7 +124,7 @@ export function useSeleccion(soloLectura: boolean) {
   }, [recargar]);
 
   return {
-    empresas, cargando, errorCarga, empresa, periodo, dialogo, setDialogo, recargar,
+    empresas, cargando, errorCarga, empresa, periodo, dialogo, setDialogo, recargar, cambiando,
     elegirEmpresa, abrirPeriodo, trasEditar, trasEliminar, trasCrear,
     /** For the workspace's own changes (migration, restore). */
     setEmpresa, setPeriodo,

@@ -3,10 +3,10 @@ import { Dialog } from "@base-ui/react/dialog";
 import { Menu } from "@base-ui/react/menu";
 import {
   ArrowRightLeft, BarChart3, BookOpen, Building2, CalendarDays, ChevronDown, ClipboardList, Database, FileStack, FileText,
-  FolderInput, Hourglass, House, Landmark, LogOut, NotebookTabs, PanelLeft, Receipt, ShieldCheck, Users, Wallet,
+  FolderInput, Hourglass, House, Landmark, LogOut, NotebookTabs, PanelLeft, Receipt, RefreshCw, ShieldCheck, Users, Wallet,
   type LucideIcon,
 } from "lucide-react";
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { comandos, type Sesion } from "../../lib/comandos";
 import { textoDeFallo, type Conflicto } from "../../lib/invocar";
 import { AvisoCompatibilidad, Boton, ProveedorSoloLectura } from "../../lib/ui";
@@ -16,11 +16,12 @@ import { PantallaPlan } from "../plan";
 import { PantallaSubdiarios } from "../subdiarios";
 import { Libros } from "../libros/Libros";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
-import { etiquetaPeriodo } from "../../lib/dinero";
+import { etiquetaPeriodo, etiquetaPeriodoCorta } from "../../lib/dinero";
 import { BarraTitulo } from "./BarraTitulo";
 import { IndicadorPresencia } from "./IndicadorPresencia";
 import { MenuConfiguracion } from "./MenuConfiguracion";
-import { LIGADAS_A_PERIODO, NOMBRES_ROL, SECCIONES_ANCHAS, gestiona, iniciales, seccionesVisibles, titulo, type Grupo, type Seccion } from "./secciones";
+import { LIGADAS_A_PERIODO, NOMBRES_ROL, SECCIONES_ANCHAS, gestiona, iniciales, inicialesEmpresa, seccionesVisibles, titulo, type Grupo, type Seccion } from "./secciones";
+import { TARJETAS, casoSinPeriodo, muestraPrimerIngreso, type CasoSinPeriodo } from "./tarjetas";
 
 const ICONOS: Record<Seccion, LucideIcon> = {
   inicio: House, asientos: NotebookTabs, comprobantes: Receipt, destinos: ArrowRightLeft, documentos: FileText,
@@ -60,6 +61,14 @@ export function EspacioTrabajo({
   const ancha = useAncho("(min-width: 768px)");
   const soloLectura = conflicto !== null;
   const sel = useSeleccion(soloLectura);
+  // Busy: the workspace's own operations and a change of company or period in flight.
+  const atareado = ocupado || sel.cambiando;
+  const principal = useRef<HTMLElement>(null);
+
+  // A chosen section starts at the top, not where the previous one was scrolled to.
+  useLayoutEffect(() => {
+    principal.current?.scrollTo({ top: 0 });
+  }, [seccion]);
 
   // Ctrl+B anywhere: the sidebar on wide windows, the sheet on narrow ones.
   useEffect(() => {
@@ -95,9 +104,20 @@ export function EspacioTrabajo({
 
   const alConflicto = useCallback((c: Conflicto) => setConflicto(c), []);
 
+  const abrirEmpresas = () => {
+    setHojaAbierta(false);
+    sel.setDialogo("empresa");
+  };
+
   const lateral = (compacta: boolean) => (
-    <BarraLateral sel={sel} compacta={compacta} user={user} servidor={servidor} seccion={seccion} ocupado={ocupado} soloLectura={soloLectura} alElegir={elegir} />
+    <BarraLateral sel={sel} compacta={compacta} user={user} servidor={servidor} seccion={seccion} ocupado={atareado} soloLectura={soloLectura} alElegir={elegir} alEmpresa={abrirEmpresas} />
   );
+  // The companies list that failed to load, with a way to try again; in a period-bound section
+  // without period the placeholder shows it instead.
+  const falloEmpresas = sel.errorCarga && <FalloEmpresas texto={sel.errorCarga} alReintentar={sel.recargar} />;
+  const sinPeriodo = LIGADAS_A_PERIODO.has(seccion) && !sel.periodo
+    ? casoSinPeriodo({ cargando: sel.cargando, error: sel.errorCarga, empresas: sel.empresas.length, conEmpresa: sel.empresa !== null, esAdmin: user.es_admin })
+    : null;
 
   return (
     <ProveedorSoloLectura valor={soloLectura}>
@@ -112,12 +132,12 @@ export function EspacioTrabajo({
           derecha={
             <>
               <IndicadorPresencia ruc={sel.empresa?.ruc ?? null} alConflicto={alConflicto} />
-              <Boton variante="contorno" tamano="chico" disabled={!sel.empresa} onClick={() => sel.setDialogo("periodo")} title="Elegir período">
+              <Boton variante="contorno" tamano="chico" disabled={!sel.empresa || atareado} onClick={() => sel.setDialogo("periodo")}>
                 <CalendarDays aria-hidden />
                 <span className="max-md:hidden">{sel.periodo ? etiquetaPeriodo(sel.periodo) : "Elegir período"}</span>
-                <span className="md:hidden">Período</span>
+                <span className="md:hidden">{sel.periodo ? etiquetaPeriodoCorta(sel.periodo) : "Período"}</span>
               </Boton>
-              <MenuCuenta user={user} ocupado={ocupado} alCerrarSesion={cerrarSesion} />
+              <MenuCuenta user={user} ocupado={atareado} alCerrarSesion={cerrarSesion} />
             </>
           }
         />
@@ -136,7 +156,7 @@ export function EspacioTrabajo({
               </Dialog.Portal>
             </Dialog.Root>
           )}
-          <main className="min-w-0 flex-1 overflow-y-auto">
+          <main ref={principal} className="min-w-0 flex-1 overflow-y-auto">
             <div className={`mx-auto flex w-full flex-col gap-5 p-6 ${SECCIONES_ANCHAS.has(seccion) ? "max-w-[1480px]" : "max-w-[72rem]"}`}>
               <h1 className="text-2xl font-semibold tracking-tight">{titulo(seccion)}</h1>
               {conflicto && (
@@ -148,10 +168,12 @@ export function EspacioTrabajo({
                 </div>
               )}
               {!LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
+              {!LIGADAS_A_PERIODO.has(seccion) && falloEmpresas}
               <DialogoEmpresa seleccion={sel} esAdmin={user.es_admin} gestionar={gestiona(user.rol)} alCrear={() => elegir("inicio")} />
               <DialogoPeriodo seleccion={sel} alOcupado={setOcupado} />
               <ContenidoSeccion
                 sel={sel}
+                sinPeriodo={sinPeriodo}
                 seccion={seccion}
                 user={user}
                 servidor={servidor}
@@ -173,6 +195,7 @@ export function EspacioTrabajo({
                 />
               )}
               {LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
+              {LIGADAS_A_PERIODO.has(seccion) && sinPeriodo !== "fallo" && falloEmpresas}
             </div>
           </main>
         </div>
@@ -190,6 +213,7 @@ function BarraLateral({
   ocupado,
   soloLectura,
   alElegir,
+  alEmpresa,
 }: {
   sel: Seleccion;
   compacta: boolean;
@@ -199,23 +223,43 @@ function BarraLateral({
   ocupado: boolean;
   soloLectura: boolean;
   alElegir: (s: Seccion) => void;
+  /** Closes the sheet and opens the company dialog. */
+  alEmpresa: () => void;
 }) {
   const visibles = seccionesVisibles(user.rol, servidor);
+  const empresa = sel.empresa;
+  const nombreEmpresa = empresa && `${empresa.razon_social} · RUC ${empresa.ruc}`;
   const grupos: Grupo[] = ["Trabajo contable", "Administración"];
   return (
     <>
       <div className="p-3">
         <button
           type="button"
-          onClick={() => sel.setDialogo("empresa")}
-          aria-label={sel.empresa ? `Cambiar empresa, ${sel.empresa.razon_social} · RUC ${sel.empresa.ruc}` : "Seleccionar empresa"}
-          title="Seleccionar empresa"
-          className={`flex w-full items-center gap-2.5 rounded-lg border bg-background p-2.5 text-left text-sm hover:border-primary disabled:cursor-not-allowed ${compacta ? "justify-center p-1.5" : ""}`}
+          disabled={ocupado}
+          onClick={alEmpresa}
+          aria-label={nombreEmpresa ? `Cambiar empresa, ${nombreEmpresa}` : "Seleccionar empresa"}
+          title={nombreEmpresa ?? "Seleccionar empresa"}
+          className={`flex w-full items-center gap-2.5 rounded-lg border bg-background p-2.5 text-left text-sm hover:border-primary disabled:cursor-not-allowed disabled:opacity-60 ${compacta ? "justify-center p-1.5" : ""}`}
         >
-          <span className="flex size-8 shrink-0 items-center justify-center rounded-md bg-muted text-xs font-semibold text-muted-foreground">
-            {compacta ? "Elegir" : <Building2 aria-hidden className="size-4" />}
+          <span
+            className={`flex size-8 shrink-0 items-center justify-center rounded-md text-xs font-semibold ${
+              empresa ? "bg-primary text-primary-foreground" : "bg-muted text-muted-foreground"
+            }`}
+          >
+            {compacta ? (empresa ? inicialesEmpresa(empresa.razon_social) : "Elegir") : <Building2 aria-hidden className="size-4" />}
           </span>
-          {!compacta && <span className="font-medium text-muted-foreground">Seleccionar empresa</span>}
+          {!compacta &&
+            (empresa ? (
+              <>
+                <span className="flex min-w-0 flex-1 flex-col">
+                  <span className="line-clamp-2 font-medium break-words">{empresa.razon_social}</span>
+                  <span className="text-xs text-muted-foreground tabular-nums">RUC {empresa.ruc}</span>
+                </span>
+                <span className="shrink-0 rounded-full bg-green-600/15 px-2 py-0.5 text-xs font-medium text-green-700 dark:text-green-300">Activa</span>
+              </>
+            ) : (
+              <span className="font-medium text-muted-foreground">Seleccionar empresa</span>
+            ))}
         </button>
       </div>
       <nav aria-label="Navegación principal" className="flex-1 overflow-y-auto px-3 pb-3">
@@ -299,6 +343,7 @@ function MenuCuenta({ user, ocupado, alCerrarSesion }: { user: Sesion; ocupado: 
 
 function ContenidoSeccion({
   sel,
+  sinPeriodo,
   seccion,
   user,
   servidor,
@@ -308,6 +353,8 @@ function ContenidoSeccion({
   alTerminarSesion,
 }: {
   sel: Seleccion;
+  /** The placeholder that applies in a period-bound section without period. */
+  sinPeriodo: CasoSinPeriodo | null;
   seccion: Seccion;
   user: Sesion;
   servidor: boolean;
@@ -316,11 +363,12 @@ function ContenidoSeccion({
   alElegir: (s: Seccion) => void;
   alTerminarSesion: () => void;
 }) {
-  if (LIGADAS_A_PERIODO.has(seccion) && !sel.periodo) {
+  if (sinPeriodo) {
+    const primera = seccion === "inicio" && muestraPrimerIngreso({ primerIngreso, servidor, soloLectura, cargando: sel.cargando, empresas: sel.empresas.length, error: sel.errorCarga });
     return (
       <>
-        {seccion === "inicio" && primerIngreso && servidor && !soloLectura && <TarjetaPrimerIngreso alElegir={alElegir} />}
-        <TarjetaSinPeriodo esAdmin={user.es_admin} sel={sel} />
+        {primera && <TarjetaPrimerIngreso alCrear={() => sel.setDialogo("empresa")} alElegir={alElegir} />}
+        <TarjetaSinPeriodo caso={sinPeriodo} sel={sel} />
       </>
     );
   }
@@ -333,7 +381,14 @@ function ContenidoSeccion({
       if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;
       return <TarjetaSinEmpresa sel={sel} texto="Elige la empresa cuyos subdiarios quieres consultar." />;
     case "plan":
-      if (sel.empresa) return <PantallaPlan key={sel.empresa.ruc} empresa={sel.empresa} esAdmin={user.es_admin && !soloLectura} servidor={servidor} />;
+      if (sel.empresa) {
+        return (
+          <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
+            <h2 className="text-lg font-semibold">{`${sel.empresa.razon_social} · RUC ${sel.empresa.ruc}`}</h2>
+            <PantallaPlan key={sel.empresa.ruc} empresa={sel.empresa} esAdmin={user.es_admin && !soloLectura} servidor={servidor} />
+          </section>
+        );
+      }
       return <TarjetaSinEmpresa sel={sel} texto="Selecciona una empresa para consultar sus cuentas." />;
     case "usuarios":
       return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} empresas={{ cargando: sel.cargando, empresas: sel.empresas, error: sel.errorCarga }} alTerminarSesion={alTerminarSesion} /> : null;
@@ -357,21 +412,26 @@ function Vacio({ icono, titulo: t, children }: { icono: ReactNode; titulo: strin
 }
 
 // Without a company and month, the sections tied to a period ask for them.
-function TarjetaSinPeriodo({ esAdmin, sel }: { esAdmin: boolean; sel: Seleccion }) {
+function TarjetaSinPeriodo({ caso, sel }: { caso: CasoSinPeriodo; sel: Seleccion }) {
+  if (caso === "fallo") return sel.errorCarga && <FalloEmpresas texto={sel.errorCarga} alReintentar={sel.recargar} />;
+  const { titulo: t, linea, boton } = TARJETAS[caso];
   return (
-    <Vacio icono={<Building2 aria-hidden />} titulo={esAdmin ? "Registra tu primera empresa" : "Sin empresas asignadas"}>
-      <p>
-        {esAdmin
-          ? "Elige la empresa con la que vas a trabajar para abrir sus registros contables."
-          : "Pide al administrador que te asigne una empresa para empezar."}
-      </p>
-      {/* With a company chosen, the title bar's period button is the way on. */}
-      {!sel.empresa && (
-        <Boton disabled={!esAdmin && sel.empresas.length === 0} onClick={() => sel.setDialogo("empresa")}>
-          Seleccionar empresa
-        </Boton>
-      )}
+    <Vacio icono={caso === "periodo" ? <CalendarDays aria-hidden /> : <Building2 aria-hidden />} titulo={t ?? ""}>
+      {linea && <p>{linea}</p>}
+      {boton && <Boton onClick={() => sel.setDialogo(boton)}>{boton === "periodo" ? "Elegir período" : "Seleccionar empresa"}</Boton>}
     </Vacio>
+  );
+}
+
+function FalloEmpresas({ texto, alReintentar }: { texto: string; alReintentar: () => void }) {
+  return (
+    <div className="flex flex-wrap items-center gap-3">
+      <p role="alert">{texto}</p>
+      <Boton variante="contorno" tamano="chico" onClick={alReintentar}>
+        <RefreshCw aria-hidden />
+        Reintentar
+      </Boton>
+    </div>
   );
 }
 
@@ -384,12 +444,12 @@ function TarjetaSinEmpresa({ texto, sel }: { texto: string; sel: Seleccion }) {
   );
 }
 
-function TarjetaPrimerIngreso({ alElegir }: { alElegir: (s: Seccion) => void }) {
+function TarjetaPrimerIngreso({ alCrear, alElegir }: { alCrear: () => void; alElegir: (s: Seccion) => void }) {
   return (
     <section className="flex flex-col gap-4 rounded-xl border bg-card p-5 shadow-sm">
       <h2 className="text-lg font-semibold">Ya puedes empezar a trabajar</h2>
       <div className="flex flex-wrap gap-2">
-        <Boton escribe disabled>
+        <Boton escribe onClick={alCrear}>
           Crear empresa
         </Boton>
         <Boton variante="contorno" onClick={() => alElegir("migracion")}>

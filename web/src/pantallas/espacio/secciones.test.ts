@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Rol } from "../../lib/comandos";
-import { iniciales, seccionesVisibles } from "./secciones";
+import { iniciales, inicialesEmpresa, seccionesVisibles } from "./secciones";
 
 describe("the Administración group by role and computer", () => {
   test.each<[Rol, boolean, string[]]>([
@@ -24,3 +24,10 @@ test.each([
   ["élida ñahui", "ÉÑ"],
   ["", ""],
 ])("initials of %j are %j", (nombre, esperado) => expect(iniciales(nombre)).toBe(esperado));
+
+test.each([
+  ["Comercial Perú S.A.C.", "CO"],
+  ["  ñandú sac", "ÑA"],
+  ["3M Perú", "3M"],
+  ["A", "A"],
+])("the folded tile of %j reads %j", (nombre, esperado) => expect(inicialesEmpresa(nombre)).toBe(esperado));

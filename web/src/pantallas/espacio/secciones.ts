@@ -66,3 +66,8 @@ export function iniciales(nombre: string): string {
     .join("")
     .toLocaleUpperCase("es-PE");
 }
+
+/** The tile of the folded sidebar: the first two characters of the company name, in capitals. */
+export function inicialesEmpresa(nombre: string): string {
+  return Array.from(nombre.trim()).slice(0, 2).join("").toLocaleUpperCase("es-PE");
+}

@@ -47,7 +47,7 @@ export function PantallaLogin({
         <form onSubmit={enviar}>
           <fieldset disabled={ocupado} className="flex flex-col gap-4">
             <Campo etiqueta="Usuario">
-              <input required autoComplete="username" value={usuario} onChange={(e) => setUsuario(e.target.value)} className={CLASE_ENTRADA} />
+              <input autoFocus required autoComplete="username" value={usuario} onChange={(e) => setUsuario(e.target.value)} className={CLASE_ENTRADA} />
             </Campo>
             <Campo etiqueta="Contraseña">
               <input type="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} className={CLASE_ENTRADA} />

@@ -2,6 +2,7 @@
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
+import { mostrarFecha } from "../../lib/fecha";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import type { Fila, Reporte } from "../../lib/reportes/registro";
@@ -10,7 +11,7 @@ import type { ComprobanteDiario } from "../comprobantes/api";
 import type { Balance } from "./api";
 import { BotonActualizar, useCortes } from "./Controles";
 import { SelectorMeses } from "./SelectorMeses";
-import { FILAS_POR_PAGINA, fechaPantalla, paginaSimplificado, reporteSimplificado, type Criterio52 } from "./simplificado";
+import { FILAS_POR_PAGINA, paginaSimplificado, reporteSimplificado, type Criterio52 } from "./simplificado";
 
 type Corte = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
 
@@ -90,7 +91,7 @@ function GrillaSimplificado({ reporte }: { reporte: Reporte }) {
         </td>
       );
     }
-    const texto = j === 1 ? fechaPantalla(c) : c;
+    const texto = j === 1 ? mostrarFecha(c) : c;
     return (
       <td key={j} title={j === 0 ? c : undefined} className={`border-l px-2 py-1 ${j === 0 ? "max-w-48 truncate" : j === 2 ? "min-w-48" : "whitespace-nowrap"}`}>
         {texto}

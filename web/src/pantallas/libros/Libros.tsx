@@ -20,7 +20,7 @@ export function Libros({ periodo, usuario, primerEjercicio }: { periodo: Periodo
   const clave = `${periodo.ruc}-${periodo.year}-${periodo.month}`;
   return (
     <section className="flex flex-col gap-4">
-      <div role="tablist" aria-label="Libros" className="flex gap-1 border-b">
+      <div role="tablist" aria-label="Libros contables" className="flex flex-wrap gap-1 border-b pb-1">
         {PESTANAS.map((p) => (
           <button
             key={p.clave}
@@ -28,8 +28,8 @@ export function Libros({ periodo, usuario, primerEjercicio }: { periodo: Periodo
             role="tab"
             aria-selected={pestana === p.clave}
             onClick={() => setPestana(p.clave)}
-            className={`-mb-px border-b-2 px-3 py-2 text-sm font-medium ${
-              pestana === p.clave ? "border-primary text-foreground" : "border-transparent text-muted-foreground hover:text-foreground"
+            className={`rounded-md px-3 py-1.5 text-sm font-medium ${
+              pestana === p.clave ? "bg-primary text-white" : "text-muted-foreground hover:bg-muted hover:text-foreground"
             }`}
           >
             {p.titulo}

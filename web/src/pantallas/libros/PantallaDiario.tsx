@@ -1,6 +1,7 @@
 // The journal tab: the working month voucher by voucher (optionally by journal), or several months.
 import { useEffect, useMemo, useState } from "react";
 import { leerImporte, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
+import { mostrarFecha } from "../../lib/fecha";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import type { Reporte } from "../../lib/reportes/registro";
@@ -88,7 +89,7 @@ function DiarioMes({ periodo, usuario, agrupar }: { periodo: Periodo; usuario: U
               {g.nombre !== null && <h3 className="font-semibold">{`Subdiario · ${g.nombre}`}</h3>}
               {g.comprobantes.map((c) => (
                 <article key={c.id} className="flex flex-col gap-1">
-                  <p className="text-sm font-medium">{`${c.fecha}\u3000${etiquetaComprobante(c)}`}</p>
+                  <p className="text-sm font-medium">{`${mostrarFecha(c.fecha)}\u3000${etiquetaComprobante(c)}`}</p>
                   <p className="text-sm text-muted-foreground">{c.glosa}</p>
                   <DetalleComprobante comprobante={c} />
                 </article>

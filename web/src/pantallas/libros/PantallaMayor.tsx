@@ -1,6 +1,7 @@
 // The ledger tab: one account for one month, or one account or all accounts over several months.
 import { useEffect, useMemo, useState } from "react";
 import { etiquetaPeriodo, leerImporte, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
+import { mostrarFecha } from "../../lib/fecha";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import type { Reporte } from "../../lib/reportes/registro";
@@ -223,7 +224,7 @@ export function MayorMes({ periodo, usuario, cuenta, descripcion }: { periodo: P
             <tr className="border-t font-semibold"><td className="px-2 py-1" colSpan={5}>Saldo inicial</td><td className={num}>{mayor.inicial}</td></tr>
             {mayor.movimientos.map((m) => (
               <tr key={`${m.id}-${m.secuencia}`} className="border-t">
-                <td className="px-2 py-1">{m.fecha}</td>
+                <td className="px-2 py-1">{mostrarFecha(m.fecha)}</td>
                 <td className="px-2 py-1">
                   <button type="button" className="text-primary underline-offset-2 hover:underline" aria-label={`Abrir asiento ${etiquetaComprobante(m)}`} onClick={() => setOrigen(m)}>
                     {etiquetaComprobante(m)}
@@ -248,7 +249,7 @@ export function MayorMes({ periodo, usuario, cuenta, descripcion }: { periodo: P
           ruc={periodo.ruc}
           id={origen.id}
           etiqueta={etiquetaComprobante(origen)}
-          descripcion={`${origen.fecha} · ${origen.glosa}`}
+          descripcion={`${mostrarFecha(origen.fecha)} · ${origen.glosa}`}
           alCerrar={() => setOrigen(null)}
         />
       )}

@@ -1,5 +1,6 @@
 // A report record drawn on screen as a plain table.
 import { mostrarImporteConSigno } from "../../lib/dinero";
+import { mostrarFecha } from "../../lib/fecha";
 import type { Fila, Reporte } from "../../lib/reportes/registro";
 
 /** A report record drawn as a plain table: amounts right-aligned, total and section rows stressed. */
@@ -23,7 +24,7 @@ export function TablaReporte({ reporte, titulo }: { reporte: Reporte; titulo?: s
             <tr key={i} className={`border-t ${clase(f)}`}>
               {f.celdas.map((c, j) => (
                 <td key={j} className={`px-2 py-1 ${typeof c === "bigint" ? "text-right tabular-nums whitespace-nowrap" : ""}`}>
-                  {typeof c === "bigint" ? mostrarImporteConSigno(c) : c}
+                  {typeof c === "bigint" ? mostrarImporteConSigno(c) : typeof c === "string" ? mostrarFecha(c) : c}
                 </td>
               ))}
             </tr>

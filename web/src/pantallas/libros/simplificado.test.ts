@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ComprobanteDiario } from "../comprobantes/api";
 import type { Balance, CuentaBalance } from "./api";
 import type { Fila } from "../../lib/reportes/registro";
-import { fechaPantalla, paginaSimplificado, reporteSimplificado } from "./simplificado";
+import { paginaSimplificado, reporteSimplificado } from "./simplificado";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };
 const c = (cuenta: string, ini: number, debe: number, haber: number): CuentaBalance => {
@@ -85,11 +85,4 @@ describe("grid pages", () => {
     expect(paginaSimplificado([], 1, false)).toMatchObject({ paginas: 1, pagina: 1, rango: "0 de 0 filas" });
   });
 
-  it.each([
-    ["2025-03-05", "05/03/2025"],
-    ["03/2025", "03/2025"],
-    ["", ""],
-  ])("date %j on screen is %j", (texto, esperado) => {
-    expect(fechaPantalla(texto)).toBe(esperado);
-  });
 });

@@ -152,9 +152,3 @@ export function paginaSimplificado(filas: readonly Fila[], pagina: number, soloS
   const parte = visibles.slice(inicio, inicio + FILAS_POR_PAGINA);
   return { filas: parte, pagina: actual, paginas, rango: total === 0 ? `0 de 0 filas` : `${inicio + 1}–${inicio + parte.length} de ${total} filas` };
 }
-
-/** YYYY-MM-DD as DD/MM/YYYY; any other text stays as it is. */
-export function fechaPantalla(texto: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(texto);
-  return m ? `${m[3]}/${m[2]}/${m[1]}` : texto;
-}
