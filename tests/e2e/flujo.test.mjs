@@ -60,7 +60,7 @@ test("first start to a second user's login", { timeout: 420_000 }, async (t) => 
     // The first server start unpacks and initialises PostgreSQL.
     const creado = pagina.getByRole("heading", { name: "Administrador creado" });
     await creado.or(pagina.getByRole("alert")).waitFor({ timeout: 220_000 });
-    assert.ok(await creado.isVisible(), `set_server_mode failed: ${await pagina.getByRole("alert").textContent().catch(() => "")}`);
+    if (!(await creado.isVisible())) assert.fail(`set_server_mode failed: ${await pagina.getByRole("alert").textContent().catch(() => "")}`);
     assert.deepEqual(cuerpos.shift(), { ruta: "/invocar/set_server_mode", cuerpo: { oficina: false } });
   });
 

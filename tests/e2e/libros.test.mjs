@@ -2,75 +2,13 @@
 // balance shown, each saved as a workbook and a PDF into the export folder and read back.
 import assert from "node:assert/strict";
 import { readdir, readFile } from "node:fs/promises";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { test } from "node:test";
-import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
+import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador, guardarDesde } from "./pasos.mjs";
+import { abrirPdf, filasDe, leerLibro } from "./lectura.mjs";
 import { ARTEFACTOS } from "./programa.mjs";
 
-const desdeWeb = createRequire(new URL("../../web/package.json", import.meta.url));
-const ExcelJS = desdeWeb("exceljs");
-const PDFJS = path.dirname(desdeWeb.resolve("pdfjs-dist/package.json"));
-
 const RUC = "20100070970";
-
-/** Renders the PDF's first page with PDF.js inside Chromium; its text and a PNG of the page. */
-async function abrirPdf(navegador, bytes, png) {
-  const contexto = await navegador.newContext({ viewport: { width: 1400, height: 1000 } });
-  const archivos = {
-    "/pdf.mjs": [path.join(PDFJS, "build/pdf.mjs"), "text/javascript"],
-    "/pdf.worker.mjs": [path.join(PDFJS, "build/pdf.worker.mjs"), "text/javascript"],
-  };
-  await contexto.route("http://visor.prueba/**", async (ruta) => {
-    const { pathname } = new URL(ruta.request().url());
-    if (pathname === "/") return ruta.fulfill({ contentType: "text/html", body: '<!doctype html><body style="margin:0"><canvas id="hoja"></canvas></body>' });
-    if (pathname === "/reporte.pdf") return ruta.fulfill({ contentType: "application/pdf", body: bytes });
-    const [archivo, tipo] = archivos[pathname] ?? [];
-    return archivo ? ruta.fulfill({ contentType: tipo, body: await readFile(archivo) }) : ruta.fulfill({ status: 404, body: "" });
-  });
-  const visor = await contexto.newPage();
-  await visor.goto("http://visor.prueba/");
-  const { texto, paginas } = await visor.evaluate(async () => {
-    const pdfjs = await import("/pdf.mjs");
-    pdfjs.GlobalWorkerOptions.workerSrc = "/pdf.worker.mjs";
-    const doc = await pdfjs.getDocument("/reporte.pdf").promise;
-    const hoja = await doc.getPage(1);
-    const vista = hoja.getViewport({ scale: 1.5 });
-    const lienzo = document.getElementById("hoja");
-    lienzo.width = vista.width;
-    lienzo.height = vista.height;
-    await hoja.render({ canvas: lienzo, canvasContext: lienzo.getContext("2d"), viewport: vista }).promise;
-    let texto = "";
-    for (let n = 1; n <= doc.numPages; n++) texto += (await (await doc.getPage(n)).getTextContent()).items.map((i) => i.str).join(" ") + "\n";
-    return { texto, paginas: doc.numPages };
-  });
-  await visor.locator("#hoja").screenshot({ path: png });
-  await contexto.close();
-  return { texto: texto.replace(/\s+/g, " "), paginas };
-}
-
-/** A table's body rows as text, each cell's parts separated by one blank. */
-function filasDe(tabla) {
-  return tabla.locator("tbody tr").evaluateAll((filas) =>
-    filas.map((f) => [...f.cells].map((c) => [...c.childNodes].map((n) => n.textContent.trim()).filter(Boolean).join(" ")).join(" ")),
-  );
-}
-
-/** Every cell of the workbook's first sheet as text, row by row (amounts as numbers). */
-async function leerLibro(ruta) {
-  const libro = new ExcelJS.Workbook();
-  await libro.xlsx.readFile(ruta);
-  const hoja = libro.worksheets[0];
-  const filas = [];
-  hoja.eachRow({ includeEmpty: true }, (fila, n) => {
-    filas[n] = [];
-    fila.eachCell({ includeEmpty: true }, (celda, c) => {
-      const v = celda.value;
-      filas[n][c] = v instanceof Date ? v.toISOString().slice(0, 10) : v && typeof v === "object" && "richText" in v ? v.richText.map((t) => t.text).join("") : v;
-    });
-  });
-  return { nombres: libro.worksheets.map((h) => h.name), filas };
-}
 
 test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, async (t) => {
   // Saving goes through the program only inside the desktop window.
@@ -80,12 +18,8 @@ test("the month's books saved as workbooks and PDFs", { timeout: 480_000 }, asyn
 
   /** Clicks one export button of the screen and waits for the program to save the file it names. */
   const exportar = async (zona, boton, nombre) => {
-    const ruta = path.join(carpeta, nombre);
-    await zona.getByRole("button", { name: boton, exact: true }).click();
-    await zona.getByText(`Guardado en ${ruta}`, { exact: true }).or(zona.getByRole("alert")).first().waitFor({ timeout: 60_000 });
-    assert.equal(await zona.getByRole("alert").count(), 0, await zona.getByRole("alert").first().textContent().catch(() => ""));
     guardados.push(nombre);
-    return ruta;
+    return guardarDesde(zona, boton, path.join(carpeta, nombre));
   };
 
   await t.test("log in, create a company, open March 2024 and post its vouchers", { timeout: 300_000 }, async () => {

@@ -158,3 +158,13 @@ export async function carpetaExportacion(pagina, programa, nombre = "exportacion
   await writeFile(path.join(programa.home, preferencia), JSON.stringify(carpeta));
   return carpeta;
 }
+
+/** Clicks an export button of `zona` and waits until the program says it saved `ruta`; returns it. */
+export async function guardarDesde(zona, boton, ruta) {
+  await zona.getByRole("button", { name: boton, exact: true }).click();
+  await zona.getByText(`Guardado en ${ruta}`, { exact: true }).or(zona.getByRole("alert")).first().waitFor({ timeout: 60_000 });
+  // The alert's text is read only when there is one: reading a missing one waits out its timeout.
+  const alertas = zona.getByRole("alert");
+  if ((await alertas.count()) > 0) assert.fail(await alertas.first().textContent());
+  return ruta;
+}

@@ -23,8 +23,9 @@ import {
   textoCentavos,
   type Colores,
 } from "./diseno";
+import { reporteDetalle } from "./detalle";
 import { reportePartidas } from "./partidas";
-import type { Reporte } from "./registro";
+import { tieneDetalle, type Reporte } from "./registro";
 
 type ConstructorLibro = new () => Workbook;
 
@@ -247,6 +248,7 @@ export function construirLibro(Libro: ConstructorLibro, reportes: readonly Repor
   reportes.forEach((r, i) => {
     escribirHoja(libro, r, nombres[i].principal, f, c);
     if (r.partidas) escribirHoja(libro, reportePartidas(r), reportes.length === 1 ? "Partidas" : nombres[i].detalle, f, c, false);
+    if (tieneDetalle(r)) escribirHoja(libro, reporteDetalle(r), nombres[i].detalle, f, c, false);
   });
   return libro;
 }

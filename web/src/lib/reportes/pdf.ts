@@ -3,7 +3,8 @@ import type { Content, TableCell, TDocumentDefinitions } from "pdfmake/interface
 import { mostrarImporteConSigno } from "../dinero";
 import { bandera, type FormatoExportacion } from "./formato";
 import { bloquesPdf, colores, esDestacada, esFuerte, lineaEstado, lineaFecha, MARCA, paginaPdf } from "./diseno";
-import type { Celda, Reporte } from "./registro";
+import { reporteDetalle } from "./detalle";
+import { tieneDetalle, type Celda, type Reporte } from "./registro";
 
 const SEPARADOR_PDF = "     ·     ";
 export const SIN_MOVIMIENTOS = "Sin movimientos en el período.";
@@ -22,25 +23,16 @@ export function anchoPdf(texto: string): number {
 
 const texto = (c: Celda | undefined): string => (c === undefined ? "" : typeof c === "bigint" ? mostrarImporteConSigno(c) : c);
 
-export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefinitions {
+// The report's table, in column blocks when it is wide; each block after the first on a new page.
+function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
   const col = colores(f);
   const tinta = `#${col.tinta}`;
-  const marca = bandera(f, "marca");
   const compacto = bandera(f, "compacto");
   const alternar = bandera(f, "alternar");
-  const { ancho, alto } = paginaPdf(f, r.columnas.length);
-  const W = ancho - 60;
-  const provisional = r.avisos.length > 0;
-  const lineasEmpresa = Math.max(0, Math.ceil((r.empresa.length * 6) / W) - 1);
-  const alcance = r.alcance ?? "";
-  const alcanceCorto = alcance !== "" && alcance.length < Math.floor(W / 6) - 36;
-  const estado = [lineaEstado(r), alcanceCorto ? alcance : !alcanceCorto && r.archivo.includes("-filtrado-") ? "Selección filtrada" : ""].filter((t) => t).join(" · ");
   const simplificado = r.criterio52 !== undefined;
   const relleno = compacto ? 2 : 4;
   const conImporte = r.columnas.map((_, i) => r.filas.some((fl) => typeof fl.celdas[i] === "bigint"));
   const contenido: Content[] = [];
-  if (alcance && !alcanceCorto) contenido.push({ text: alcance, bold: true, color: tinta, margin: [0, 0, 0, 6] });
-
   bloquesPdf(r, W).forEach((bloque, nb) => {
     if (bloque.titulo) contenido.push({ text: bloque.titulo, bold: true, color: tinta, margin: [0, 0, 0, 4], ...(nb > 0 ? { pageBreak: "before" as const } : {}) });
     const titulos = bloque.indices.map((i) => (i < 0 ? "Fila" : r.columnas[i]));
@@ -109,6 +101,24 @@ export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefini
     });
   });
 
+  return contenido;
+}
+
+export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefinitions {
+  const col = colores(f);
+  const tinta = `#${col.tinta}`;
+  const marca = bandera(f, "marca");
+  const { ancho, alto } = paginaPdf(f, r.columnas.length);
+  const W = ancho - 60;
+  const provisional = r.avisos.length > 0;
+  const lineasEmpresa = Math.max(0, Math.ceil((r.empresa.length * 6) / W) - 1);
+  const alcance = r.alcance ?? "";
+  const alcanceCorto = alcance !== "" && alcance.length < Math.floor(W / 6) - 36;
+  const estado = [lineaEstado(r), alcanceCorto ? alcance : !alcanceCorto && r.archivo.includes("-filtrado-") ? "Selección filtrada" : ""].filter((t) => t).join(" · ");
+  const contenido: Content[] = [];
+  if (alcance && !alcanceCorto) contenido.push({ text: alcance, bold: true, color: tinta, margin: [0, 0, 0, 6] });
+  contenido.push(...tablas(r, f, W));
+
   if (r.nota) contenido.push({ text: r.nota, fontSize: 8.5, color: "#645965", margin: [0, 10, 0, 0] });
   if (provisional) {
     contenido.push({ text: "Observaciones", bold: true, color: "#993E19", margin: [0, 10, 0, 2] });
@@ -120,6 +130,11 @@ export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefini
       margin: [0, 40, 0, 0],
       columns: ["Elaborado por", "Revisado por"].map((t) => ({ text: `${"_".repeat(28)}\n${t}`, alignment: "center" as const, bold: true, color: tinta })),
     });
+  }
+
+  if (bandera(f, "detallePDF") && tieneDetalle(r)) {
+    contenido.push({ text: "Detalle por cuenta", bold: true, fontSize: 12, color: tinta, margin: [0, 0, 0, 6], pageBreak: "before" });
+    contenido.push(...tablas(reporteDetalle(r), f, W));
   }
 
   const fecha = lineaFecha(f, SEPARADOR_PDF);

@@ -11,7 +11,18 @@ export interface Fila {
   inicioMes?: boolean;
   totalGeneral?: boolean;
   carCalculado?: boolean;
-  detalle?: { informe: string; aportes: unknown[] }[];
+  detalle?: { informe: string; aportes: AporteDetalle[] }[];
+}
+
+/** An account's share of a statement row, for the account-detail sheet. */
+export interface AporteDetalle {
+  cuenta: string;
+  descripcion: string;
+  debe: bigint;
+  haber: bigint;
+  valor: bigint;
+  /** A second line: how a deduction or a maturity part reaches the row. */
+  nota?: string;
 }
 
 export interface Grupo {

@@ -375,7 +375,7 @@ function ContenidoSeccion({
   if (esSeccionRegistros(seccion)) return null;
   switch (seccion) {
     case "reportes":
-      if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} />;
+      if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} esAdmin={user.es_admin && !soloLectura} alIr={alElegir} />;
       break;
     case "subdiarios":
       if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;

@@ -4,18 +4,29 @@ import { useState } from "react";
 import type { Periodo } from "../../lib/dinero";
 import { PantallaBalance } from "./PantallaBalance";
 import { PantallaDiario } from "./PantallaDiario";
+import { PantallaEstados, type SeccionDestino } from "./PantallaEstados";
 import { PantallaMayor } from "./PantallaMayor";
 
 const PESTANAS = [
   { clave: "diario", titulo: "Libro Diario" },
   { clave: "mayor", titulo: "Libro Mayor" },
   { clave: "balance", titulo: "Balance de comprobación" },
+  { clave: "estados", titulo: "Estados financieros" },
 ] as const;
 
 type Pestana = (typeof PESTANAS)[number]["clave"];
 
-/** `primerEjercicio`: the company's first year, the earliest the ledger lets the user pick. */
-export function Libros({ periodo, usuario, primerEjercicio }: { periodo: Periodo; usuario: { id: string; nombre: string }; primerEjercicio?: number }) {
+/**
+ * `primerEjercicio`: the company's first year, the earliest the ledger lets the user pick.
+ * `esAdmin`: an administrator in a workspace that is not read-only; `alIr` opens another section.
+ */
+export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alIr }: {
+  periodo: Periodo;
+  usuario: { id: string; nombre: string };
+  primerEjercicio?: number;
+  esAdmin?: boolean;
+  alIr?: (s: SeccionDestino) => void;
+}) {
   const [pestana, setPestana] = useState<Pestana>("diario");
   const clave = `${periodo.ruc}-${periodo.year}-${periodo.month}`;
   return (
@@ -39,6 +50,7 @@ export function Libros({ periodo, usuario, primerEjercicio }: { periodo: Periodo
       {pestana === "diario" && <PantallaDiario key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "mayor" && <PantallaMayor key={clave} periodo={periodo} usuario={usuario} primerEjercicio={primerEjercicio} />}
       {pestana === "balance" && <PantallaBalance key={clave} periodo={periodo} usuario={usuario} />}
+      {pestana === "estados" && <PantallaEstados key={clave} periodo={periodo} usuario={usuario} esAdmin={esAdmin} alIr={alIr} />}
     </section>
   );
 }
