@@ -5,12 +5,12 @@
 
 namespace zulk::auth {
 
-namespace {
-
-bool blanco(std::uint32_t c) {
+bool es_blanco(std::uint32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
+
+namespace {
 
 // The code point starting at `i` and its length; 0 for bytes that do not start one.
 std::size_t leer(std::string_view t, std::size_t i, std::uint32_t& c) {
@@ -32,7 +32,7 @@ std::string_view recortar(std::string_view t) {
   std::uint32_t c = 0;
   while (!t.empty()) {
     const auto n = leer(t, 0, c);
-    if (n == 0 || !blanco(c)) break;
+    if (n == 0 || !es_blanco(c)) break;
     t.remove_prefix(n);
   }
   while (!t.empty()) {
@@ -40,7 +40,7 @@ std::string_view recortar(std::string_view t) {
     std::size_t i = t.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(t[i]) >> 6) == 2 && t.size() - i < 4) --i;
     const auto n = leer(t, i, c);
-    if (n == 0 || i + n != t.size() || !blanco(c)) break;
+    if (n == 0 || i + n != t.size() || !es_blanco(c)) break;
     t.remove_suffix(n);
   }
   return t;

@@ -1,0 +1,303 @@
+// The data set written member by member, in the orders its fingerprint fixes.
+#include "migracion/json_datos.hpp"
+
+#include <fmt/format.h>
+
+#include "comun/utf8.hpp"
+#include "migracion/escritor_json.hpp"
+#include "migracion/importes.hpp"
+#include "migracion/plantillas.hpp"
+
+namespace zulk::migracion {
+
+namespace {
+
+// JSON values keep their members in byte order of the names; these are written so.
+void escribir_detalle(EscritorJson& j, const Detalle& d) {
+  j.objeto();
+  j.texto("dh", d.dh);
+  j.texto("dol", d.dol);
+  j.texto("estado", d.estado);
+  j.texto("sol", d.sol);
+  j.fin_objeto();
+}
+
+void escribir_origen(EscritorJson& j, const Origen& o) {
+  j.objeto();
+  j.texto("asiento", o.asiento);
+  j.clave("ceros");
+  j.lista();
+  for (const Cero& c : o.ceros) {
+    j.objeto();
+    j.texto("centro", c.centro);
+    j.texto("cuenta", c.cuenta);
+    j.clave("detalle");
+    escribir_detalle(j, c.detalle);
+    j.fin_objeto();
+  }
+  j.fin_lista();
+  j.texto("codigo", o.codigo);
+  j.texto("enlace", o.enlace);
+  j.texto("estado", o.estado);
+  j.texto("fecha", o.fecha);
+  j.texto("glosa", o.glosa);
+  j.texto("moneda", o.moneda);
+  j.texto("numero", o.numero);
+  j.texto("serie", o.serie);
+  j.texto("tarea", o.tarea);
+  j.texto("tc", o.tc);
+  j.texto("tercero", o.tercero);
+  j.texto("tipo", o.tipo);
+  j.texto("vence", o.vence);
+  j.fin_objeto();
+}
+
+void escribir_linea(EscritorJson& j, const Linea& l) {
+  j.objeto();
+  j.texto("cuenta", l.cuenta);
+  j.texto("anexo", l.anexo);
+  j.texto("referencia", l.referencia);
+  j.texto("centroCosto", l.centroCosto);
+  j.texto("debe", texto_importe(l.debe));
+  j.texto("haber", texto_importe(l.haber));
+  j.clave("detalleMigrado");
+  escribir_detalle(j, l.detalleMigrado);
+  j.fin_objeto();
+}
+
+void escribir_tercero(EscritorJson& j, const Tercero& t) {
+  j.objeto();
+  j.texto("nombre", t.nombre);
+  j.texto("direccion", t.direccion);
+  j.texto("documento", t.documento);
+  j.texto("persona", t.persona);
+  j.texto("tipo", t.tipo);
+  j.fin_objeto();
+}
+
+void escribir_textos(EscritorJson& j, const std::map<std::string, std::string>& mapa) {
+  j.objeto();
+  for (const auto& [k, v] : mapa) j.texto(k, v);
+  j.fin_objeto();
+}
+
+Json valor_detalle(const Detalle& d) { return {{"sol", d.sol}, {"dol", d.dol}, {"dh", d.dh}, {"estado", d.estado}}; }
+
+Json valor_origen(const Origen& o) {
+  Json ceros = Json::array();
+  for (const Cero& c : o.ceros)
+    ceros.push_back({{"cuenta", c.cuenta}, {"centro", c.centro}, {"detalle", valor_detalle(c.detalle)}});
+  return {{"codigo", o.codigo}, {"asiento", o.asiento}, {"tarea", o.tarea},   {"estado", o.estado},
+          {"enlace", o.enlace}, {"tercero", o.tercero}, {"tipo", o.tipo},     {"serie", o.serie},
+          {"numero", o.numero}, {"fecha", o.fecha},     {"vence", o.vence},   {"moneda", o.moneda},
+          {"tc", o.tc},         {"glosa", o.glosa},     {"ceros", std::move(ceros)}};
+}
+
+}  // namespace
+
+std::string texto_fecha(std::chrono::year_month_day f) {
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(f.year()), static_cast<unsigned>(f.month()),
+                     static_cast<unsigned>(f.day()));
+}
+
+std::expected<void, std::string> escribir_pedido(EscritorJson& j, const comandos::Pedido& p) {
+  for (const auto& [clave, ruta] : p.carpetas)
+    if (!comun::es_utf8(ruta)) return std::unexpected(std::string("path contains invalid UTF-8 characters"));
+  j.objeto();
+  j.texto("sistema", "mastercont");
+  j.clave("carpetas");
+  escribir_textos(j, p.carpetas);
+  j.texto("ruc", p.ruc);
+  j.clave("ejercicios");
+  j.lista();
+  for (const std::int32_t a : p.ejercicios) j.entero(a);
+  j.fin_lista();
+  j.fin_objeto();
+  return {};
+}
+
+void escribir_asiento(EscritorJson& j, const Asiento& a) {
+  j.objeto();
+  if (!a.incidencias.empty()) {
+    j.clave("incidencias");
+    j.lista();
+    for (const std::string& i : a.incidencias) j.texto(i);
+    j.fin_lista();
+  }
+  j.clave("ejercicio");
+  j.entero(a.ejercicio);
+  j.natural("mes", a.mes);
+  j.texto("fecha", texto_fecha(a.fecha));
+  j.texto("subdiario", a.subdiario);
+  j.natural("numero", a.numero);
+  j.texto("glosa", a.glosa);
+  j.texto("referenciaMigracion", a.referenciaMigracion);
+  j.clave("origen");
+  if (a.consolidado) {
+    j.lista();
+    for (const Origen& o : a.origen) escribir_origen(j, o);
+    j.fin_lista();
+  } else if (!a.origen.empty()) {
+    escribir_origen(j, a.origen.front());
+  } else {
+    j.nulo();
+  }
+  j.clave("lineas");
+  j.lista();
+  for (const Linea& l : a.lineas) escribir_linea(j, l);
+  j.fin_lista();
+  j.fin_objeto();
+}
+
+void escribir_referencia(EscritorJson& j, const Referencia& r) {
+  j.objeto();
+  j.clave("ejercicio");
+  j.entero(r.ejercicio);
+  j.clave("formatos");
+  j.objeto();
+  for (const auto& [clave, rubros] : r.formatos) {
+    j.clave(clave);
+    j.lista();
+    for (const Rubro& rubro : rubros) {
+      j.objeto();
+      j.texto("titulo", rubro.titulo);
+      j.clave("prefijos");
+      j.lista();
+      for (const std::string& p : rubro.prefijos) j.texto(p);
+      j.fin_lista();
+      j.texto("grupo", rubro.grupo);
+      j.fin_objeto();
+    }
+    j.fin_lista();
+  }
+  j.fin_objeto();
+  j.clave("meses");
+  j.objeto();
+  for (const auto& [mes, cuentas] : r.meses) {
+    j.clave(std::to_string(mes));
+    j.objeto();
+    for (const auto& [cuenta, sumas] : cuentas) {
+      j.clave(cuenta);
+      j.lista();
+      j.texto(std::to_string(sumas.first));
+      j.texto(std::to_string(sumas.second));
+      j.fin_lista();
+    }
+    j.fin_objeto();
+  }
+  j.fin_objeto();
+  j.clave("nombres");
+  escribir_textos(j, r.nombres);
+  j.clave("hojas");
+  escribir_textos(j, r.hojas);
+  j.clave("pendientes");
+  j.objeto();
+  for (const auto& [mes, n] : r.pendientes) j.natural(std::to_string(mes), n);
+  j.fin_objeto();
+  j.clave("avisos");
+  j.lista();
+  for (const std::string& a : r.avisos) j.texto(a);
+  j.fin_lista();
+  j.fin_objeto();
+}
+
+void escribir_hallazgos(EscritorJson& j, const Hallazgos& hallazgos) {
+  j.objeto();
+  for (const auto& [mensaje, h] : hallazgos) {
+    j.clave(mensaje);
+    j.objeto();
+    j.natural("cantidad", h.cantidad);
+    j.clave("ejemplos");
+    j.lista();
+    for (const std::string& e : h.ejemplos) j.texto(e);
+    j.fin_lista();
+    j.fin_objeto();
+  }
+  j.fin_objeto();
+}
+
+void escribir_datos(EscritorJson& j, const DatosMigracion& d) {
+  j.objeto();
+  j.clave("referencias");
+  j.objeto();
+  for (const auto& [anio, r] : d.referencias) {
+    j.clave(std::to_string(anio));
+    escribir_referencia(j, r);
+  }
+  j.fin_objeto();
+  j.clave("configuraciones");
+  j.objeto();
+  for (const auto& [codigo, hoja] : d.configuraciones) {
+    j.clave(codigo);
+    j.valor(hoja);
+  }
+  j.fin_objeto();
+  j.clave("plantillas");
+  escribir_plantillas(j, d.plantillas);
+  j.clave("pendientes");
+  j.lista();
+  for (const Asiento& a : d.pendientes) escribir_asiento(j, a);
+  j.fin_lista();
+  j.texto("nombre", d.nombre);
+  j.texto("direccion", d.direccion);
+  j.clave("cuentas");
+  escribir_textos(j, d.cuentas);
+  j.clave("terceros");
+  j.objeto();
+  for (const auto& [codigo, t] : d.terceros) {
+    j.clave(codigo);
+    escribir_tercero(j, t);
+  }
+  j.fin_objeto();
+  j.clave("diarios");
+  escribir_textos(j, d.diarios);
+  j.clave("asientos");
+  j.lista();
+  for (const Asiento& a : d.asientos) escribir_asiento(j, a);
+  j.fin_lista();
+  j.clave("avisos");
+  escribir_hallazgos(j, d.avisos);
+  j.clave("bloqueos");
+  escribir_hallazgos(j, d.bloqueos);
+  j.fin_objeto();
+}
+
+std::expected<std::string, std::string> huella_de(const comandos::Pedido& pedido, const DatosMigracion& datos) {
+  SalidaSha256 sha;
+  EscritorJson j(sha);
+  j.lista();
+  if (auto r = escribir_pedido(j, pedido); !r) return std::unexpected(std::move(r.error()));
+  escribir_datos(j, datos);
+  j.fin_lista();
+  return sha.hexadecimal();
+}
+
+Json valor_tercero(const Tercero& t) {
+  return {{"nombre", t.nombre}, {"direccion", t.direccion}, {"documento", t.documento}, {"persona", t.persona},
+          {"tipo", t.tipo}};
+}
+
+Json valor_linea(const Linea& l) {
+  return {{"cuenta", l.cuenta},           {"anexo", l.anexo},
+          {"referencia", l.referencia},   {"centroCosto", l.centroCosto},
+          {"debe", texto_importe(l.debe)}, {"haber", texto_importe(l.haber)},
+          {"detalleMigrado", valor_detalle(l.detalleMigrado)}};
+}
+
+Json valor_asiento(const Asiento& a) {
+  Json v = {{"ejercicio", a.ejercicio}, {"mes", a.mes},         {"fecha", texto_fecha(a.fecha)},
+            {"subdiario", a.subdiario}, {"numero", a.numero},   {"glosa", a.glosa},
+            {"referenciaMigracion", a.referenciaMigracion}};
+  if (!a.incidencias.empty()) v["incidencias"] = a.incidencias;
+  if (a.consolidado) {
+    v["origen"] = Json::array();
+    for (const Origen& o : a.origen) v["origen"].push_back(valor_origen(o));
+  } else {
+    v["origen"] = a.origen.empty() ? Json() : valor_origen(a.origen.front());
+  }
+  v["lineas"] = Json::array();
+  for (const Linea& l : a.lineas) v["lineas"].push_back(valor_linea(l));
+  return v;
+}
+
+}  // namespace zulk::migracion

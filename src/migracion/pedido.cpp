@@ -1,0 +1,26 @@
+// The request check: RUC, folders, years, in that order.
+#include "migracion/pedido.hpp"
+
+#include <algorithm>
+
+namespace zulk::migracion {
+
+bool es_ruc(std::string_view texto) {
+  return texto.size() == 11 && std::ranges::all_of(texto, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::string> validar_pedido(const comandos::Pedido& pedido) {
+  // Absolute here means a POSIX path from the root.
+  const bool carpetas_validas =
+      !pedido.carpetas.empty() &&
+      std::ranges::all_of(pedido.carpetas, [](const auto& par) { return par.second.starts_with('/'); });
+  if (!es_ruc(pedido.ruc) || !carpetas_validas) return "Revisa las carpetas y el RUC.";
+  const auto& anios = pedido.ejercicios;
+  const bool anios_validos =
+      !anios.empty() && std::ranges::all_of(anios, [](std::int32_t a) { return a >= 1900 && a <= 9999; }) &&
+      std::ranges::adjacent_find(anios, std::ranges::greater_equal()) == anios.end();
+  if (!anios_validos) return "Selecciona ejercicios válidos sin repetir.";
+  return std::nullopt;
+}
+
+}  // namespace zulk::migracion
