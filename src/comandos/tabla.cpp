@@ -4,6 +4,7 @@
 #include "comandos/despacho.hpp"
 #include "documentos/comandos.hpp"
 #include "empresas/comandos.hpp"
+#include "migracion/comandos.hpp"
 #include "plataforma/icono.hpp"
 #include "reportes/comandos.hpp"
 #include "registro/comandos.hpp"
@@ -17,6 +18,7 @@ Tabla tabla_de_comandos() {
   auth::registrar_comandos(tabla);
   documentos::registrar_comandos(tabla);
   empresas::registrar_comandos(tabla);
+  migracion::registrar_comandos(tabla);
   plataforma::registrar_comandos_icono(tabla);
   reportes::registrar_comandos(tabla);
   registro::registrar_comandos(tabla);
