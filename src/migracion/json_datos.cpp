@@ -262,13 +262,19 @@ void escribir_datos(EscritorJson& j, const DatosMigracion& d) {
   j.fin_objeto();
 }
 
+std::expected<void, std::string> escribir_huella(EscritorJson& j, const comandos::Pedido& pedido,
+                                                 const DatosMigracion& datos) {
+  j.lista();
+  if (auto r = escribir_pedido(j, pedido); !r) return r;
+  escribir_datos(j, datos);
+  j.fin_lista();
+  return {};
+}
+
 std::expected<std::string, std::string> huella_de(const comandos::Pedido& pedido, const DatosMigracion& datos) {
   SalidaSha256 sha;
   EscritorJson j(sha);
-  j.lista();
-  if (auto r = escribir_pedido(j, pedido); !r) return std::unexpected(std::move(r.error()));
-  escribir_datos(j, datos);
-  j.fin_lista();
+  if (auto r = escribir_huella(j, pedido, datos); !r) return std::unexpected(std::move(r.error()));
   return sha.hexadecimal();
 }
 

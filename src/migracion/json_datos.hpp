@@ -25,7 +25,10 @@ void escribir_referencia(EscritorJson& json, const Referencia& referencia);
 void escribir_hallazgos(EscritorJson& json, const Hallazgos& hallazgos);
 void escribir_datos(EscritorJson& json, const DatosMigracion& datos);
 
-// The fingerprint: lower-case hexadecimal SHA-256 of [request, data set], streamed.
+// The fingerprint's text: [request, data set].
+std::expected<void, std::string> escribir_huella(EscritorJson& json, const comandos::Pedido& pedido,
+                                                 const DatosMigracion& datos);
+// The fingerprint: lower-case hexadecimal SHA-256 of that text, streamed.
 std::expected<std::string, std::string> huella_de(const comandos::Pedido& pedido, const DatosMigracion& datos);
 
 // Value forms (members in byte order) for the import's statements.
