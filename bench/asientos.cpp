@@ -1,15 +1,15 @@
-// Voucher posting through the real commands on a throwaway server, at growing sizes of one
-// company's books: vouchers per second with 1 and with 8 sessions, the times of the trial
-// balance, of a busy account's ledger and of a month's journal, and the same postings written
-// as a ledger-format journal whose balances `ledger` and `hledger` compute beside ours.
+// Posting and the three books of one company made from the "base" chart (PCGE, 1,961
+// accounts), at 100,000 and 1,000,000 journal lines: `contabilizar` on one session against
+// the same voucher written by six plain INSERTs, and the trial balance, a busy account's
+// ledger and a month's journal against the plain SQL that fetches the same rows, each beside
+// the figures of the run saved in bench/asientos_antes.tsv (the code before the posting core
+// and the balance table). The books' answers are compared with that run by checksum.
 //
-//   bench_asientos [largest size in journal lines]   (default: every size, up to 1,000,000)
-#include <sys/wait.h>
-#include <unistd.h>
-
+//   bench_asientos [largest size in journal lines] [--antes]
+//
+// The bulk of the vouchers is loaded by SQL, as the rows `contabilizar` writes for such
+// requests; --antes saves this run's figures as the ones later runs compare against.
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +18,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/core.h>
+#include <openssl/evp.h>
 
 #include "comun.hpp"
 #include "servidor.hpp"
@@ -36,24 +38,27 @@
 #include "db/motor.hpp"
 #include "db/pool.hpp"
 #include "db/servidor.hpp"
-#include "plataforma/uuid.hpp"
 
 namespace fs = std::filesystem;
 using namespace zulk;
 using comandos::Json;
 using zulk::bench::morir;
-using zulk::bench::puerto_libre;
 using zulk::bench::Reloj;
 using zulk::bench::segundos;
 
 namespace {
 
 constexpr const char* ruc = "20100000001";
-constexpr long tamanos[] = {1'000, 10'000, 100'000, 1'000'000};  // journal lines
+constexpr const char* plan = "empresa_20100000001.plan_cuentas";
+constexpr long tamanos[] = {100'000, 1'000'000};  // journal lines
 constexpr int sesiones = 8;
-constexpr long muestra_una_sesion = 1'500;  // vouchers posted by one session at each size, at most
+constexpr int muestra = 400;  // vouchers of each posting sample
 constexpr int mes_consultado = 6;
-constexpr const char* cuenta_movida = "1011";  // on one line of every voucher
+constexpr const char* cuenta_movida = "1041";  // on the first line of every voucher
+// The other accounts of the generated vouchers: none is a destination or transfer account.
+constexpr const char* otras[] = {"1212", "1213", "40111", "4212", "4111", "6011", "70111", "63111", "6211", "6591"};
+// Journals with fixed keys, so that the answers are the same from run to run.
+constexpr const char* diarios[] = {"Apertura", "Ventas", "Compras", "General"};
 
 // One program instance of the server computer, logged in as the benchmark's administrator.
 struct Equipo {
@@ -71,114 +76,27 @@ struct Equipo {
     ok("login", {{"username", usuario}, {"password", "clave-" + usuario}});
   }
   ~Equipo() { despachador.detener(); }
-  Json ok(const std::string& comando, Json argumentos) {
+  // The reply as the transport receives it: JSON text.
+  std::string texto(const std::string& comando, Json argumentos) {
     auto r = pruebas::llamar(despachador, comando, std::move(argumentos));
     if (!r.ok) morir(comando + ": " + r.valor);
-    return Json::parse(r.valor);
+    return std::move(r.valor);
   }
+  Json ok(const std::string& comando, Json argumentos) { return Json::parse(texto(comando, std::move(argumentos))); }
 };
 
-std::string importe(long long c) {
-  return fmt::format("{}{}.{:02}", c < 0 ? "-" : "", (c < 0 ? -c : c) / 100, (c < 0 ? -c : c) % 100);
+std::string md5(std::string_view texto) {
+  unsigned char h[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(texto.data(), texto.size(), h, &n, EVP_md5(), nullptr);
+  std::string s;
+  for (unsigned i = 0; i < n; ++i) s += fmt::format("{:02x}", h[i]);
+  return s;
 }
-
-// A decimal text ("-1234.5", "1,200.00 PEN") in cents.
-long long centavos(std::string t) {
-  std::erase(t, ',');
-  std::size_t i = 0;
-  const bool negativo = !t.empty() && t[0] == '-';
-  if (negativo) ++i;
-  long long entero = 0, fraccion = 0;
-  for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) entero = entero * 10 + (t[i] - '0');
-  if (i < t.size() && t[i] == '.') {
-    int cifras = 0;
-    for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && cifras < 2; ++i, ++cifras)
-      fraccion = fraccion * 10 + (t[i] - '0');
-    if (cifras == 1) fraccion *= 10;
-  }
-  const long long c = entero * 100 + fraccion;
-  return negativo ? -c : c;
-}
-
-std::uint64_t mezclar(std::uint64_t x) {  // splitmix64
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
-
-// Voucher i of a fixed pseudo-random book, computed from i alone so that every thread can
-// build its own: 2 to 8 lines, one of them on the busy cash account against the others.
-struct Asiento {
-  Json datos;
-  int mes;
-};
-
-int lineas_de(long i) { return 2 + static_cast<int>(mezclar(2 * i + 1) % 7); }
-
-Asiento generar(long i, const std::vector<std::string>& diarios) {
-  static const char* otras[] = {"1041", "1212", "4011", "4212", "6011", "6012", "7011"};
-  std::uint64_t estado = mezclar(2 * i);
-  auto sig = [&] { return estado = mezclar(estado); };
-  const int n = lineas_de(i), mes = 1 + static_cast<int>(sig() % 12);
-  const bool cobro = sig() % 3 != 0;  // cash in on the debit side, otherwise a payment
-  Json lineas = Json::array();
-  long long total = 0;
-  for (int k = 1; k < n; ++k) {
-    const long long monto = 1 + static_cast<long long>(sig() % 500'000);
-    total += monto;
-    lineas.push_back({{"cuenta", otras[sig() % 7]}, {"debe", cobro ? "0.00" : importe(monto)},
-                      {"haber", cobro ? importe(monto) : "0.00"}});
-  }
-  lineas.insert(lineas.begin(), Json{{"cuenta", cuenta_movida}, {"debe", cobro ? importe(total) : "0.00"},
-                                     {"haber", cobro ? "0.00" : importe(total)}});
-  return {{{"id", plataforma::Uuid::v4().texto()},
-           {"fecha", fmt::format("2024-{:02}-{:02}", mes, 1 + sig() % 28)},
-           {"subdiario", diarios[sig() % diarios.size()]},
-           {"glosa", fmt::format("Operación {}", i + 1)},
-           {"lineas", std::move(lineas)}},
-          mes};
-}
-
-// Vouchers [desde, hasta) spread over the sessions, each taking the next one free; the
-// vouchers are appended to the ledger file as they are posted.
-double contabilizar(const std::vector<Equipo*>& equipos, long desde, long hasta,
-                    const std::vector<std::string>& diarios, std::ofstream& diario) {
-  std::atomic<long> siguiente = desde;
-  std::vector<std::string> textos(equipos.size());
-  const auto t = Reloj::now();
-  std::vector<std::thread> hilos;
-  for (std::size_t e = 0; e < equipos.size(); ++e)
-    hilos.emplace_back([&, e] {
-      for (long i; (i = siguiente++) < hasta;) {
-        const Asiento a = generar(i, diarios);
-        equipos[e]->ok("contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", a.mes}, {"datos", a.datos}});
-        std::string fecha = a.datos["fecha"];
-        std::replace(fecha.begin(), fecha.end(), '-', '/');
-        std::string& s = textos[e];
-        s += fecha + " " + a.datos["glosa"].get<std::string>() + "\n";
-        for (const auto& l : a.datos["lineas"]) {
-          const long long d = centavos(l["debe"]), h = centavos(l["haber"]);
-          s += "    " + l["cuenta"].get<std::string>() + "  " + importe(d - h) + " PEN\n";
-        }
-        s += "\n";
-      }
-    });
-  for (auto& h : hilos) h.join();
-  const double s = segundos(t);
-  for (const auto& x : textos) diario << x;
-  diario.flush();
-  return (hasta - desde) / s;
-}
-
-struct Tiempo {
-  double ms;
-  std::size_t vueltas;
-};
 
 // Median of up to five runs, fewer when they are slow.
 template <class F>
-Tiempo milisegundos(F&& f) {
+double milisegundos(F&& f) {
   std::vector<double> v;
   double total = 0;
   while (v.size() < 5 && (v.size() < 1 || total < 10'000)) {
@@ -188,236 +106,485 @@ Tiempo milisegundos(F&& f) {
     total += v.back();
   }
   std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.size()};
+  return v[v.size() / 2];
 }
 
-bool en_path(const std::string& programa) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string p = path;
-  for (std::size_t i = 0, j; i <= p.size(); i = j + 1) {
-    j = p.find(':', i);
-    if (j == std::string::npos) j = p.size();
-    const fs::path f = fs::path(p.substr(i, j - i)) / programa;
-    if (access(f.c_str(), X_OK) == 0) return true;
+// Figures by size and name: a number, or a checksum.
+using Figuras = std::map<std::pair<long, std::string>, std::string>;
+
+Figuras leer_figuras(const fs::path& archivo) {
+  Figuras f;
+  std::ifstream in(archivo);
+  for (std::string l; std::getline(in, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream s(l);
+    long tamano;
+    std::string nombre, valor;
+    if (s >> tamano >> nombre >> valor) f[{tamano, nombre}] = valor;
   }
-  return false;
+  return f;
 }
 
-// The standard output of a program run without a shell; nothing when it fails.
-std::optional<std::string> salida_de(const std::vector<std::string>& argumentos) {
-  int tubo[2];
-  if (pipe(tubo) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    dup2(tubo[1], 1);
-    close(tubo[0]);
-    close(tubo[1]);
-    std::vector<char*> argv;
-    for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(tubo[1]);
-  std::string salida;
-  char buf[65536];
-  for (ssize_t n; (n = read(tubo[0], buf, sizeof buf)) > 0;) salida.append(buf, static_cast<std::size_t>(n));
-  close(tubo[0]);
-  int estado = 0;
-  waitpid(pid, &estado, 0);
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
-  return salida;
-}
+// Voucher i of the bulk load, computed from i alone: 2 to 8 lines, the busy account against
+// the others, dated over the twelve months of 2024 in the four journals. $1..$2 are the
+// vouchers, $3 the journals, $4 the other accounts, $5 the busy one.
+constexpr const char* sql_generar = R"(
+CREATE TEMP TABLE gen_lineas ON COMMIT DROP AS
+WITH v AS (
+  SELECT i, 2 + abs(hashint8extended(i, 1)) % 7 AS n, 1 + abs(hashint8extended(i, 2)) % 12 AS mes,
+         1 + abs(hashint8extended(i, 3)) % 28 AS dia, ($3::text[])[(1 + abs(hashint8extended(i, 4)) % 4)::int] AS diario,
+         abs(hashint8extended(i, 5)) % 3 <> 0 AS cobro
+  FROM generate_series($1::bigint, $2::bigint - 1) i),
+o AS (
+  SELECT v.i, k, ($4::text[])[(1 + abs(hashint8extended(v.i * 16 + k, 6)) % 10)::int] AS cuenta,
+         1 + abs(hashint8extended(v.i * 16 + k, 7)) % 500000 AS centavos
+  FROM v, generate_series(2, v.n) k),
+l AS (
+  SELECT o.i, o.k, o.cuenta, o.centavos, NOT v.cobro AS al_debe FROM o JOIN v USING (i)
+  UNION ALL
+  SELECT v.i, 1, $5, t.total, v.cobro FROM v JOIN (SELECT o.i, sum(o.centavos) AS total FROM o GROUP BY o.i) t USING (i))
+SELECT v.i, v.mes::int AS mes, make_date(2024, v.mes::int, v.dia::int) AS fecha, v.diario, l.k::int AS secuencia,
+       l.cuenta, CASE WHEN l.al_debe THEN (l.centavos / 100.0)::numeric(14, 2) ELSE 0 END AS debe,
+       CASE WHEN l.al_debe THEN 0 ELSE (l.centavos / 100.0)::numeric(14, 2) END AS haber
+FROM l JOIN v USING (i)
+)";
+// $1 the company, $2 the author.
+constexpr const char* sql_cargar_comprobantes = R"(
+INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+SELECT md5('b' || g.i)::uuid, $1, 2024, g.mes, g.fecha, g.diario,
+       coalesce((SELECT max(c.numero) FROM public.comprobantes c
+                 WHERE c.ruc = $1 AND c.ejercicio = 2024 AND c.mes = g.mes AND c.subdiario = g.diario), 0)
+         + row_number() OVER (PARTITION BY g.mes, g.diario ORDER BY g.i),
+       'Operación ' || (g.i + 1), 'PEN', $2::uuid,
+       jsonb_build_object('id', md5('b' || g.i)::uuid, 'fecha', g.fecha, 'subdiario', g.diario,
+                          'glosa', 'Operación ' || (g.i + 1), 'lineas', g.lineas)
+FROM (SELECT i, mes, fecha, diario,
+             jsonb_agg(jsonb_build_object('cuenta', cuenta, 'debe', debe::text, 'haber', haber::text)
+                       ORDER BY secuencia) AS lineas
+      FROM gen_lineas GROUP BY i, mes, fecha, diario) g
+ORDER BY g.i
+)";
+constexpr const char* sql_cargar_partidas = R"(
+INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
+SELECT md5('b' || g.i)::uuid, $1, g.secuencia, g.cuenta, k.descripcion, g.debe, g.haber
+FROM gen_lineas g JOIN empresa_20100000001.plan_cuentas k ON k.codigo = g.cuenta
+ORDER BY g.i, g.secuencia
+)";
+// The first voucher after $1 at which the lines since $1 reach $2.
+constexpr const char* sql_hasta = R"(
+SELECT i + 1 FROM (SELECT i, sum(2 + abs(hashint8extended(i, 1)) % 7) OVER (ORDER BY i) AS n
+                   FROM generate_series($1::bigint, $1::bigint + $2::bigint) i) x
+WHERE n >= $2 LIMIT 1
+)";
 
-using Saldos = std::map<std::string, long long>;  // account → balance in cents, debit positive
+// The books as plain SQL: the same rows, fetched whole.
+constexpr const char* sql_balance_plano = R"(
+SELECT coalesce(k.codigo, s.cuenta) AS cuenta, coalesce(k.descripcion, s.descripcion),
+       coalesce(s.inicial, 0), coalesce(s.debe, 0), coalesce(s.haber, 0),
+       coalesce(s.inicial, 0) + coalesce(s.debe, 0) - coalesce(s.haber, 0) AS final
+FROM empresa_20100000001.plan_cuentas k
+FULL JOIN (SELECT p.cuenta, max(p.descripcion) AS descripcion,
+                  sum(p.debe - p.haber) FILTER (WHERE c.mes < 12) AS inicial,
+                  sum(p.debe) FILTER (WHERE c.mes = 12) AS debe, sum(p.haber) FILTER (WHERE c.mes = 12) AS haber
+           FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
+           WHERE p.ruc = $1 AND c.ejercicio = 2024 AND c.mes <= 12
+           GROUP BY p.cuenta) s ON s.cuenta = k.codigo
+ORDER BY coalesce(k.codigo, s.cuenta) COLLATE "C"
+)";
+constexpr const char* sql_mayor_plano = R"(
+WITH inicial AS (
+  SELECT coalesce(sum(p.debe - p.haber), 0) AS saldo
+  FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
+  WHERE p.ruc = $1 AND p.cuenta = $2 AND c.ejercicio = 2024 AND c.mes < $3)
+SELECT c.id, p.secuencia, c.fecha, c.subdiario, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero, c.glosa,
+       p.debe, p.haber,
+       (SELECT saldo FROM inicial) + sum(p.debe - p.haber) OVER (ORDER BY c.fecha, s.codigo || ' - ' || s.nombre,
+                                                                 c.numero, p.secuencia ROWS UNBOUNDED PRECEDING)
+FROM public.partidas p
+JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
+JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+WHERE p.ruc = $1 AND p.cuenta = $2 AND c.ejercicio = 2024 AND c.mes = $3
+ORDER BY c.fecha, etiqueta, c.numero, p.secuencia
+)";
+constexpr const char* sql_diario_plano = R"(
+SELECT c.id, c.fecha, c.subdiario, c.numero, c.glosa, c.moneda, c.revision, s.codigo, s.nombre,
+       p.secuencia, p.cuenta, p.descripcion, p.anexo, p.referencia, p.debe, p.haber,
+       c.solicitud -> 'lineas' -> (p.secuencia - 1) AS linea
+FROM public.comprobantes c
+JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+JOIN public.partidas p ON p.comprobante = c.id AND p.ruc = c.ruc
+WHERE c.ruc = $1 AND c.ejercicio = 2024 AND c.mes = $2
+ORDER BY c.fecha, s.codigo || ' - ' || s.nombre, c.numero, p.secuencia
+)";
 
-// "account<TAB>amount" (ledger) or "\"account\",\"amount PEN\"" (hledger CSV) lines.
-Saldos leer_saldos(const std::string& texto, bool csv) {
-  Saldos s;
-  std::size_t i = 0;
-  while (i < texto.size()) {
-    std::size_t j = texto.find('\n', i);
-    if (j == std::string::npos) j = texto.size();
-    std::string l = texto.substr(i, j - i);
-    i = j + 1;
-    std::erase(l, '"');
-    const auto sep = l.find(csv ? ',' : '\t');
-    if (sep == std::string::npos || l.substr(0, sep) == "account") continue;
-    if (const long long c = centavos(l.substr(sep + 1)); c != 0) s[l.substr(0, sep)] = c;
-  }
-  return s;
-}
-
-struct Totales {
-  long long deudor = 0, acreedor = 0;
+struct Muestra {
+  Json datos;
+  int mes;
 };
 
-Totales totales(const Saldos& s) {
-  Totales t;
-  for (const auto& [cuenta, c] : s) (c > 0 ? t.deudor : t.acreedor) += c > 0 ? c : -c;
-  return t;
+// Voucher j of a posting sample, five lines as the editor sends them; `serie` keeps the ids
+// of different samples apart.
+Muestra voucher_de_muestra(int serie, int j) {
+  const int mes = 1 + j % 12;
+  Json lineas = Json::array();
+  long long total = 0;
+  for (int k = 0; k < 4; ++k) {
+    const long long c = 100 + (j * 7919LL + k * 104729LL) % 400'000;
+    total += c;
+    lineas.push_back(
+        {{"cuenta", otras[(j + 3 * k) % 10]}, {"debe", "0.00"}, {"haber", fmt::format("{}.{:02}", c / 100, c % 100)}});
+  }
+  lineas.insert(lineas.begin(), Json{{"cuenta", cuenta_movida},
+                                     {"debe", fmt::format("{}.{:02}", total / 100, total % 100)},
+                                     {"haber", "0.00"}});
+  return {{{"id", fmt::format("{:08x}-0000-4000-8000-{:012}", 0x5a000000 + serie, j)},
+           {"fecha", fmt::format("2024-{:02}-{:02}", mes, 1 + j % 28)},
+           {"subdiario", diarios[j % 4]},
+           {"glosa", fmt::format("Muestra {}", j + 1)},
+           {"lineas", std::move(lineas)}},
+          mes};
+}
+
+std::string miles(long n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ",");
+  return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_asientos";
-  const long maximo = argc > 1 ? std::max(10L, std::atol(argv[1])) : tamanos[std::size(tamanos) - 1];
+  long maximo = tamanos[std::size(tamanos) - 1];
+  bool guardar = false;
+  for (int a = 1; a < argc; ++a) {
+    if (std::string(argv[a]) == "--antes") guardar = true;
+    else maximo = std::max(10'000L, std::atol(argv[a]));
+  }
   std::vector<long> medidas;
   for (long t : tamanos)
     if (t <= maximo) medidas.push_back(t);
   if (medidas.empty()) medidas.push_back(maximo);
+  const fs::path archivo_antes = fs::path(ZULK_FUENTES) / "bench" / "asientos_antes.tsv";
+  const Figuras antes = guardar ? Figuras{} : leer_figuras(archivo_antes);
+  Figuras ahora;
 
   const fs::path casa = zulk::bench::carpeta_temporal("asientos");
-
   auto o = zulk::bench::opciones_servidor(casa);
   o.sincronizar = false;
   auto servidor = db::iniciar_servidor_bd(o);
   if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
   auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
   if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
-  auto superusuario = [&](const std::string& sql) {
-    auto c = pool->tomar();
-    if (!c) morir(db::mensaje_de_error(c.error()));
-    auto r = (*c)->ejecutar(sql);
-    if (!r) morir(sql + ": " + db::mensaje_de_error(r.error()));
-    return std::string(r->filas() ? r->texto(0, 0) : "");
+  auto conexion = pool->tomar();
+  if (!conexion) morir(db::mensaje_de_error(conexion.error()));
+  db::Conexion& su = **conexion;
+  auto sql = [&](const std::string& texto, auto&&... args) {
+    auto r = su.ejecutar(texto, args...);
+    if (!r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
+    return std::move(*r);
+  };
+  auto guion = [&](const std::string& texto) {
+    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
   };
   {
-    auto c = pool->tomar();
-    if (!c) morir(db::mensaje_de_error(c.error()));
     const std::string nombre = "usuario0", clave = "clave-" + nombre;
     auto hash = auth::hash_clave_app(clave);
     if (!hash) morir(hash.error());
-    if (auto r = (*c)->ejecutar("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, "
-                                "es_admin) VALUES ($1, $1, $2, true)",
-                                nombre, *hash);
-        !r)
-      morir(db::mensaje_de_error(r.error()));
-    if (auto r = (*c)->ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
-      morir(db::mensaje_de_error(r.error()));
+    sql("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, es_admin) "
+        "VALUES ($1, $1, $2, true)",
+        nombre, *hash);
+    sql("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave));
   }
+  const std::string usuario(sql("SELECT id FROM public.usuarios_sistema").texto(0, 0));
+  const std::string rol(sql("SELECT format('%I', public.zulk_role('usuario0'))").texto(0, 0));
+  // Statistics only where the benchmark takes them, as on a company whose tables were
+  // never analysed: autovacuum stays off.
+  guion("ALTER SYSTEM SET autovacuum = off");
+  guion("SELECT pg_reload_conf()");
 
-  // The administrator on eight computers, each with its own session pool kept for the whole run.
   std::vector<std::unique_ptr<Equipo>> equipos;
   for (int i = 0; i < sesiones; ++i)
     equipos.push_back(std::make_unique<Equipo>(casa / fmt::format("equipo{}", i), o.puerto, pool, "usuario0"));
   Equipo& admin = *equipos[0];
-  admin.ok("crear_empresa",
-           {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"}, {"ejercicio", 2024},
-            {"origen", "archivo"},
-            {"archivo", "10\tEfectivo\n101\tCaja\n1011\tCaja MN\n104\tBancos\n1041\tBanco\n12\tClientes\n121\tF\n"
-                        "1212\tFacturas\n40\tTributos\n401\tGobierno\n4011\tIGV\n42\tProveedores\n421\tF\n"
-                        "4212\tFacturas\n60\tCompras\n601\tM\n6011\tMercaderías\n6012\tOtras\n70\tVentas\n701\tM\n"
-                        "7011\tMercaderías\n"}});
+  admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"},
+                             {"ejercicio", 2024}, {"origen", "base"}});
   for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
-  std::vector<std::string> diarios;
-  for (const auto& s : admin.ok("listar_subdiarios", {{"empresa", ruc}}))
-    if (diarios.size() < 4) diarios.push_back(s["clave"]);
-  const std::string rol = superusuario("SELECT format('%I', public.zulk_role('usuario0'))");
-  std::vector<Equipo*> uno = {&admin}, todos;
-  for (auto& e : equipos) todos.push_back(e.get());
+  // Journal keys and versions made from their codes: the journal's answer lists them.
+  sql("UPDATE public.subdiarios SET clave = CASE WHEN clave ~ '^[0-9a-f-]{36}$' THEN md5(codigo)::uuid::text "
+      "ELSE clave END, version = md5('v' || codigo)::uuid WHERE ruc = $1",
+      ruc);
+  const std::string cuentas(sql(std::string("SELECT count(*) FROM ") + plan).texto(0, 0));
+  // The balance table of this version, if any, is kept by triggers on the lines.
+  const std::string disparadores(
+      sql("SELECT coalesce(string_agg(format('%I', t.tgname), ','), '') FROM pg_trigger t JOIN pg_proc f ON f.oid = t.tgfoid "
+          "WHERE t.tgrelid = 'public.partidas'::regclass AND f.pronamespace = to_regnamespace('zulk_derivados')")
+          .texto(0, 0));
+  std::string texto_diarios = "{", texto_otras = "{";
+  for (const char* d : diarios) texto_diarios += std::string(texto_diarios.size() > 1 ? "," : "") + d;
+  for (const char* c : otras) texto_otras += std::string(texto_otras.size() > 1 ? "," : "") + c;
+  texto_diarios += "}";
+  texto_otras += "}";
+  std::map<std::string, std::string> nombres;
+  {
+    auto r = sql(std::string("SELECT codigo, descripcion FROM ") + plan);
+    for (int f = 0; f < r.filas(); ++f) nombres[std::string(r.texto(f, 0))] = std::string(r.texto(f, 1));
+  }
 
-  const bool hay_ledger = en_path("ledger"), hay_hledger = en_path("hledger");
-  const fs::path archivo = casa / "diario.ledger";
-  std::ofstream diario(archivo);
-  fmt::print("One company, 2024, {} journals, vouchers of 2 to 8 lines dated over 12 months; {} is on every voucher.\n"
-             "Before the reports the tables are analysed, as autovacuum does after a bulk load.\n\n",
-             diarios.size(), cuenta_movida);
+  fmt::print("One company made from \"base\" ({} accounts), 2024, {} journals; vouchers of 2 to 8 lines over 12 months,\n"
+             "{} on the first line of each. Posting: samples of {} five-line vouchers through the command, against\n"
+             "the same vouchers as BEGIN, six INSERTs and COMMIT. Books: median of up to five calls through the\n"
+             "dispatcher, against the plain SQL that fetches the same rows; tables analysed after each bulk load.\n",
+             cuentas, std::size(diarios), cuenta_movida, muestra);
+  if (!guardar && antes.empty()) fmt::print("No saved figures in {}: the column \"before\" stays empty.\n",
+                                            archivo_antes.string());
+  std::fflush(stdout);
+
+  // A statement on the benchmark user's own role, as the command runs it; its time in ms.
+  auto en_la_base = [&](const std::string& consulta, const std::string& limite) {
+    if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+    guion("SET LOCAL statement_timeout = '" + limite + "'; SET LOCAL SESSION AUTHORIZATION " + rol);
+    const auto t = Reloj::now();
+    auto r = su.ejecutar(consulta, std::string(ruc), 2024, mes_consultado, std::string(cuenta_movida));
+    const double ms = segundos(t) * 1000;
+    (void)su.deshacer();
+    return r ? ms : -1.0;
+  };
+  const std::string consulta_balance = "SELECT length(public.balance_comprobacion($1, $2, 12)::text), $3, $4";
+  const std::string consulta_mayor = "SELECT length(public.consulta_mayor($1, $2, $3, $4)::text)";
+  const std::string consulta_diario = "SELECT length(public.consulta_diario($1, $2, $3)), $4";
 
   long vouchers = 0, lineas = 0;
-  for (const long tamano : medidas) {
-    long hasta = vouchers, lineas_hasta = lineas;
-    while (lineas_hasta < tamano) lineas_hasta += lineas_de(hasta++);
-    const long n = hasta - vouchers, solos = std::min(n / 2, muestra_una_sesion);
-    const double vps1 = contabilizar(uno, vouchers, vouchers + solos, diarios, diario);
-    const double vps8 = contabilizar(todos, vouchers + solos, hasta, diarios, diario);
-    vouchers = hasta;
-    lineas = lineas_hasta;
-    superusuario("ANALYZE");
+  for (std::size_t medida = 0; medida < medidas.size(); ++medida) {
+    const long tamano = medidas[medida];
+    const auto t_carga = Reloj::now();
+    while (lineas < tamano) {
+      const long hasta = std::min<long>(
+          vouchers + 50'000, std::stol(std::string(sql(sql_hasta, static_cast<std::int64_t>(vouchers),
+                                                         static_cast<std::int64_t>(tamano - lineas))
+                                                        .texto(0, 0))));
+      if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+      sql(sql_generar, static_cast<std::int64_t>(vouchers), static_cast<std::int64_t>(hasta), texto_diarios,
+          texto_otras, std::string(cuenta_movida));
+      sql(sql_cargar_comprobantes, std::string(ruc), usuario);
+      lineas += sql(sql_cargar_partidas, std::string(ruc)).afectadas();
+      if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
+      vouchers = hasta;
+    }
+    const double s_carga = segundos(t_carga);
+    auto poner = [&](const std::string& nombre, const std::string& valor) { ahora[{tamano, nombre}] = valor; };
+    auto cifra = [&](const std::string& nombre, double v) { poner(nombre, fmt::format("{:.3f}", v)); };
 
+    // Once, on tables never analysed: how the books' plans stand without statistics.
+    if (medida == 0) {
+      cifra("balance_sin_analizar_ms", en_la_base(consulta_balance, "120s"));
+      cifra("mayor_sin_analizar_ms", en_la_base(consulta_mayor, "120s"));
+      cifra("diario_sin_analizar_ms", en_la_base(consulta_diario, "120s"));
+    }
+    guion("ANALYZE");
+
+    // The books through the command, in the database alone, and as plain SQL.
     const Json base = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes_consultado}};
     Json args_mayor = base, args_balance = base;
     args_mayor["cuenta"] = cuenta_movida;
     args_balance["mes"] = 12;
-    Json balance, mayor;
-    std::size_t del_mes = 0, bytes_diario = 0;
-    const Tiempo t_balance = milisegundos([&] { balance = admin.ok("balance_comprobacion", args_balance); });
-    const Tiempo t_mayor = milisegundos([&] { mayor = admin.ok("consulta_mayor", args_mayor); });
-    const Tiempo t_diario = milisegundos([&] {
-      const std::string texto = admin.ok("consulta_diario", base).get<std::string>();
-      bytes_diario = texto.size();
-      del_mes = Json::parse(texto)["comprobantes"].size();
-    });
-
-    // The same journal inside the database alone, as the administrator's role: the rest of the
-    // time above is the command's trip with the text.
-    const Tiempo t_consulta = milisegundos([&] {
-      auto c = pool->tomar();
-      if (!c) morir(db::mensaje_de_error(c.error()));
-      if (auto r = (*c)->comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-      if (auto r = (*c)->ejecutar_guion("SET LOCAL SESSION AUTHORIZATION " + rol); !r)
-        morir(db::mensaje_de_error(r.error()));
-      if (auto r = (*c)->ejecutar("SELECT length(public.consulta_diario($1, 2024, $2))", ruc, mes_consultado); !r)
-        morir(db::mensaje_de_error(r.error()));
-      (void)(*c)->deshacer();
-    });
-
-    Saldos nuestros;
-    for (const auto& c : balance["cuentas"])
-      if (const long long s = centavos(c["final_deudor"]) - centavos(c["final_acreedor"]); s != 0)
-        nuestros[c["cuenta"]] = s;
-    const Totales t = totales(nuestros);
-
-    fmt::print("== {} journal lines: {} vouchers, database {}\n", lineas, vouchers,
-               superusuario("SELECT pg_size_pretty(pg_database_size('zulk'))"));
-    fmt::print("  posting, 1 session:  {:8.0f} vouchers/s ({} vouchers)\n", vps1, solos);
-    fmt::print("  posting, {} sessions: {:8.0f} vouchers/s ({} vouchers)\n", sesiones, vps8, n - solos);
-    fmt::print("  trial balance to month 12:      {:9.1f} ms ({} accounts; median of {})\n", t_balance.ms,
-               balance["cuentas"].size(), t_balance.vueltas);
-    fmt::print("  ledger of {}, month {}:        {:9.1f} ms ({} movements; median of {})\n", cuenta_movida,
-               mes_consultado, t_mayor.ms, mayor["movimientos"].size(), t_mayor.vueltas);
-    fmt::print("  journal of month {}:             {:9.1f} ms ({} vouchers, {} kB of JSON; median of {})\n",
-               mes_consultado, t_diario.ms, del_mes, bytes_diario >> 10, t_diario.vueltas);
-    fmt::print("    of which in the database:      {:9.1f} ms (median of {})\n", t_consulta.ms, t_consulta.vueltas);
-    fmt::print("  balances, Zulk:    debit {} PEN, credit {} PEN ({} accounts)\n", importe(t.deudor),
-               importe(t.acreedor), nuestros.size());
-    auto comparar = [&](const char* nombre, bool hay, const std::vector<std::string>& orden, bool csv) {
-      if (!hay) {
-        fmt::print("  balances, {}: not on PATH\n", nombre);
-        return;
-      }
-      const auto t0 = Reloj::now();
-      const auto salida = salida_de(orden);
-      const double s = segundos(t0);
-      if (!salida) {
-        fmt::print("  balances, {}: failed\n", nombre);
-        return;
-      }
-      const Saldos suyos = leer_saldos(*salida, csv);
-      const Totales u = totales(suyos);
-      fmt::print("  balances, {}: debit {} PEN, credit {} PEN ({} accounts, {:.1f} s) · equal to Zulk: {}\n",
-                 nombre, importe(u.deudor), importe(u.acreedor), suyos.size(), s, suyos == nuestros ? "yes" : "NO");
+    std::string balance, mayor, diario;
+    cifra("balance_ms", milisegundos([&] { balance = admin.texto("balance_comprobacion", args_balance); }));
+    cifra("mayor_ms", milisegundos([&] { mayor = admin.texto("consulta_mayor", args_mayor); }));
+    cifra("diario_ms", milisegundos([&] { diario = admin.texto("consulta_diario", base); }));
+    cifra("balance_bd_ms", milisegundos([&] { en_la_base(consulta_balance, "0"); }));
+    cifra("mayor_bd_ms", milisegundos([&] { en_la_base(consulta_mayor, "0"); }));
+    cifra("diario_bd_ms", milisegundos([&] { en_la_base(consulta_diario, "0"); }));
+    std::optional<db::Resultado> plano;
+    cifra("balance_plano_ms", milisegundos([&] { plano = sql(sql_balance_plano, std::string(ruc)); }));
+    const int filas_balance = plano->filas();
+    long long debe_plano = 0, haber_plano = 0;
+    auto centavos = [](std::string_view t) {
+      const auto punto = t.find('.');
+      const bool negativo = !t.empty() && t[0] == '-';
+      long long e = std::stoll(std::string(t.substr(negativo ? 1 : 0, punto - (negativo ? 1 : 0))));
+      long long c = e * 100 + (punto == std::string_view::npos ? 0 : std::stoll(std::string(t.substr(punto + 1, 2))));
+      return negativo ? -c : c;
     };
-    comparar("ledger ", hay_ledger,
-             {"ledger", "-f", archivo.string(), "balance", "--flat", "--no-total", "--format",
-              "%(account)\t%(quantity(scrub(display_total)))\n"},
-             false);
-    comparar("hledger", hay_hledger, {"hledger", "-f", archivo.string(), "balance", "--flat", "--no-total", "-O", "csv"},
-             true);
+    for (int f = 0; f < filas_balance; ++f) {
+      debe_plano += centavos(plano->texto(f, 3));
+      haber_plano += centavos(plano->texto(f, 4));
+    }
+    cifra("mayor_plano_ms", milisegundos([&] {
+            plano = sql(sql_mayor_plano, std::string(ruc), std::string(cuenta_movida), mes_consultado);
+          }));
+    const int filas_mayor = plano->filas();
+    const std::string final_plano = filas_mayor ? std::string(plano->texto(filas_mayor - 1, 9)) : "0.00";
+    cifra("diario_plano_ms", milisegundos([&] { plano = sql(sql_diario_plano, std::string(ruc), mes_consultado); }));
+    const int filas_diario = plano->filas();
+    plano.reset();
+
+    const Json j_balance = Json::parse(balance), j_mayor = Json::parse(mayor);
+    const Json j_diario = Json::parse(Json::parse(diario).get<std::string>());
+    std::size_t lineas_diario = 0;
+    for (const auto& c : j_diario["comprobantes"]) lineas_diario += c["lineas"].size();
+    poner("balance_md5", md5(balance));
+    poner("mayor_md5", md5(mayor));
+    poner("diario_md5", md5(Json::parse(diario).get<std::string>()));
+    const bool balance_igual = static_cast<int>(j_balance["cuentas"].size()) == filas_balance &&
+                               centavos(j_balance["totales"]["debe"].get<std::string>()) == debe_plano &&
+                               centavos(j_balance["totales"]["haber"].get<std::string>()) == haber_plano;
+    const bool mayor_igual = static_cast<int>(j_mayor["movimientos"].size()) == filas_mayor &&
+                             centavos(j_mayor["final"].get<std::string>()) == centavos(final_plano);
+    const bool diario_igual = lineas_diario == static_cast<std::size_t>(filas_diario);
+
+    // Posting: one session, eight sessions, the balance table's share, and the raw voucher.
+    auto postear = [&](const std::vector<Equipo*>& quienes, int serie, int n) {
+      std::atomic<int> siguiente = 0;
+      const auto t = Reloj::now();
+      std::vector<std::thread> hilos;
+      for (Equipo* e : quienes)
+        hilos.emplace_back([&, e] {
+          for (int j; (j = siguiente++) < n;) {
+            const Muestra m = voucher_de_muestra(serie, j);
+            e->texto("contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", m.mes}, {"datos", m.datos}});
+          }
+        });
+      for (auto& h : hilos) h.join();
+      return segundos(t);
+    };
+    const int s = static_cast<int>(medida) * 16;
+    std::vector<Equipo*> uno = {&admin}, todos;
+    for (auto& e : equipos) todos.push_back(e.get());
+    cifra("contabilizar_ms", postear(uno, s + 1, muestra) * 1000 / muestra);
+    cifra("contabilizar_8_vps", muestra / postear(todos, s + 2, muestra));
+    if (!disparadores.empty()) {
+      // The balance triggers' share: the same sample, in rounds with and without them.
+      auto alterar = [&](const std::string& accion) {
+        std::string t = "ALTER TABLE public.partidas ";
+        std::stringstream nombres_t(disparadores);
+        bool primero = true;
+        for (std::string n; std::getline(nombres_t, n, ',');) {
+          t += (primero ? "" : ", ") + accion + " TRIGGER " + n;
+          primero = false;
+        }
+        return t;
+      };
+      double con = 0, sin = 0;
+      for (int vuelta = 0; vuelta < 4; ++vuelta) {
+        con += postear(uno, s + 3 + vuelta, muestra / 4);
+        guion(alterar("DISABLE"));
+        sin += postear(uno, s + 7 + vuelta, muestra / 4);
+        guion(alterar("ENABLE"));
+      }
+      cifra("saldos_ms", (con - sin) * 1000 / muestra);
+      sql("SELECT zulk_derivados.rehacer_saldos($1)", std::string(ruc));
+    }
+    {
+      std::map<std::pair<int, std::string>, int> ultimos;
+      auto r = sql("SELECT mes, subdiario, max(numero) FROM public.comprobantes WHERE ruc = $1 GROUP BY 1, 2",
+                   std::string(ruc));
+      for (int f = 0; f < r.filas(); ++f)
+        ultimos[{static_cast<int>(*r.entero(f, 0)), std::string(r.texto(f, 1))}] = static_cast<int>(*r.entero(f, 2));
+      const auto t = Reloj::now();
+      for (int j = 0; j < muestra; ++j) {
+        const Muestra m = voucher_de_muestra(s + 15, j);
+        const std::string diario_m = m.datos["subdiario"];
+        if (auto x = su.comenzar(); !x) morir(db::mensaje_de_error(x.error()));
+        sql("INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, "
+            "solicitud) VALUES ($1::uuid, $2, 2024, $3, $4::date, $5, $6, $7, 'PEN', $8::uuid, $9::jsonb)",
+            m.datos["id"].get<std::string>(), std::string(ruc), m.mes, m.datos["fecha"].get<std::string>(), diario_m,
+            ++ultimos[{m.mes, diario_m}], std::string("Directo ") + std::to_string(j + 1), usuario, m.datos.dump());
+        int k = 0;
+        for (const auto& l : m.datos["lineas"]) {
+          const std::string c = l["cuenta"];
+          sql("INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber) "
+              "VALUES ($1::uuid, $2, $3, $4, $5, $6::numeric, $7::numeric)",
+              m.datos["id"].get<std::string>(), std::string(ruc), ++k, c, nombres[c], l["debe"].get<std::string>(),
+              l["haber"].get<std::string>());
+        }
+        if (auto x = su.confirmar(); !x) morir(db::mensaje_de_error(x.error()));
+      }
+      cifra("directo_ms", segundos(t) * 1000 / muestra);
+    }
+    // The samples go, so that the next size's books are the saved run's books.
+    guion("DELETE FROM public.historial_comprobantes h USING public.comprobantes c WHERE c.id = h.comprobante "
+          "AND (c.glosa LIKE 'Muestra %' OR c.glosa LIKE 'Directo %'); "
+          "DELETE FROM public.partidas p USING public.comprobantes c WHERE c.id = p.comprobante "
+          "AND (c.glosa LIKE 'Muestra %' OR c.glosa LIKE 'Directo %'); "
+          "DELETE FROM public.comprobantes c WHERE c.glosa LIKE 'Muestra %' OR c.glosa LIKE 'Directo %'");
+
+    // The table: now, before (the saved run), the plain figure, now against plain, the target.
+    auto valor = [](const Figuras& f, long t, const std::string& n) -> std::optional<double> {
+      auto i = f.find({t, n});
+      if (i == f.end()) return std::nullopt;
+      try {
+        return std::stod(i->second);
+      } catch (...) {
+        return std::nullopt;
+      }
+    };
+    auto celda = [](std::optional<double> v, const char* forma = "{:10.1f}") {
+      return v && *v >= 0 ? fmt::format(fmt::runtime(forma), *v) : fmt::format("{:>10}", v ? "> 120 s" : "—");
+    };
+    fmt::print("\n== {} journal lines, {} vouchers; database {} (bulk load {:.0f} s)\n", miles(lineas),
+               miles(vouchers), sql("SELECT pg_size_pretty(pg_database_size('zulk'))").texto(0, 0), s_carga);
+    fmt::print("  {:<44}{:>10}{:>10}{:>10}{:>9}  {}\n", "", "now", "before", "plain", "ratio", "target");
+    auto fila = [&](const std::string& que, const std::string& nombre, const std::string& nombre_plano, double meta,
+                    const char* forma = "{:10.1f}") {
+      const auto v = valor(ahora, tamano, nombre), b = valor(antes, tamano, nombre),
+                 p = nombre_plano.empty() ? std::nullopt : valor(ahora, tamano, nombre_plano);
+      std::string razon = "", juicio = "";
+      if (v && p && *p > 0) razon = fmt::format("{:8.2f}×", *v / *p);
+      if (meta > 0 && v && p && *p > 0) juicio = fmt::format("≤ {:.1f}× {}", meta, *v / *p <= meta ? "met" : "MISSED");
+      fmt::print("  {:<44}{}{}{}{:>9}  {}\n", que, celda(v, forma), celda(b, forma),
+                 p ? celda(p, forma) : fmt::format("{:>10}", ""), razon, juicio);
+    };
+    fila("posting, 1 session, ms a voucher", "contabilizar_ms", "directo_ms", 1.5, "{:10.2f}");
+    {
+      const auto v = valor(ahora, tamano, "contabilizar_ms"), b = valor(antes, tamano, "contabilizar_ms");
+      const auto p = valor(ahora, tamano, "directo_ms");
+      fmt::print("  {:<44}{}{}{}\n", "  vouchers a second", celda(v ? std::optional(1000 / *v) : std::nullopt, "{:10.0f}"),
+                 celda(b ? std::optional(1000 / *b) : std::nullopt, "{:10.0f}"),
+                 celda(p ? std::optional(1000 / *p) : std::nullopt, "{:10.0f}"));
+    }
+    fila("posting, 8 sessions, vouchers a second", "contabilizar_8_vps", "", 0, "{:10.0f}");
+    if (!disparadores.empty()) {
+      const auto v = valor(ahora, tamano, "saldos_ms");
+      fmt::print("  {:<44}{}{:>20}{:>9}  ≤ 0.3 ms {}\n", "  of which the balance table, ms a voucher", celda(v, "{:10.3f}"),
+                 "", "", v && *v <= 0.3 ? "met" : "MISSED");
+    }
+    fila("trial balance to month 12, ms", "balance_ms", "balance_plano_ms", 1.0);
+    fila("  in the database", "balance_bd_ms", "balance_plano_ms", 0);
+    fila(fmt::format("ledger of {}, month {}, ms", cuenta_movida, mes_consultado), "mayor_ms", "mayor_plano_ms", 1.5);
+    fila("  in the database", "mayor_bd_ms", "mayor_plano_ms", 0);
+    fila(fmt::format("journal of month {}, ms", mes_consultado), "diario_ms", "diario_plano_ms", 2.5);
+    fila("  in the database", "diario_bd_ms", "diario_plano_ms", 0);
+    if (medida == 0) {
+      fila("trial balance, tables never analysed, ms", "balance_sin_analizar_ms", "", 0);
+      fila("ledger, tables never analysed, ms", "mayor_sin_analizar_ms", "", 0);
+      fila("journal, tables never analysed, ms", "diario_sin_analizar_ms", "", 0);
+    }
+    fmt::print("  sizes: trial balance {} accounts; ledger {} movements; journal {} vouchers, {} lines, {} kB of JSON\n",
+               j_balance["cuentas"].size(), j_mayor["movimientos"].size(), j_diario["comprobantes"].size(), lineas_diario,
+               Json::parse(diario).get<std::string>().size() >> 10);
+    fmt::print("  same rows and totals as the plain SQL: trial balance {}, ledger {}, journal {}\n",
+               balance_igual ? "yes" : "NO", mayor_igual ? "yes" : "NO", diario_igual ? "yes" : "NO");
+    for (const char* libro : {"balance_md5", "mayor_md5", "diario_md5"}) {
+      const auto b = antes.find({tamano, libro});
+      fmt::print("  {:<12} {}  {}\n", libro, ahora[{tamano, libro}],
+                 b == antes.end() ? "(no saved answer)"
+                                  : (b->second == ahora[{tamano, libro}] ? "same as before" : "DIFFERS FROM BEFORE"));
+    }
     std::fflush(stdout);
   }
-  diario.close();
 
+  if (guardar) {
+    std::ofstream out(archivo_antes);
+    out << "# bench_asientos --antes: size (journal lines), figure, value\n";
+    for (const auto& [clave, v] : ahora) out << clave.first << '\t' << clave.second << '\t' << v << '\n';
+    fmt::print("\nfigures saved in {}\n", archivo_antes.string());
+  }
   equipos.clear();
+  conexion = std::unexpected(db::ErrorBd{});
   pool.reset();
   (void)(*servidor)->detener();
-  // The server goes; the journal file stays for anyone who wants to run the tools again.
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(casa, ec))
-    if (e.path() != archivo) fs::remove_all(e.path(), ec);
-  fmt::print("\nledger-format journal kept: {} ({} kB)\n", archivo.string(), fs::file_size(archivo, ec) >> 10);
+  fs::remove_all(casa, ec);
   return 0;
 }
