@@ -1,5 +1,6 @@
 -- The SIRE month lock and its trail tables: public.periodos.cerrado_sire, public.sire_abierto,
--- public.sire_proteger_mes with the bloquear_mes_sire triggers, public.sire_soportes,
+-- public.sire_proteger_mes with the bloquear_mes_sire triggers (and olvidar_meses_sire on the
+-- periods, for the months the lock remembers), public.sire_soportes,
 -- public.sire_historial and public.sire_anotados.
 
 ALTER TABLE public.periodos ADD COLUMN IF NOT EXISTS cerrado_sire boolean NOT NULL DEFAULT false;
@@ -24,6 +25,9 @@ $$;
 REVOKE ALL ON FUNCTION public.sire_abierto(text, integer, integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_abierto(text, integer, integer) FROM zulk_operadores;
 
+-- A month found open stays open for the rest of the transaction (sire_abierto holds its row
+-- FOR SHARE, and a change of cerrado_sire forgets what was found): the lines of a voucher, and
+-- the vouchers of a month, are looked at once, not once per row.
 CREATE OR REPLACE FUNCTION public.sire_proteger_mes()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER
@@ -32,28 +36,42 @@ AS $$
 DECLARE
   v_fila jsonb;
   v_mes record;
+  v_clave text;
 BEGIN
-  FOREACH v_fila IN ARRAY ARRAY[CASE WHEN TG_OP IN ('UPDATE', 'DELETE') THEN to_jsonb(OLD) END,
-                                CASE WHEN TG_OP IN ('INSERT', 'UPDATE') THEN to_jsonb(NEW) END] LOOP
-    CONTINUE WHEN v_fila IS NULL;
-    IF TG_TABLE_NAME = 'partidas' THEN
-      FOR v_mes IN SELECT c.ruc, c.ejercicio, c.mes FROM public.comprobantes c
-                   WHERE c.id = (v_fila ->> 'comprobante')::uuid LOOP
-        PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
-      END LOOP;
-    ELSIF TG_TABLE_NAME = 'documentos_asientos' THEN
-      FOR v_mes IN SELECT c.ruc, c.ejercicio, c.mes FROM public.comprobantes c
-                   WHERE c.id = (v_fila ->> 'comprobante')::uuid LOOP
-        PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
-      END LOOP;
-      FOR v_mes IN SELECT d.ruc, d.ejercicio, d.mes FROM public.documentos_tributarios d
-                   WHERE d.id = (v_fila ->> 'documento')::uuid LOOP
-        PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
-      END LOOP;
-    ELSE
-      PERFORM public.sire_abierto(v_fila ->> 'ruc', (v_fila ->> 'ejercicio')::integer, (v_fila ->> 'mes')::integer);
-    END IF;
-  END LOOP;
+  IF TG_TABLE_NAME IN ('partidas', 'comprobantes') THEN
+    FOR i IN 1 .. 2 LOOP
+      CONTINUE WHEN (i = 1 AND TG_OP = 'INSERT') OR (i = 2 AND TG_OP = 'DELETE');
+      IF TG_TABLE_NAME = 'partidas' THEN
+        v_clave := CASE WHEN i = 1 THEN OLD.comprobante ELSE NEW.comprobante END;
+        CONTINUE WHEN v_clave = current_setting('zulk.sire_comprobante', true);
+        FOR v_mes IN SELECT c.ruc, c.ejercicio, c.mes FROM public.comprobantes c WHERE c.id = v_clave::uuid LOOP
+          PERFORM public.sire_mes_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
+        END LOOP;
+        PERFORM set_config('zulk.sire_comprobante', v_clave, true);
+      ELSIF i = 1 THEN
+        PERFORM public.sire_mes_abierto(OLD.ruc, OLD.ejercicio, OLD.mes);
+      ELSE
+        PERFORM public.sire_mes_abierto(NEW.ruc, NEW.ejercicio, NEW.mes);
+      END IF;
+    END LOOP;
+  ELSE
+    FOREACH v_fila IN ARRAY ARRAY[CASE WHEN TG_OP IN ('UPDATE', 'DELETE') THEN to_jsonb(OLD) END,
+                                  CASE WHEN TG_OP IN ('INSERT', 'UPDATE') THEN to_jsonb(NEW) END] LOOP
+      CONTINUE WHEN v_fila IS NULL;
+      IF TG_TABLE_NAME = 'documentos_asientos' THEN
+        FOR v_mes IN SELECT c.ruc, c.ejercicio, c.mes FROM public.comprobantes c
+                     WHERE c.id = (v_fila ->> 'comprobante')::uuid LOOP
+          PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
+        END LOOP;
+        FOR v_mes IN SELECT d.ruc, d.ejercicio, d.mes FROM public.documentos_tributarios d
+                     WHERE d.id = (v_fila ->> 'documento')::uuid LOOP
+          PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
+        END LOOP;
+      ELSE
+        PERFORM public.sire_abierto(v_fila ->> 'ruc', (v_fila ->> 'ejercicio')::integer, (v_fila ->> 'mes')::integer);
+      END IF;
+    END LOOP;
+  END IF;
   IF TG_OP = 'DELETE' THEN
     RETURN OLD;
   END IF;
@@ -62,6 +80,40 @@ END
 $$;
 REVOKE ALL ON FUNCTION public.sire_proteger_mes() FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_proteger_mes() FROM zulk_operadores;
+
+-- public.sire_abierto, remembered for the transaction as the last month found open.
+CREATE OR REPLACE FUNCTION public.sire_mes_abierto(empresa text, anio integer, periodo integer)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_mes text := empresa || '/' || anio || '/' || periodo;
+BEGIN
+  IF v_mes IS DISTINCT FROM current_setting('zulk.sire_mes', true) THEN
+    PERFORM public.sire_abierto(empresa, anio, periodo);
+    PERFORM set_config('zulk.sire_mes', v_mes, true);
+  END IF;
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_mes_abierto(text, integer, integer) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_mes_abierto(text, integer, integer) FROM zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.sire_olvidar_meses()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  PERFORM set_config('zulk.sire_mes', '', true);
+  PERFORM set_config('zulk.sire_comprobante', '', true);
+  RETURN NULL;
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_olvidar_meses() FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_olvidar_meses() FROM zulk_operadores;
+CREATE OR REPLACE TRIGGER olvidar_meses_sire AFTER INSERT OR UPDATE OF cerrado_sire ON public.periodos
+  FOR EACH STATEMENT EXECUTE FUNCTION public.sire_olvidar_meses();
 
 -- Tables that do not exist yet get their trigger at the first start after they appear.
 DO $$

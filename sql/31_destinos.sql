@@ -1,7 +1,7 @@
 -- Destination rules and their calculation: public.regla_destino, public.validar_reparto,
--- public.es_destino, public.guardar_destinos, public.lineas_destino (the calculation over
--- origin lines), and, once the voucher tables exist, public.calcular_destinos and
--- public.insertar_destinos.
+-- public.cuentas_destino with public.es_destino, public.guardar_destinos,
+-- public.lineas_destino (the calculation over origin lines), and, once the voucher tables
+-- exist, public.calcular_destinos and public.insertar_destinos.
 
 -- The rule of a sheet: its reparto, else the legacy pair at 100 %, else none.
 CREATE OR REPLACE FUNCTION public.regla_destino(f jsonb)
@@ -78,20 +78,34 @@ $$;
 REVOKE ALL ON FUNCTION public.validar_reparto(text, text, jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.validar_reparto(text, text, jsonb) FROM zulk_operadores;
 
-CREATE OR REPLACE FUNCTION public.es_destino(empresa text, codigo text)
-RETURNS boolean
+-- The accounts the chart's destination rules charge or credit, read in one pass.
+CREATE OR REPLACE FUNCTION public.cuentas_destino(empresa text)
+RETURNS text[]
 LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog
 AS $$
 DECLARE
-  v_es boolean;
+  v_cuentas text[];
 BEGIN
-  EXECUTE format('SELECT EXISTS (SELECT FROM %I.plan_cuentas c '
+  -- Only a sheet with one of these keys has a rule (public.regla_destino).
+  EXECUTE format('SELECT coalesce(array_agg(DISTINCT x.cuenta), ''{}'') FROM %I.plan_cuentas c '
                  'CROSS JOIN LATERAL jsonb_array_elements(public.regla_destino(c.configuracion)) r(par) '
-                 'WHERE r.par ->> ''cargo'' = $1 OR r.par ->> ''abono'' = $1)', public.esquema_de(empresa))
-    INTO v_es USING codigo;
-  RETURN v_es;
+                 'CROSS JOIN LATERAL (VALUES (r.par ->> ''cargo''), (r.par ->> ''abono'')) x(cuenta) '
+                 'WHERE c.configuracion ?| ARRAY[''reparto'', ''cargo''] AND x.cuenta IS NOT NULL',
+                 public.esquema_de(empresa))
+    INTO v_cuentas;
+  RETURN v_cuentas;
 END
+$$;
+REVOKE ALL ON FUNCTION public.cuentas_destino(text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.cuentas_destino(text) FROM zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.es_destino(empresa text, codigo text)
+RETURNS boolean
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT codigo = ANY (public.cuentas_destino(empresa))
 $$;
 REVOKE ALL ON FUNCTION public.es_destino(text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.es_destino(text, text) FROM zulk_operadores;
@@ -265,17 +279,22 @@ BEGIN
     AS $cuerpo$
     DECLARE
       v_base integer := coalesce(jsonb_array_length(c.solicitud -> 'lineas'), 0);
-      v_esquema text := public.esquema_de(c.ruc);
-      f record;
-      v_descripcion text;
+      v_filas integer;
     BEGIN
-      FOR f IN SELECT e.value, e.ordinality FROM jsonb_array_elements(filas) WITH ORDINALITY e ORDER BY e.ordinality LOOP
-        EXECUTE format('SELECT p.descripcion FROM %I.plan_cuentas p WHERE p.codigo = $1', v_esquema)
-          INTO STRICT v_descripcion USING f.value ->> 'cuenta';
-        INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
-        VALUES (c.id, c.ruc, v_base + f.ordinality, f.value ->> 'cuenta', v_descripcion,
-                (f.value ->> 'debe')::numeric, (f.value ->> 'haber')::numeric);
-      END LOOP;
+      IF jsonb_array_length(filas) = 0 THEN
+        RETURN;
+      END IF;
+      EXECUTE format('INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber) '
+                     'SELECT $1, $2, $3 + f.n, f.v ->> ''cuenta'', p.descripcion, (f.v ->> ''debe'')::numeric, '
+                     '(f.v ->> ''haber'')::numeric '
+                     'FROM jsonb_array_elements($4) WITH ORDINALITY f(v, n) JOIN %I.plan_cuentas p ON p.codigo = f.v ->> ''cuenta'' '
+                     'ORDER BY f.n', public.esquema_de(c.ruc))
+        USING c.id, c.ruc, v_base, filas;
+      GET DIAGNOSTICS v_filas = ROW_COUNT;
+      -- Every destination account is in the chart; a missing one fails as a lookup would.
+      IF v_filas <> jsonb_array_length(filas) THEN
+        RAISE EXCEPTION USING ERRCODE = 'no_data_found', MESSAGE = 'query returned no rows';
+      END IF;
     END
     $cuerpo$
   $def$;

@@ -1,6 +1,6 @@
 -- Destination verification, the parts posting and deletion rely on: the column
 -- public.periodos.auditoria_destinos, public.destinos_auditados, public.destino_auditado,
--- public.exigir_sin_enlaces and public.validar_amarre.
+-- public.motivo_con_enlaces with its guard public.exigir_sin_enlaces, and public.validar_amarre.
 
 ALTER TABLE public.periodos ADD COLUMN IF NOT EXISTS auditoria_destinos jsonb;
 DO $$
@@ -39,21 +39,37 @@ $$;
 REVOKE ALL ON FUNCTION public.destino_auditado(text, uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.destino_auditado(text, uuid) FROM zulk_operadores;
 
+-- Why the voucher may not change, or null: an audited historical reconciliation protects it,
+-- or a monthly reconciliation links it.
+CREATE OR REPLACE FUNCTION public.motivo_con_enlaces(c public.comprobantes)
+RETURNS text
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT CASE
+           WHEN public.destino_auditado(c.ruc, c.id)
+             THEN 'El comprobante pertenece a una conciliación histórica. Revisa su constancia y los ajustes del período abierto'
+           WHEN c.solicitud ? 'enlacesDestino'
+                OR EXISTS (SELECT FROM public.comprobantes v
+                           WHERE v.ruc = c.ruc AND v.solicitud ? 'enlacesDestino'
+                             AND jsonb_typeof(v.solicitud -> 'enlacesDestino') = 'array'
+                             AND v.solicitud -> 'enlacesDestino' @> jsonb_build_array(jsonb_build_object('origen', c.id::text)))
+             THEN 'El asiento participa en una conciliación. Desvincula el amarre o revierte el consolidado en Conciliación mensual'
+         END
+$$;
+REVOKE ALL ON FUNCTION public.motivo_con_enlaces(public.comprobantes) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.motivo_con_enlaces(public.comprobantes) FROM zulk_operadores;
+
 CREATE OR REPLACE FUNCTION public.exigir_sin_enlaces(c public.comprobantes)
 RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog
 AS $$
+DECLARE
+  v_motivo text := public.motivo_con_enlaces(c);
 BEGIN
-  IF public.destino_auditado(c.ruc, c.id) THEN
-    RAISE EXCEPTION 'El comprobante pertenece a una conciliación histórica. Revisa su constancia y los ajustes del período abierto';
-  END IF;
-  IF c.solicitud ? 'enlacesDestino'
-     OR EXISTS (SELECT FROM public.comprobantes v
-                WHERE v.ruc = c.ruc AND v.solicitud ? 'enlacesDestino'
-                  AND jsonb_typeof(v.solicitud -> 'enlacesDestino') = 'array'
-                  AND v.solicitud -> 'enlacesDestino' @> jsonb_build_array(jsonb_build_object('origen', c.id::text))) THEN
-    RAISE EXCEPTION 'El asiento participa en una conciliación. Desvincula el amarre o revierte el consolidado en Conciliación mensual';
+  IF v_motivo IS NOT NULL THEN
+    RAISE EXCEPTION '%', v_motivo;
   END IF;
 END
 $$;

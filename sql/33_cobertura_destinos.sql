@@ -2,7 +2,8 @@
 -- public.familia_destino, public.pares_destino, public.traslados_sueltos,
 -- public.traslados_desde, public.reservas_destino, the manual binding public.conciliar_amarre,
 -- and public.destinos_inmediatos over them (replacing the mode-only filter); the checks after
--- posting, and public.regularizar_destinos, which rewrites a month's automatic lines.
+-- posting (with the index public.comprobantes_por_documento on the document identity), and
+-- public.regularizar_destinos, which rewrites a month's automatic lines.
 
 -- "Today" in Lima; a test or a support session may fix it with the setting zulk.hoy.
 CREATE OR REPLACE FUNCTION public.hoy_lima()
@@ -61,7 +62,8 @@ REVOKE ALL ON FUNCTION public.pares_destino(jsonb) FROM zulk_operadores;
 
 -- Loose transfers of a month, paired cent by cent: each line occupies an interval of its
 -- side's running total, and a cargo-type and an abono-type line move their overlap together.
-CREATE OR REPLACE FUNCTION public.traslados_sueltos(empresa text, anio integer, periodo integer)
+-- Each voucher is paired on its own, so `solo` may name the one voucher of interest.
+CREATE OR REPLACE FUNCTION public.traslados_sueltos(empresa text, anio integer, periodo integer, solo uuid)
 RETURNS TABLE (id uuid, cargo text, abono text, centro text, inverso boolean, monto numeric)
 LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog
@@ -74,7 +76,7 @@ BEGIN
       FROM %I.plan_cuentas p CROSS JOIN LATERAL jsonb_array_elements(public.regla_destino(p.configuracion)) r),
     cands AS (
       SELECT c.id, c.solicitud FROM public.comprobantes c
-      WHERE c.ruc = $1 AND c.ejercicio = $2 AND c.mes = $3
+      WHERE c.ruc = $1 AND c.ejercicio = $2 AND c.mes = $3 AND ($4 IS NULL OR c.id = $4)
         AND NOT c.solicitud ?| ARRAY['enlacesDestino', 'amarre', 'consolidadoDestino', 'independienteDestino']
         AND coalesce(jsonb_array_length(CASE WHEN jsonb_typeof(c.solicitud -> 'destinos') = 'array'
                                              THEN c.solicitud -> 'destinos' END), 0) = 0
@@ -104,8 +106,18 @@ BEGIN
     FROM tramos a JOIN tramos b ON b.id = a.id AND b.fam = a.fam AND b.inv = a.inv AND NOT b.es_cargo
     WHERE a.es_cargo AND least(a.hasta, b.hasta) > greatest(a.desde, b.desde)
     GROUP BY a.id, a.cuenta, b.cuenta, a.centro, a.inv
-  $q$, public.esquema_de(empresa)) USING empresa, anio, periodo;
+  $q$, public.esquema_de(empresa)) USING empresa, anio, periodo, solo;
 END
+$$;
+REVOKE ALL ON FUNCTION public.traslados_sueltos(text, integer, integer, uuid) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.traslados_sueltos(text, integer, integer, uuid) FROM zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.traslados_sueltos(empresa text, anio integer, periodo integer)
+RETURNS TABLE (id uuid, cargo text, abono text, centro text, inverso boolean, monto numeric)
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT * FROM public.traslados_sueltos(empresa, anio, periodo, NULL)
 $$;
 REVOKE ALL ON FUNCTION public.traslados_sueltos(text, integer, integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.traslados_sueltos(text, integer, integer) FROM zulk_operadores;
@@ -590,6 +602,24 @@ $$;
 REVOKE ALL ON FUNCTION public.panorama_destinos(text, integer, integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.panorama_destinos(text, integer, integer) FROM zulk_operadores;
 
+-- The vouchers of one tax document, found by its identity rather than recomputed over the
+-- company's vouchers. The index is made again whenever public.clave_compra (of the tax
+-- documents' script) changes: its comment holds the definition it was built on.
+DO $bloque$
+DECLARE
+  v_huella text := md5(pg_get_functiondef('public.clave_compra(jsonb)'::regprocedure));
+BEGIN
+  IF to_regclass('public.comprobantes_por_documento') IS NOT NULL
+     AND obj_description(to_regclass('public.comprobantes_por_documento'), 'pg_class') IS DISTINCT FROM v_huella THEN
+    DROP INDEX public.comprobantes_por_documento;
+  END IF;
+  CREATE INDEX IF NOT EXISTS comprobantes_por_documento
+    ON public.comprobantes (ruc, public.clave_compra(solicitud -> 'documentoComun'))
+    WHERE solicitud ? 'documentoComun';
+  EXECUTE format('COMMENT ON INDEX public.comprobantes_por_documento IS %L', v_huella);
+END
+$bloque$;
+
 -- Another voucher of the same tax document already carries this destination pair.
 CREATE OR REPLACE FUNCTION public.verificar_amarre_externo(c public.comprobantes)
 RETURNS void
@@ -642,6 +672,7 @@ AS $$
 DECLARE
   v_esquema text := public.esquema_de(c.ruc);
   v_hay boolean;
+  v_destinos text[];
   m jsonb;
   r record;
   v_motivo text;
@@ -658,9 +689,13 @@ BEGIN
                    WHERE p.comprobante = $1 AND p.ruc = $2
                      AND jsonb_array_length(public.regla_destino(k.configuracion)) > 0)
   $q$, v_esquema) INTO v_hay USING c.id, c.ruc;
-  IF v_hay OR NOT EXISTS (SELECT FROM public.partidas p WHERE p.comprobante = c.id AND p.ruc = c.ruc
-                            AND (p.cuenta ~ '^(9|20|24|25|26|28|32|33|34|35)' OR public.es_destino(c.ruc, p.cuenta)))
-     OR NOT EXISTS (SELECT FROM public.traslados_sueltos(c.ruc, c.ejercicio, c.mes) t WHERE t.id = c.id) THEN
+  IF v_hay THEN
+    RETURN;
+  END IF;
+  v_destinos := public.cuentas_destino(c.ruc);
+  IF NOT EXISTS (SELECT FROM public.partidas p WHERE p.comprobante = c.id AND p.ruc = c.ruc
+                   AND (p.cuenta ~ '^(9|20|24|25|26|28|32|33|34|35)' OR p.cuenta = ANY (v_destinos)))
+     OR NOT EXISTS (SELECT FROM public.traslados_sueltos(c.ruc, c.ejercicio, c.mes, c.id)) THEN
     RETURN;
   END IF;
 

@@ -5,24 +5,6 @@
 namespace zulk::pruebas {
 namespace {
 
-// The pair of lines a rule asks for, as the page previews them.
-Json par(int origen, const std::string& base, const std::string& cargo, const std::string& abono, int puntos,
-         const std::string& importe, bool en_debe) {
-  const std::string cero = "0.00";
-  auto uno = [&](const std::string& cuenta, bool debe) {
-    return Json{{"origen", origen}, {"base", base}, {"cuenta", cuenta}, {"puntos", puntos},
-                {"centroCosto", ""}, {"debe", debe ? importe : cero}, {"haber", debe ? cero : importe}};
-  };
-  return Json::array({uno(cargo, en_debe), uno(abono, !en_debe)});
-}
-
-Json unir(std::initializer_list<Json> partes) {
-  Json a = Json::array();
-  for (const auto& p : partes)
-    for (const auto& x : p) a.push_back(x);
-  return a;
-}
-
 using Destinos = PruebaRegistro;
 
 TEST_F(Destinos, LineasDeDestinoSegunLaFicha) {

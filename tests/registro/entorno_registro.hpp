@@ -2,6 +2,7 @@
 // and the builders of posting requests.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -19,6 +20,24 @@ inline Json linea(const std::string& cuenta, const std::string& debe, const std:
 inline Json solicitud(const std::string& id, const std::string& fecha, const std::string& subdiario, Json lineas,
                       const std::string& glosa = "Compra de mercadería") {
   return {{"id", id}, {"fecha", fecha}, {"subdiario", subdiario}, {"glosa", glosa}, {"lineas", std::move(lineas)}};
+}
+
+// The pair of lines a rule asks for, as the page previews them.
+inline Json par(int origen, const std::string& base, const std::string& cargo, const std::string& abono, int puntos,
+                const std::string& importe, bool en_debe) {
+  const std::string cero = "0.00";
+  auto uno = [&](const std::string& cuenta, bool debe) {
+    return Json{{"origen", origen}, {"base", base}, {"cuenta", cuenta}, {"puntos", puntos},
+                {"centroCosto", ""}, {"debe", debe ? importe : cero}, {"haber", debe ? cero : importe}};
+  };
+  return Json::array({uno(cargo, en_debe), uno(abono, !en_debe)});
+}
+
+inline Json unir(std::initializer_list<Json> partes) {
+  Json a = Json::array();
+  for (const auto& p : partes)
+    for (const auto& x : p) a.push_back(x);
+  return a;
 }
 
 class PruebaRegistro : public PruebaEmpresas {
