@@ -29,6 +29,11 @@ test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
     await navegacion.getByRole("button", { name: "Asientos contables" }).click();
     await editor.getByLabel("Glosa del comprobante").waitFor();
   };
+  const enfocado = (l) => l.evaluate((el) => el === document.activeElement);
+  const elegirCuenta = async (n, codigo) => {
+    await editor.getByRole("combobox", { name: `Cuenta · línea ${n}` }).fill(codigo);
+    await editor.getByRole("combobox", { name: `Cuenta · línea ${n}` }).press("Enter");
+  };
 
   await t.test("log in, create a company and open March 2024", { timeout: 300_000 }, async () => {
     clave = await primerAdministrador(pagina, programa);
@@ -42,6 +47,8 @@ test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
 
   await t.test("an unbalanced voucher shows its difference and cannot be posted", async () => {
     await abrirEditor();
+    // The editor opens on its first field.
+    assert.equal(await enfocado(editor.getByRole("combobox", { name: "Subdiario" })), true);
     await editor.getByText("Manual · Compra 3.701 · Venta 3.712").waitFor();
     await editor.getByLabel("Debe · línea 1").fill("100");
     await editor.getByLabel("Haber · línea 2").fill("90.50");
@@ -125,6 +132,32 @@ test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
     await editor.getByRole("listitem").filter({ hasText: "Asiento sin glosa" }).waitFor();
   });
 
+  await t.test("the account picker keeps a code that matches nothing, marked, until it is corrected", async () => {
+    const cuenta = editor.getByRole("combobox", { name: "Cuenta · línea 1" });
+    await cuenta.fill("60111");
+    await cuenta.press("Tab");
+    assert.equal(await cuenta.inputValue(), "60111");
+    assert.equal(await cuenta.getAttribute("aria-invalid"), "true");
+    await editor.getByText("Sin cuentas coincidentes.").waitFor();
+    // Over a chosen account it neither reverts nor keeps the old account behind the typed text.
+    await elegirCuenta(1, "1041");
+    assert.equal(await cuenta.inputValue(), "1041 · Cuentas corrientes operativas");
+    await cuenta.fill("60111");
+    await cuenta.press("Tab");
+    assert.equal(await cuenta.inputValue(), "60111");
+    assert.equal(await cuenta.getAttribute("aria-invalid"), "true");
+    await editor.getByLabel("Debe · línea 1").fill("5");
+    await elegirCuenta(2, "7011");
+    await editor.getByLabel("Haber · línea 2").fill("5");
+    await editor.getByText("Cuadrado").waitFor();
+    assert.equal(await publicar.isDisabled(), true, "no post with an account that does not exist");
+    await elegirCuenta(1, "1041");
+    assert.equal(await cuenta.getAttribute("aria-invalid"), null);
+    assert.equal(await publicar.isDisabled(), false);
+    await editor.getByLabel("Debe · línea 1").fill("");
+    await editor.getByLabel("Haber · línea 2").fill("");
+  });
+
   await t.test("destination lines computed on the page are the ones posting accepts", async () => {
     const regla = (filas) => ({ filas, modo: "asiento", plazo: { entrePeriodos: true, dias: 0 } });
     const anterior = { modo: "asiento", filas: [] };
@@ -138,10 +171,9 @@ test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
     await abrirEditor();
     await editor.getByLabel("Glosa del comprobante").fill("Compra de mercadería y energía");
     await editor.getByRole("button", { name: "Añadir partida" }).click();
-    const cuenta = async (n, codigo) => {
-      await editor.getByRole("combobox", { name: `Cuenta · línea ${n}` }).fill(codigo);
-      await editor.getByRole("combobox", { name: `Cuenta · línea ${n}` }).press("Enter");
-    };
+    // The new line's account takes the focus.
+    assert.equal(await enfocado(editor.getByRole("combobox", { name: "Cuenta · línea 3" })), true);
+    const cuenta = elegirCuenta;
     await cuenta(1, "6011");
     await editor.getByLabel("Debe · línea 1").fill("500");
     await cuenta(2, "6361");
@@ -187,10 +219,62 @@ test("vouchers typed in the editor", { timeout: 420_000 }, async (t) => {
     assert.deepEqual(c.lineas.map((l) => [l.debe, l.haber]), [["37.16", "0.00"], ["37.15", "0.00"], ["37.16", "0.00"], ["0.00", "111.47"]]);
   });
 
+  await t.test("an agreed rate is typed again for the next voucher, never carried over", async () => {
+    await editor.getByLabel("Glosa del comprobante").fill("Cobranza a tasa pactada");
+    await editor.getByLabel("Tipo de cambio").selectOption("pactado");
+    await editor.getByLabel("Soles por US$ 1").fill("3,8");
+    await elegirCuenta(1, "1041");
+    await editor.getByLabel("Debe · línea 1").fill("10");
+    await elegirCuenta(2, "7011");
+    await editor.getByLabel("Haber · línea 2").fill("10");
+    await editor.getByText("PEN · Debe 38.00").waitFor();
+    await publicar.click();
+    await pagina.getByRole("status").filter({ hasText: "Comprobante guardado · 50 - Diario general · 00004" }).waitFor();
+    const diario = JSON.parse(await comando(pagina, "consulta_diario", { ruc: "20100070970", ejercicio: 2024, mes: 3 }));
+    assert.equal(Number(diario.comprobantes.find((x) => x.numero === 4).tipoCambio), 3.8);
+    // The currency and the mode carry on; the rate field is empty, so the voucher waits for it.
+    assert.equal(await editor.getByLabel("Moneda").inputValue(), "USD");
+    assert.equal(await editor.getByLabel("Tipo de cambio").inputValue(), "pactado");
+    assert.equal(await editor.getByLabel("Soles por US$ 1").inputValue(), "");
+  });
+
+  await t.test("the name of a known third party is chosen with the keyboard, in a list inside the window", async () => {
+    await comando(pagina, "nuevo_tercero", {
+      ruc: "20100070970",
+      datos: { codigo: "P001", nombre: "Distribuidora Andina S.A.C.", tipo: "Proveedor", persona: "Jurídica", documento: "RUC", numero: "20601234567", direccion: "" },
+    });
+    // The records are read again when a section opens.
+    await navegacion.getByRole("button", { name: "Terceros" }).click();
+    await abrirEditor();
+    const comun = editor.getByRole("group", { name: "Documento de sustento común" });
+    const nombre = comun.getByRole("combobox", { name: "Razón social del tercero" });
+    // Low in the window, the list opens upwards so that it stays whole.
+    await nombre.evaluate((el) => el.scrollIntoView({ block: "end" }));
+    await nombre.fill("andina");
+    const lista = pagina.getByRole("listbox", { name: "Razones sociales conocidas" });
+    await lista.waitFor();
+    const caja = await lista.boundingBox();
+    assert.ok(caja.y >= 0 && caja.y + caja.height <= 1000, `the list inside the window: ${JSON.stringify(caja)}`);
+    await nombre.press("ArrowDown");
+    assert.equal(await lista.getByRole("option", { name: /Distribuidora Andina/ }).getAttribute("aria-selected"), "true");
+    await nombre.press("Enter");
+    await lista.waitFor({ state: "detached" });
+    assert.equal(await nombre.inputValue(), "Distribuidora Andina S.A.C.");
+    assert.equal(await comun.getByLabel("RUC del tercero").inputValue(), "20601234567");
+    // A new name typed and left with Tab stays as typed.
+    await nombre.fill("Distribuidora");
+    await nombre.press("Tab");
+    assert.equal(await nombre.inputValue(), "Distribuidora");
+  });
+
   await t.test("a template fills the lines and is offered again after the post", async () => {
     await editor.getByLabel("Moneda").selectOption("PEN");
     await editor.getByRole("button", { name: "Usar plantilla" }).click();
     const dialogo = pagina.getByRole("dialog", { name: "Usar plantilla" });
+    // Opened by hand: the focus is on the picker, so that Enter does not close the dialog.
+    await dialogo.getByRole("combobox", { name: "Plantilla" }).waitFor();
+    assert.equal(await enfocado(dialogo.getByRole("combobox", { name: "Plantilla" })), true);
+    await dialogo.getByRole("button", { name: "Cerrar" }).waitFor();
     await dialogo.getByRole("combobox", { name: "Plantilla" }).fill("636101");
     await dialogo.getByRole("combobox", { name: "Plantilla" }).press("Enter");
     await dialogo.getByLabel("Valor de B1").fill("118");

@@ -76,6 +76,8 @@ test("first start to a second user's login", { timeout: 420_000 }, async (t) => 
     assert.equal(await valor.textContent(), "••••••••••••••••");
     await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
     await pagina.getByRole("heading", { name: "Iniciar sesión" }).waitFor();
+    // The login opens on "Usuario".
+    assert.equal(await pagina.getByLabel("Usuario", { exact: true }).evaluate((el) => el === document.activeElement), true);
     assert.equal(await pagina.getByRole("button", { name: "Cambiar servidor" }).count(), 0, "no server change on the main computer");
   });
 
@@ -94,6 +96,12 @@ test("first start to a second user's login", { timeout: 420_000 }, async (t) => 
     await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
     await pagina.getByRole("heading", { name: "Ya puedes empezar a trabajar" }).waitFor();
     await pagina.getByRole("heading", { name: "Registra tu primera empresa" }).waitFor();
+    // "Crear empresa" opens the company dialog.
+    await pagina.getByRole("button", { name: "Crear empresa" }).click();
+    const empresas = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
+    await empresas.getByText("Aún no hay empresas registradas.").waitFor();
+    await empresas.getByRole("button", { name: "Cancelar" }).click();
+    await empresas.waitFor({ state: "detached" });
     const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
     for (const item of ["Usuarios y accesos", "Migración contable", "Respaldos y restauración"]) {
       await navegacion.getByRole("button", { name: item }).waitFor();

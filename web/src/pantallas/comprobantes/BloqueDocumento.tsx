@@ -135,6 +135,7 @@ function NombreTercero({ id, nombre, sugeridos, alEscribir, alElegir }: {
   const [lugar, setLugar] = useState<LugarLista>({ arriba: false, alto: ALTO_SUGERIDOS });
   const caja = useRef<HTMLDivElement>(null);
   const lista = useRef<HTMLUListElement>(null);
+  const salida = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const visible = abierta && sugeridos.length > 0;
 
   useEffect(() => {
@@ -191,7 +192,10 @@ function NombreTercero({ id, nombre, sugeridos, alEscribir, alElegir }: {
           autoComplete="off"
           placeholder="Buscar o escribir razón social"
           value={nombre}
-          onFocus={(e) => e.currentTarget.select()}
+          onFocus={(e) => {
+            clearTimeout(salida.current);
+            e.currentTarget.select();
+          }}
           onClick={abrir}
           onChange={(e) => {
             abrir();
@@ -199,7 +203,9 @@ function NombreTercero({ id, nombre, sugeridos, alEscribir, alElegir }: {
             alEscribir(e.target.value);
           }}
           onKeyDown={tecla}
-          onBlur={() => setTimeout(cerrar, 120)}
+          onBlur={() => {
+            salida.current = setTimeout(cerrar, 120);
+          }}
         />
         {visible && (
           <ul

@@ -28,7 +28,7 @@ export function DetalleComprobante({ comprobante, nombrarTotal = false }: { comp
           <thead>
             <tr className="border-b text-left text-xs text-muted-foreground">
               {m.columnas.map((c, i) => (
-                <th key={c} scope="col" className={`px-2 py-1 font-medium ${i >= 4 ? "text-right" : ""}`}>{c}</th>
+                <th key={c} scope="col" className={`px-2 py-1 font-medium ${i >= 4 ? "text-right whitespace-nowrap" : ""}`}>{c}</th>
               ))}
             </tr>
           </thead>
@@ -45,7 +45,7 @@ export function DetalleComprobante({ comprobante, nombrarTotal = false }: { comp
                   ))}
                 </td>
                 {f.importes.map((v, j) => (
-                  <td key={j} className="px-2 py-1 text-right tabular-nums">{v === 0n ? "" : mostrarImporte(v)}</td>
+                  <td key={j} className="px-2 py-1 text-right whitespace-nowrap tabular-nums">{v === 0n ? "" : mostrarImporte(v)}</td>
                 ))}
               </tr>
             ))}
@@ -55,7 +55,7 @@ export function DetalleComprobante({ comprobante, nombrarTotal = false }: { comp
               <tr key={p.titulo} className="font-medium">
                 <td colSpan={4 + montos - p.importes.length} className="px-2 py-1 text-right">{p.titulo}</td>
                 {p.importes.map((v, j) => (
-                  <td key={j} className="px-2 py-1 text-right tabular-nums">{mostrarImporte(v)}</td>
+                  <td key={j} className="px-2 py-1 text-right whitespace-nowrap tabular-nums">{mostrarImporte(v)}</td>
                 ))}
               </tr>
             ))}

@@ -51,6 +51,8 @@ export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, 
   }
   const fila = useRef<HTMLDivElement>(null);
   const lista = useRef<HTMLDivElement>(null);
+  // Leaving the field waits a moment for a click on the list; coming back cancels it.
+  const salida = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const normalizados = normalizadosDe(items);
   const elegido = items.find((i) => i.valor === valor);
   const visibles = useMemo(() => filtrarItems(items, normalizados, consulta ?? ""), [items, normalizados, consulta]);
@@ -161,10 +163,15 @@ export function Selector({ etiqueta, items, valor, alElegir, botonLista, vacio, 
           disabled={deshabilitado}
           className={`${CLASE_ENTRADA} rounded-r-none aria-invalid:border-destructive`}
           value={textoCampo}
-          onFocus={(e) => e.currentTarget.select()}
+          onFocus={(e) => {
+            clearTimeout(salida.current);
+            e.currentTarget.select();
+          }}
           onChange={(e) => abrir(e.target.value)}
           onKeyDown={tecla}
-          onBlur={() => setTimeout(() => salir(false), 120)}
+          onBlur={() => {
+            salida.current = setTimeout(() => salir(false), 120);
+          }}
         />
         <button
           type="button"

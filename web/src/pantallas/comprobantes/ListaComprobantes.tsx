@@ -227,7 +227,12 @@ export function ListaComprobantes(p: PropsLista) {
   );
 }
 
-/** One page of the list; only this page's rows are ever drawn. */
+/**
+ * One page of the list; only this page's rows are ever drawn. The table keeps to its box: fixed
+ * columns, long texts cut (names and glosas after two lines) with the whole text as a hint, and
+ * the short forms of journal, type and actions while the box is narrower than 72rem (the work
+ * area beside an open sidebar at 1366 px).
+ */
 export function TablaComprobantes({
   filas,
   abiertos,
@@ -244,23 +249,38 @@ export function TablaComprobantes({
   alEliminar: (r: FilaLista) => void;
 }) {
   return (
-    <div className="overflow-x-auto rounded-lg border">
-      <table className="w-full text-sm">
+    <div className="@container overflow-x-auto rounded-lg border">
+      <table className="w-full min-w-[52rem] table-fixed text-sm">
+        <colgroup>
+          <col className="w-8" />
+          <col className="w-23" />
+          <col className="w-14 @6xl:w-40" />
+          <col className="w-16" />
+          <col className="w-12 @6xl:w-40" />
+          <col className="w-14" />
+          <col className="w-22" />
+          <col className="w-28" />
+          <col />
+          <col className="w-20" />
+          <col className="w-28" />
+          <col />
+          <col className="w-22 @6xl:w-32" />
+        </colgroup>
         <thead>
-          <tr className="border-b bg-muted/40 text-left text-xs text-muted-foreground">
-            <th scope="col" className="w-8 px-2 py-2"><span className="sr-only">Detalle</span></th>
-            <th scope="col" className="px-2 py-2">Fecha</th>
-            <th scope="col" className="px-2 py-2"><span className="hidden md:inline">Subdiario</span><span className="md:hidden">SD</span></th>
-            <th scope="col" className="px-2 py-2">Asiento</th>
-            <th scope="col" className="px-2 py-2">Tipo</th>
-            <th scope="col" className="px-2 py-2">Serie</th>
-            <th scope="col" className="px-2 py-2">N.º doc.</th>
-            <th scope="col" className="px-2 py-2">RUC</th>
-            <th scope="col" className="px-2 py-2">Razón social</th>
-            <th scope="col" className="px-2 py-2 text-right">TC</th>
-            <th scope="col" className="px-2 py-2 text-right">Importe original</th>
-            <th scope="col" className="px-2 py-2">Glosa</th>
-            <th scope="col" className="px-2 py-2"><span className="sr-only">Acciones</span></th>
+          <tr className="border-b bg-muted/40 text-left text-xs whitespace-nowrap text-muted-foreground">
+            <th scope="col" className="px-1.5 py-2"><span className="sr-only">Detalle</span></th>
+            <th scope="col" className="px-1.5 py-2">Fecha</th>
+            <th scope="col" className="px-1.5 py-2"><span className="hidden @6xl:inline">Subdiario</span><span className="@6xl:hidden" title="Subdiario">SD</span></th>
+            <th scope="col" className="px-1.5 py-2">Asiento</th>
+            <th scope="col" className="px-1.5 py-2">Tipo</th>
+            <th scope="col" className="px-1.5 py-2">Serie</th>
+            <th scope="col" className="px-1.5 py-2">N.º doc.</th>
+            <th scope="col" className="px-1.5 py-2">RUC</th>
+            <th scope="col" className="px-1.5 py-2">Razón social</th>
+            <th scope="col" className="px-1.5 py-2 text-right">TC</th>
+            <th scope="col" className="truncate px-1.5 py-2 text-right">Importe original</th>
+            <th scope="col" className="px-1.5 py-2">Glosa</th>
+            <th scope="col" className="px-1.5 py-2"><span className="sr-only">Acciones</span></th>
           </tr>
         </thead>
         <tbody>
@@ -282,6 +302,16 @@ export function TablaComprobantes({
 }
 
 const guion = (t: string | null | undefined) => (t ? t : "—");
+
+/** A cell's text cut with an ellipsis (after two lines when `lineas` is 2); the whole text is its hint. */
+function Recorte({ texto, extra, lineas = 1 }: { texto: string | null | undefined; extra?: { n: number; pista: string }; lineas?: 1 | 2 }) {
+  return (
+    <span className="flex min-w-0 items-baseline">
+      <span className={lineas === 2 ? "line-clamp-2 break-words whitespace-normal" : "truncate"} title={texto || undefined}>{guion(texto)}</span>
+      {extra && extra.n > 0 && <span className="ml-1 shrink-0 text-xs text-muted-foreground" title={extra.pista}>+{extra.n}</span>}
+    </span>
+  );
+}
 
 function FilaComprobante({
   r,
@@ -306,51 +336,55 @@ function FilaComprobante({
   const inerte = bloqueo === null && !!c.deLote && !puedeEliminarLote;
   const numero = String(c.numero).padStart(5, "0");
   const codigo = c.codigoSubdiario || c.subdiario;
+  const etiquetaSubdiario = c.etiquetaSubdiario || c.subdiario;
+  const tipo = doc?.tipo ? etiquetaTipoGuardado(doc.tipo) || doc.tipo : "";
   return (
     <>
-      <tr className="border-b align-top hover:bg-muted/30">
-        <td className="px-2 py-1.5">
+      <tr className="border-b align-top whitespace-nowrap hover:bg-muted/30">
+        <td className="px-1.5 py-1.5">
           <button type="button" aria-expanded={abierta} aria-label={`Ver detalle de ${r.etiqueta}`} onClick={alAlternar} className="rounded p-0.5 hover:bg-accent">
             {abierta ? <ChevronDown aria-hidden className="size-4" /> : <ChevronRight aria-hidden className="size-4" />}
           </button>
         </td>
-        <td className="px-2 py-1.5 whitespace-nowrap">{mostrarFecha(c.fecha)}</td>
-        <td className="px-2 py-1.5"><span className="hidden md:inline">{c.etiquetaSubdiario || c.subdiario}</span><span className="md:hidden">{codigo}</span></td>
-        <td className="px-2 py-1.5 font-mono">{numero}</td>
-        <td className="px-2 py-1.5" title={doc?.tipo ? undefined : "Sin tipo de documento"}>
+        <td className="px-1.5 py-1.5 tabular-nums">{mostrarFecha(c.fecha)}</td>
+        <td className="truncate px-1.5 py-1.5" title={etiquetaSubdiario}>
+          <span className="hidden @6xl:inline">{etiquetaSubdiario}</span>
+          <span className="@6xl:hidden">{codigo}</span>
+        </td>
+        <td className="px-1.5 py-1.5 font-mono">{numero}</td>
+        <td className="truncate px-1.5 py-1.5" title={tipo || "Sin tipo de documento"}>
           {doc?.tipo ? (
             <>
-              <span className="hidden lg:inline">{etiquetaTipoGuardado(doc.tipo)}</span>
-              <span className="lg:hidden">{doc.tipo}</span>
+              <span className="hidden @6xl:inline">{tipo}</span>
+              <span className="@6xl:hidden">{doc.tipo}</span>
             </>
           ) : "—"}
         </td>
-        <td className="px-2 py-1.5">{guion(doc?.serie)}</td>
-        <td className="px-2 py-1.5 whitespace-nowrap">
-          {guion(doc?.numero)}
-          {r.documentos.length > 1 && <span className="ml-1 text-xs text-muted-foreground" title="Abre el comprobante para ver todos los documentos">+{r.documentos.length - 1}</span>}
+        <td className="px-1.5 py-1.5"><Recorte texto={doc?.serie} /></td>
+        <td className="px-1.5 py-1.5">
+          <Recorte texto={doc?.numero} extra={{ n: r.documentos.length - 1, pista: "Abre el comprobante para ver todos los documentos" }} />
         </td>
-        <td className="px-2 py-1.5 font-mono">{guion(tercero?.ruc)}</td>
-        <td className="px-2 py-1.5">
-          {guion(tercero?.nombre)}
-          {tercero && r.terceros.length > 1 && <span className="ml-1 text-xs text-muted-foreground" title="Abre el comprobante para ver todos los terceros">+{r.terceros.length - 1}</span>}
+        <td className="px-1.5 py-1.5 tabular-nums"><Recorte texto={tercero?.ruc} /></td>
+        <td className="px-1.5 py-1.5">
+          <Recorte texto={tercero?.nombre} lineas={2} extra={tercero ? { n: r.terceros.length - 1, pista: "Abre el comprobante para ver todos los terceros" } : undefined} />
         </td>
-        <td className="px-2 py-1.5 text-right tabular-nums" title={tasa.pista}>{tasa.texto}</td>
-        <td className="px-2 py-1.5 text-right whitespace-nowrap tabular-nums">{importeOriginal(c)}</td>
-        <td className="px-2 py-1.5">{guion(c.glosa)}</td>
-        <td className="px-2 py-1.5">
+        <td className="truncate px-1.5 py-1.5 text-right tabular-nums" title={tasa.pista}>{tasa.texto}</td>
+        <td className="truncate px-1.5 py-1.5 text-right tabular-nums" title={importeOriginal(c)}>{importeOriginal(c)}</td>
+        <td className="px-1.5 py-1.5"><Recorte texto={c.glosa} lineas={2} /></td>
+        <td className="px-1.5 py-1">
           <div className="flex justify-end gap-1">
-            <Boton variante="fantasma" tamano="chico" escribe disabled={!puedeEditar(r)} onClick={alEditar} aria-label={`Editar ${r.etiqueta}`}>
+            <Boton variante="fantasma" tamano="chico" className="px-2" escribe disabled={!puedeEditar(r)} onClick={alEditar} aria-label={`Editar ${r.etiqueta}`} title="Editar">
               <Pencil aria-hidden />
-              Editar
+              <span className="hidden @6xl:inline">Editar</span>
             </Boton>
             <Boton
               variante="fantasma"
               tamano="chico"
+              className="px-2"
               escribe
               disabled={bloqueo !== null}
               aria-disabled={inerte || undefined}
-              title={inerte ? SOLO_GESTOR : undefined}
+              title={inerte ? SOLO_GESTOR : "Eliminar comprobante"}
               onClick={inerte ? undefined : alEliminar}
               aria-label={`Eliminar comprobante ${r.etiqueta}`}
             >
@@ -362,8 +396,8 @@ function FilaComprobante({
       {abierta && (
         <tr className="border-b bg-muted/20">
           <td colSpan={13} className="px-4 py-3">
-            <div className="flex flex-col gap-2">
-              <p className="font-medium">{r.etiqueta} · {c.glosa}</p>
+            <div className="flex min-w-0 flex-col gap-2">
+              <p className="font-medium break-words">{r.etiqueta} · {c.glosa}</p>
               {r.vinculado && <p role="note" className="text-sm text-amber-700 dark:text-amber-300">{AVISO_VINCULADO}</p>}
               {r.terceros.map((t) => (
                 <p key={t.ruc || t.nombre} className="text-sm">{[t.ruc ? `RUC ${t.ruc}` : "", t.nombre].filter(Boolean).join(" · ")}</p>
