@@ -10,8 +10,6 @@
 
 namespace zulk::app {
 
-inline constexpr std::string_view marca_actualizacion = "actualizacion-pendiente.local";
-
 std::expected<void, std::string> pasar_compuerta_version(db::Pool& pool, const std::filesystem::path& carpeta);
 
 }  // namespace zulk::app

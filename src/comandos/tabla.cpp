@@ -7,6 +7,7 @@
 #include "migracion/comandos.hpp"
 #include "plataforma/icono.hpp"
 #include "reportes/comandos.hpp"
+#include "respaldos/comandos.hpp"
 #include "registro/comandos.hpp"
 #include "registro/libros_meses.hpp"
 
@@ -21,6 +22,7 @@ Tabla tabla_de_comandos() {
   migracion::registrar_comandos(tabla);
   plataforma::registrar_comandos_icono(tabla);
   reportes::registrar_comandos(tabla);
+  respaldos::registrar_comandos(tabla);
   registro::registrar_comandos(tabla);
   registro::registrar_comandos_libros(tabla);
   return tabla;

@@ -58,4 +58,20 @@ std::expected<void, std::string> reemplazar_archivo(const std::filesystem::path&
   return {};
 }
 
+std::expected<void, std::string> sincronizar_carpeta(const std::filesystem::path& carpeta) {
+  plataforma::Descriptor dir(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir || ::fsync(dir.get()) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  return {};
+}
+
+std::expected<void, std::string> probar_escritura(const std::filesystem::path& carpeta) {
+  plataforma::Descriptor dir(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return std::unexpected(std::string(std::strerror(errno)));
+  auto temporal = crear_temporal(dir.get(), 0600);
+  if (!temporal) return std::unexpected(temporal.error());
+  temporal->fd = {};
+  if (::unlinkat(dir.get(), temporal->nombre.c_str(), 0) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  return {};
+}
+
 }  // namespace zulk::comun

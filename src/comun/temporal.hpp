@@ -31,4 +31,11 @@ std::expected<void, std::string> escribir_y_sincronizar(int fd, std::string_view
 std::expected<void, std::string> reemplazar_archivo(const std::filesystem::path& carpeta, const std::string& nombre,
                                                     std::string_view datos, mode_t modo = 0600);
 
+// Makes the folder's entries (a rename, a new name) durable.
+std::expected<void, std::string> sincronizar_carpeta(const std::filesystem::path& carpeta);
+
+// The write test of a folder: a temporary file made and removed again. The system's text
+// when it cannot be made.
+std::expected<void, std::string> probar_escritura(const std::filesystem::path& carpeta);
+
 }  // namespace zulk::comun

@@ -1,4 +1,4 @@
-// The file-save and folder dialogs commands ask through, and the process-wide choice of
+// The file-save, file-open and folder dialogs commands ask through, and the process-wide choice of
 // which ones answer: the window's, a test double's, or none without a window.
 #pragma once
 
@@ -18,6 +18,12 @@ struct PedidoGuardarComo {
   std::string extension;  // default extension, without the point
 };
 
+struct PedidoAbrir {
+  std::string titulo;    // "Verificar un respaldo de Zulk"
+  std::string etiqueta;  // the one file type's label, "Respaldo de Zulk"
+  std::string patron;    // and its pattern, "*.zulk"
+};
+
 // The chosen path; none when the user cancelled; the system's text when the dialog failed.
 using Eleccion = std::expected<std::optional<std::filesystem::path>, std::string>;
 
@@ -27,6 +33,8 @@ class Dialogos {
   // Asks before replacing an existing file: a path that exists was confirmed by the user.
   virtual Eleccion guardar_como(const PedidoGuardarComo& pedido) = 0;
   virtual Eleccion elegir_carpeta(const std::string& titulo) = 0;
+  // An existing file of the one type.
+  virtual Eleccion abrir(const PedidoAbrir& pedido) = 0;
 };
 
 // Without a window there is nobody to ask: both fail with one sentence.
@@ -34,6 +42,7 @@ class SinDialogos : public Dialogos {
  public:
   Eleccion guardar_como(const PedidoGuardarComo& pedido) override;
   Eleccion elegir_carpeta(const std::string& titulo) override;
+  Eleccion abrir(const PedidoAbrir& pedido) override;
 };
 
 // The window installs its dialogs at start-up, tests their double; until then SinDialogos.

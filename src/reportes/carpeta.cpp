@@ -31,16 +31,6 @@ std::expected<void, std::string> guardar_preferencia(const fs::path& ruta, const
   return {};
 }
 
-// The write test of a chosen folder: a temporary file made and removed again.
-bool se_puede_escribir(const fs::path& carpeta) {
-  plataforma::Descriptor dir(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return false;
-  auto temporal = comun::crear_temporal(dir.get(), 0600);
-  if (!temporal) return false;
-  temporal->fd = {};
-  return ::unlinkat(dir.get(), temporal->nombre.c_str(), 0) == 0;
-}
-
 }  // namespace
 
 std::expected<fs::path, std::string> ruta_preferencia_exportacion(plataforma::Aplicacion& app,
@@ -94,7 +84,7 @@ std::expected<std::optional<std::string>, std::string> operar_carpeta_exportacio
   if (!elegida) return std::unexpected(std::string("No se pudo abrir el selector de carpetas."));
   if (!*elegida) return leer_preferencia_exportacion(ruta);
   // Saves check the stored folder is absolute; refuse anything else now, where it is seen.
-  if (!(*elegida)->is_absolute() || !se_puede_escribir(**elegida))
+  if (!(*elegida)->is_absolute() || !comun::probar_escritura(**elegida))
     return std::unexpected(std::string("Elige una carpeta con permiso de escritura."));
   const std::string carpeta = (*elegida)->string();
   if (auto r = guardar_preferencia(ruta, carpeta); !r) return std::unexpected(r.error());

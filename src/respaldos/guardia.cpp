@@ -2,14 +2,11 @@
 // the chosen file's check and the mapping of backup errors to the user's sentence.
 #include "respaldos/guardia.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cctype>
 
 #include "auth/credenciales.hpp"
 #include "comandos/sesion.hpp"
+#include "comun/archivos.hpp"
 #include "db/pool.hpp"
 #include "plataforma/carpetas.hpp"
 
@@ -52,17 +49,6 @@ std::expected<fs::path, std::string> carpeta_respaldos(const plataforma::Aplicac
   return *datos;
 }
 
-std::expected<plataforma::Descriptor, int> abrir_archivo_regular(const fs::path& ruta) {
-  plataforma::Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return std::unexpected(errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
-  if (!S_ISREG(st.st_mode)) return std::unexpected(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  // Reads of a regular file never wait anyway; the flag only kept the open from waiting.
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 std::expected<void, std::string> exigir_archivo_respaldo(const fs::path& ruta) {
   const auto rechazo = std::unexpected(std::string("Elige un archivo .zulk disponible en este equipo."));
   if (!ruta.is_absolute() || !ruta.has_filename()) return rechazo;
@@ -71,7 +57,7 @@ std::expected<void, std::string> exigir_archivo_respaldo(const fs::path& ruta) {
   if (extension.size() != 5) return rechazo;
   for (std::size_t i = 0; i < 4; ++i)
     if (std::tolower(static_cast<unsigned char>(extension[i + 1])) != "zulk"[i]) return rechazo;
-  if (!abrir_archivo_regular(ruta)) return rechazo;
+  if (!comun::abrir_archivo_regular(ruta)) return rechazo;
   return {};
 }
 

@@ -10,7 +10,6 @@
 
 #include "app/estado.hpp"
 #include "plataforma/aplicacion.hpp"
-#include "plataforma/descriptor.hpp"
 #include "respaldos/error.hpp"
 
 namespace zulk::respaldos {
@@ -35,10 +34,6 @@ std::expected<std::filesystem::path, std::string> carpeta_respaldos(const plataf
 
 // An absolute path to an existing regular file (links followed) named *.zulk in any case.
 std::expected<void, std::string> exigir_archivo_respaldo(const std::filesystem::path& ruta);
-
-// Opens an existing regular file for reading, never waiting on a FIFO or device under the
-// name; the system's error number otherwise.
-std::expected<plataforma::Descriptor, int> abrir_archivo_regular(const std::filesystem::path& ruta);
 
 // The one sentence a backup, restore or update command answers for an error.
 std::string mensaje_de_respaldo(const ErrorRespaldo& error);

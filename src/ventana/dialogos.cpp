@@ -14,7 +14,8 @@ namespace {
 struct Pedido {
   GtkFileChooserAction accion;
   std::string titulo;
-  std::string nombre, etiqueta, patron;  // save only
+  std::string nombre;                    // save only
+  std::string etiqueta, patron;          // save and open: the one file type
   std::promise<plataforma::Eleccion> eleccion;
 };
 
@@ -35,17 +36,21 @@ gboolean mostrar(gpointer datos) {
   auto* pedido = static_cast<Pedido*>(datos);
   const bool guardar = pedido->accion == GTK_FILE_CHOOSER_ACTION_SAVE;
   // No owner window, as the command has none to name.
+  const bool abrir = pedido->accion == GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* d = gtk_file_chooser_native_new(pedido->titulo.c_str(), nullptr, pedido->accion,
-                                                        guardar ? "_Guardar" : "_Elegir", "_Cancelar");
+                                                        guardar ? "_Guardar" : abrir ? "_Abrir" : "_Elegir",
+                                                        "_Cancelar");
   auto* chooser = GTK_FILE_CHOOSER(d);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
-  if (guardar) {
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (guardar || abrir) {
     GtkFileFilter* filtro = gtk_file_filter_new();
     gtk_file_filter_set_name(filtro, pedido->etiqueta.c_str());
     gtk_file_filter_add_pattern(filtro, pedido->patron.c_str());
     gtk_file_chooser_add_filter(chooser, filtro);
+  }
+  if (guardar) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, pedido->nombre.c_str());
   }
   g_signal_connect(d, "response", G_CALLBACK(respondido), pedido);
@@ -76,6 +81,10 @@ class DialogosGtk : public plataforma::Dialogos {
   }
   plataforma::Eleccion elegir_carpeta(const std::string& titulo) override {
     Pedido pedido{GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, titulo, {}, {}, {}, {}};
+    return preguntar(pedido);
+  }
+  plataforma::Eleccion abrir(const plataforma::PedidoAbrir& p) override {
+    Pedido pedido{GTK_FILE_CHOOSER_ACTION_OPEN, p.titulo, {}, p.etiqueta, p.patron, {}};
     return preguntar(pedido);
   }
 };

@@ -1,4 +1,4 @@
-// The GTK file-save and folder dialogs, shown on the window's main loop for commands that
+// The GTK file-save, file-open and folder dialogs, shown on the window's main loop for commands that
 // run on other threads.
 #pragma once
 

@@ -10,7 +10,12 @@
 #include "app/salida.hpp"
 #include "app/secretos.hpp"
 #include "comun/llamadas.hpp"
+#include "comun/solo_lectura.hpp"
 #include "db/pool.hpp"
+#include "respaldos/escritura.hpp"
+#include "respaldos/historial.hpp"
+#include "respaldos/lectura.hpp"
+#include "respaldos/previo.hpp"
 
 namespace zulk::app {
 namespace {
@@ -62,6 +67,15 @@ class Preparacion : public ::testing::Test {
     auto r = (*c)->ejecutar(sql);
     if (!r) return "ERROR " + db::mensaje_de_error(r.error());
     return std::string(r->texto(0, 0));
+  }
+
+  // The pre-update backups of an upgrade from `de` in the backups folder.
+  std::vector<fs::path> previos(const std::string& de) {
+    std::vector<fs::path> r;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(datos / "Respaldos", ec))
+      if (e.path().filename().string().starts_with("zulk-actualizacion-" + de + "-a-0.2.3-")) r.push_back(e.path());
+    return r;
   }
 
   pruebas::CarpetaTemporal home;
@@ -150,9 +164,9 @@ TEST_F(Preparacion, LaCompuertaDeVersionNoDejaCorrerElEsquemaSobreOtraVersion) {
       {"0.3.0", "La base pertenece a una versión más reciente. Instala Zulk 0.3.0 o posterior."},
       {"0.2.4", "La base pertenece a una versión más reciente. Instala Zulk 0.2.4 o posterior."},
       {"0.2.3+compilacion.7", "La base pertenece a una versión más reciente. Instala Zulk 0.2.3+compilacion.7 o posterior."},
-      {"0.2.2", "Zulk no modificó la base. No se pudo generar el respaldo previo. "},
-      {"0.2.3-beta", "Zulk no modificó la base. No se pudo generar el respaldo previo. "},
       {"dos", "Versión de servidor inválida."},
+      {"0.2.2", ""},
+      {"0.2.3-beta", ""},
       {"0.2.3", ""},
   };
   for (const auto& c : casos) {
@@ -160,8 +174,9 @@ TEST_F(Preparacion, LaCompuertaDeVersionNoDejaCorrerElEsquemaSobreOtraVersion) {
     std::ofstream(datos / marca) << "x";
     const auto r = llamar(*despachador, "bootstrap");
     if (*c.mensaje == 0) {
-      EXPECT_TRUE(r.ok) << r.valor;
+      EXPECT_TRUE(r.ok) << c.guardada << ": " << r.valor;
       EXPECT_FALSE(fs::exists(datos / marca));
+      EXPECT_EQ(consultar("SELECT version_servidor FROM zulk_local.instalacion"), "0.2.3");
       continue;
     }
     EXPECT_FALSE(r.ok) << c.guardada;
@@ -169,6 +184,76 @@ TEST_F(Preparacion, LaCompuertaDeVersionNoDejaCorrerElEsquemaSobreOtraVersion) {
     EXPECT_EQ(consultar("SELECT version_servidor FROM zulk_local.instalacion"), c.guardada) << "the schema did not run";
     EXPECT_TRUE(fs::exists(datos / marca));
   }
+  // An older database was upgraded only over a verified backup of its own version, whose
+  // password this account can read back.
+  for (const std::string de : {"0.2.2", "0.2.3-beta"}) {
+    const auto copias = previos(de);
+    ASSERT_EQ(copias.size(), 1u) << de;
+    auto clave = respaldos::clave_de_respaldo_previo(datos, copias[0]);
+    ASSERT_TRUE(clave) << clave.error().texto;
+    EXPECT_EQ(clave->ver().size(), 43u);
+    const auto leido = respaldos::leer_respaldo(copias[0], clave->ver());
+    ASSERT_TRUE(leido) << leido.error().texto;
+    EXPECT_EQ(leido->resumen.version, de);
+    EXPECT_FALSE(leido->resumen.individual);
+  }
+  const auto historial = respaldos::leer_historial_respaldos(datos).value();
+  ASSERT_EQ(historial.size(), 2u);
+  EXPECT_EQ(historial[0].accion, "Respaldo previo verificado · Zulk 0.2.3-beta → 0.2.3");
+  EXPECT_EQ(historial[0].responsable, "Servidor");
+  EXPECT_TRUE(historial[0].correcto);
+}
+
+TEST_F(Preparacion, LaCompuertaReusaElRespaldoDeLaActualizacionSiSigueEntero) {
+  escribir_servidor(pruebas::puerto_libre());
+  ASSERT_TRUE(llamar(*despachador, "bootstrap").ok);
+  consultar("UPDATE zulk_local.instalacion SET version_servidor = '0.2.2' RETURNING 1");
+  const std::string id = consultar("SELECT id FROM zulk_local.instalacion");
+  // The update flow's backup, as its install leaves it before the installer runs.
+  fs::path previo;
+  {
+    auto pool = estado->pool_servidor.copiar();
+    auto c = pool->tomar();
+    ASSERT_TRUE(respaldos::comenzar_instantanea(**c));
+    auto r = respaldos::respaldo_previo_actualizacion(**c, datos, "0.2.2", "0.2.3", "Administrador", nullptr);
+    ASSERT_TRUE(r) << r.error().texto;
+    previo = *r;
+    ASSERT_TRUE((*c)->deshacer());
+  }
+  const struct {
+    const char* caso;
+    std::expected<std::string, std::string> marca;
+    std::size_t copias;  // pre-update backups after the start
+  } casos[] = {
+      {"sealed under another account's key", proteger_secreto(id + "|" + previo.filename().string(), home.ruta / "otra"), 2},
+      {"of another installation", proteger_secreto(plataforma::Uuid::v4().texto() + "|" + previo.filename().string()), 3},
+      {"valid", proteger_secreto(id + "|" + previo.filename().string()), 3},
+  };
+  for (const auto& c : casos) {
+    ASSERT_TRUE(c.marca);
+    consultar("UPDATE zulk_local.instalacion SET version_servidor = '0.2.2' RETURNING 1");
+    std::ofstream(datos / respaldos::marca_actualizacion) << *c.marca;
+    const auto r = llamar(*despachador, "bootstrap");
+    EXPECT_TRUE(r.ok) << c.caso << ": " << r.valor;
+    EXPECT_FALSE(fs::exists(datos / respaldos::marca_actualizacion)) << c.caso;
+    EXPECT_EQ(previos("0.2.2").size(), c.copias) << c.caso;
+  }
+}
+
+TEST_F(Preparacion, SinRespaldoPrevioLaBaseNoSeToca) {
+  escribir_servidor(pruebas::puerto_libre());
+  ASSERT_TRUE(llamar(*despachador, "bootstrap").ok);
+  consultar("UPDATE zulk_local.instalacion SET version_servidor = '0.2.2' RETURNING 1");
+  fs::create_directories(datos / "Respaldos");
+  {
+    pruebas::CarpetaSoloLectura solo(datos / "Respaldos");
+    const auto r = llamar(*despachador, "bootstrap");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(Json::parse(r.valor),
+              "Zulk no modificó la base. No se pudo generar el respaldo previo. No hay permiso para guardar en esa carpeta.");
+  }
+  EXPECT_EQ(consultar("SELECT version_servidor FROM zulk_local.instalacion"), "0.2.2");
+  EXPECT_TRUE(previos("0.2.2").empty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "auth/entorno_sesion.hpp"
 #include "reportes/comandos.hpp"
 #include "reportes/guardar.hpp"
-#include "dialogos_falsos.hpp"
+#include "comun/dialogos_falsos.hpp"
 
 namespace zulk::pruebas {
 namespace {

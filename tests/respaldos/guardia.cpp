@@ -89,7 +89,9 @@ TEST(ArchivoDeRespaldo, SoloUnArchivoZulkExistente) {
   for (const auto& c : casos) {
     const auto r = respaldos::exigir_archivo_respaldo(c.ruta);
     EXPECT_EQ(r.has_value(), c.acepta) << c.ruta;
-    if (!r) EXPECT_EQ(r.error(), "Elige un archivo .zulk disponible en este equipo.");
+    if (!r) {
+      EXPECT_EQ(r.error(), "Elige un archivo .zulk disponible en este equipo.");
+    }
   }
 }
 

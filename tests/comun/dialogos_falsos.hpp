@@ -23,9 +23,15 @@ class DialogosFalsos : public plataforma::Dialogos {
     titulos.push_back(titulo);
     return sacar(carpetas);
   }
+  plataforma::Eleccion abrir(const plataforma::PedidoAbrir& p) override {
+    std::lock_guard l(m_);
+    aperturas.push_back(p);
+    return sacar(archivos);
+  }
 
-  std::deque<plataforma::Eleccion> guardar, carpetas;
+  std::deque<plataforma::Eleccion> guardar, carpetas, archivos;
   std::vector<plataforma::PedidoGuardarComo> pedidos;
+  std::vector<plataforma::PedidoAbrir> aperturas;
   std::vector<std::string> titulos;
 
  private:
