@@ -8,7 +8,7 @@
 #include "empresas/entorno_empresas.hpp"
 #include "migracion/analisis.hpp"
 #include "migracion/ayudas.hpp"
-#include "reportes/dialogos_falsos.hpp"
+#include "comun/dialogos_falsos.hpp"
 
 namespace zulk::pruebas {
 namespace {
