@@ -78,6 +78,9 @@ CREATE TABLE IF NOT EXISTS public.partidas (
   CHECK ((debe > 0 AND haber = 0) OR (haber > 0 AND debe = 0))
 );
 CREATE INDEX IF NOT EXISTS partidas_por_cuenta ON public.partidas (ruc, cuenta, comprobante);
+-- Prefixes of account codes (LIKE '12%' and the like): under the database's es-PE collation a
+-- LIKE cannot use partidas_por_cuenta; against this index it becomes a range of codes.
+CREATE INDEX IF NOT EXISTS partidas_por_prefijo ON public.partidas (ruc, (cuenta COLLATE "C"), comprobante);
 
 CREATE TABLE IF NOT EXISTS public.historial_comprobantes (
   comprobante uuid NOT NULL REFERENCES public.comprobantes (id) ON DELETE CASCADE,
@@ -151,19 +154,24 @@ $$;
 REVOKE ALL ON FUNCTION public.nuevo_tercero(text, jsonb) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.nuevo_tercero(text, jsonb) TO zulk_operadores;
 
--- Revision 1 decides: an edit never sends the batch metadata again.
-CREATE OR REPLACE FUNCTION public.procede_de_lote(c public.comprobantes)
+-- Whether the first revision of an edited voucher, kept in its history, came from a batch.
+CREATE OR REPLACE FUNCTION public.primera_revision_de_lote(clave uuid)
 RETURNS boolean
-LANGUAGE plpgsql STABLE SECURITY DEFINER
+LANGUAGE sql STABLE
 SET search_path = pg_catalog
 AS $$
-BEGIN
-  IF c.revision = 1 THEN
-    RETURN c.solicitud ? 'lote';
-  END IF;
-  RETURN coalesce((SELECT h.solicitud ? 'lote' FROM public.historial_comprobantes h
-                   WHERE h.comprobante = c.id AND h.revision = 1), false);
-END
+  SELECT coalesce((SELECT h.solicitud ? 'lote' FROM public.historial_comprobantes h
+                   WHERE h.comprobante = clave AND h.revision = 1), false)
+$$;
+REVOKE ALL ON FUNCTION public.primera_revision_de_lote(uuid) FROM PUBLIC;
+
+-- Revision 1 decides: an edit never sends the batch metadata again. No search path of its
+-- own and no subquery, so that the journal's thousands of vouchers inline it.
+CREATE OR REPLACE FUNCTION public.procede_de_lote(c public.comprobantes)
+RETURNS boolean
+LANGUAGE sql STABLE
+AS $$
+  SELECT CASE WHEN c.revision = 1 THEN c.solicitud ? 'lote' ELSE public.primera_revision_de_lote(c.id) END
 $$;
 REVOKE ALL ON FUNCTION public.procede_de_lote(public.comprobantes) FROM PUBLIC;
 
@@ -226,52 +234,111 @@ END
 $$;
 REVOKE ALL ON FUNCTION public.sustento_mastercont(text, jsonb) FROM PUBLIC;
 
+-- The pieces of a voucher's detail, one home each for the view below and the month's journal.
+-- They have no search path of their own so that the planner inlines them where they are
+-- used; only the schema's own functions call them, under search_path pg_catalog.
+
+-- The object a journal line starts from: the effective request's line, or for an automatic
+-- destination line its element of `destinos`, marked.
+CREATE OR REPLACE FUNCTION public.base_de_linea(secuencia integer, solicitud jsonb, efectiva jsonb, propias integer)
+RETURNS jsonb
+LANGUAGE sql STABLE
+AS $$
+  -- A path, not -> 'lineas' -> i: that copies the whole array for every line.
+  SELECT CASE WHEN secuencia <= propias THEN efectiva #> ARRAY['lineas', (secuencia - 1)::text]
+              ELSE (solicitud -> 'destinos' -> (secuencia - 1 - propias))
+                   || jsonb_build_object('destinoAutomatico', true) END
+$$;
+REVOKE ALL ON FUNCTION public.base_de_linea(integer, jsonb, jsonb, integer) FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION public.linea_de_detalle(base jsonb, propia boolean, cuenta text, descripcion text,
+                                                   debe numeric, haber numeric, anexo text, referencia text)
+RETURNS jsonb
+LANGUAGE sql STABLE
+AS $$
+  SELECT CASE WHEN base IS NULL THEN NULL ELSE base || jsonb_build_object(
+           'cuenta', cuenta, 'descripcion', descripcion,
+           'debeOriginal', CASE WHEN propia THEN base -> 'debe' END,
+           'haberOriginal', CASE WHEN propia THEN base -> 'haber' END,
+           'debe', debe::text, 'haber', haber::text, 'anexo', anexo, 'referencia', referencia) END
+$$;
+REVOKE ALL ON FUNCTION public.linea_de_detalle(jsonb, boolean, text, text, numeric, numeric, text, text) FROM PUBLIC;
+
+-- The detail as JSON text with its keys in the order jsonb keeps them (by length, then byte
+-- by byte), so that the journal can write thousands of them out without building each as
+-- jsonb; `lineas` is the text of the lines' list. The journal adds `vinculoPosterior` and
+-- `auditado` in their places.
+CREATE OR REPLACE FUNCTION public.texto_detalle(c public.comprobantes, codigo text, nombre text, efectiva jsonb,
+                                                lineas text, del_diario boolean, vinculo boolean, auditado boolean)
+RETURNS text
+LANGUAGE sql STABLE
+AS $$
+  SELECT '{"id": ' || to_json(c.id)::text
+    || ', "fecha": ' || to_json(c.fecha)::text
+    || ', "glosa": ' || to_json(c.glosa)::text
+    || ', "venta": ' || coalesce((c.solicitud -> 'venta')::text, 'null')
+    || ', "amarre": ' || coalesce((c.solicitud -> 'amarre')::text, 'null')
+    || ', "compra": ' || coalesce((c.solicitud -> 'compra')::text, 'null')
+    || ', "deLote": ' || coalesce(public.procede_de_lote(c)::text, 'null')
+    || ', "lineas": ' || coalesce(lineas, 'null')
+    || ', "moneda": ' || to_json(c.moneda)::text
+    || ', "numero": ' || c.numero::text
+    || CASE WHEN del_diario THEN ', "auditado": ' || coalesce(auditado::text, 'null') ELSE '' END
+    || ', "destinos": ' || coalesce(c.solicitud -> 'destinos', '[]')::text
+    || ', "revision": ' || c.revision::text
+    || ', "subdiario": ' || to_json(c.subdiario)::text
+    || ', "cambioSire": ' || coalesce((c.solicitud -> 'cambioSire')::text, 'null')
+    || ', "tipoCambio": ' || coalesce(to_json(c.solicitud ->> 'tipoCambio')::text, 'null')
+    || ', "fechaCambio": ' || coalesce(to_json(c.solicitud ->> 'fechaCambio')::text, 'null')
+    || ', "fuenteCambio": ' || coalesce(to_json(c.solicitud ->> 'fuenteCambio')::text, 'null')
+    || ', "cotizacionDia": ' || coalesce((c.solicitud -> 'cotizacionDia')::text, 'null')
+    || ', "documentoComun": ' || coalesce((efectiva -> 'documentoComun')::text, 'null')
+    || ', "enlacesDestino": ' || coalesce((c.solicitud -> 'enlacesDestino')::text, 'null')
+    || ', "ajusteHistorico": ' || coalesce((c.solicitud -> 'ajusteHistorico')::text, 'null')
+    || ', "codigoSubdiario": ' || to_json(codigo)::text
+    || ', "modalidadCambio": ' || coalesce(to_json(c.solicitud ->> 'modalidadCambio')::text, 'null')
+    || ', "monedaOperacion": ' || coalesce(c.solicitud -> 'monedaOperacion', to_jsonb(c.moneda))::text
+    || ', "codigoMasterCont": ' ||
+      coalesce((CASE WHEN c.solicitud #>> '{migracion,sistema}' = 'mastercont'
+                     THEN c.solicitud #> '{origen,codigo}' END)::text, 'null')
+    || ', "historialMensual": ' || coalesce((c.solicitud -> 'historialMensual')::text, 'null')
+    || CASE WHEN del_diario THEN ', "vinculoPosterior": ' || coalesce(vinculo::text, 'null') ELSE '' END
+    || ', "etiquetaSubdiario": ' || to_json(codigo || ' - ' || nombre)::text
+    || ', "historialDestinos": ' || coalesce(c.solicitud -> 'historialDestinos', '[]')::text
+    || ', "consolidadoDestino": ' || coalesce((c.solicitud -> 'consolidadoDestino')::text, 'null')
+    || ', "referenciaMigracion": ' || coalesce((c.solicitud -> 'referenciaMigracion')::text, 'null')
+    || ', "independienteDestino": ' || coalesce((c.solicitud -> 'independienteDestino')::text, 'null')
+    || '}'
+$$;
+REVOKE ALL ON FUNCTION public.texto_detalle(public.comprobantes, text, text, jsonb, text, boolean, boolean, boolean) FROM PUBLIC;
+
+-- The request used for documents and lines: a migrated voucher's first revision gets its
+-- common document from the MasterCont header.
+CREATE OR REPLACE FUNCTION public.solicitud_efectiva(c public.comprobantes)
+RETURNS jsonb
+LANGUAGE sql STABLE
+AS $$
+  SELECT CASE WHEN c.revision = 1 AND c.solicitud ? 'migracion'
+                   AND NOT c.solicitud ? 'documentoComun'
+              THEN public.sustento_mastercont(c.ruc, c.solicitud) ELSE c.solicitud END
+$$;
+REVOKE ALL ON FUNCTION public.solicitud_efectiva(public.comprobantes) FROM PUBLIC;
+
 CREATE OR REPLACE VIEW public.detalle_comprobantes AS
 SELECT c.ruc, c.ejercicio, c.mes, c.id, c.fecha, c.subdiario, c.numero,
-       jsonb_build_object(
-         'id', c.id, 'fecha', c.fecha, 'subdiario', c.subdiario, 'numero', c.numero,
-         'codigoSubdiario', s.codigo, 'etiquetaSubdiario', s.codigo || ' - ' || s.nombre,
-         'deLote', public.procede_de_lote(c),
-         'referenciaMigracion', c.solicitud -> 'referenciaMigracion',
-         'codigoMasterCont', CASE WHEN c.solicitud #>> '{migracion,sistema}' = 'mastercont'
-                                  THEN c.solicitud #> '{origen,codigo}' END,
-         'glosa', c.glosa, 'moneda', c.moneda,
-         'documentoComun', ef.solicitud -> 'documentoComun',
-         'compra', c.solicitud -> 'compra', 'venta', c.solicitud -> 'venta', 'cambioSire', c.solicitud -> 'cambioSire',
-         'monedaOperacion', coalesce(c.solicitud -> 'monedaOperacion', to_jsonb(c.moneda)),
-         'tipoCambio', c.solicitud ->> 'tipoCambio', 'modalidadCambio', c.solicitud ->> 'modalidadCambio',
-         'fuenteCambio', c.solicitud ->> 'fuenteCambio', 'fechaCambio', c.solicitud ->> 'fechaCambio',
-         'cotizacionDia', c.solicitud -> 'cotizacionDia',
-         'revision', c.revision,
-         'destinos', coalesce(c.solicitud -> 'destinos', '[]'),
-         'historialDestinos', coalesce(c.solicitud -> 'historialDestinos', '[]'),
-         'amarre', c.solicitud -> 'amarre', 'enlacesDestino', c.solicitud -> 'enlacesDestino',
-         'consolidadoDestino', c.solicitud -> 'consolidadoDestino', 'historialMensual', c.solicitud -> 'historialMensual',
-         'independienteDestino', c.solicitud -> 'independienteDestino', 'ajusteHistorico', c.solicitud -> 'ajusteHistorico',
-         'lineas', (
-           SELECT jsonb_agg(CASE WHEN b.base IS NULL THEN NULL ELSE b.base || jsonb_build_object(
-                              'cuenta', p.cuenta, 'descripcion', p.descripcion,
-                              'debeOriginal', CASE WHEN b.propia THEN b.base -> 'debe' END,
-                              'haberOriginal', CASE WHEN b.propia THEN b.base -> 'haber' END,
-                              'debe', p.debe::text, 'haber', p.haber::text,
-                              'anexo', p.anexo, 'referencia', p.referencia) END
-                            ORDER BY p.secuencia)
-           FROM public.partidas p
-           CROSS JOIN LATERAL (
-             -- A path, not -> 'lineas' -> i: that copies the whole array for every line.
-             SELECT p.secuencia <= ef.n AS propia,
-                    CASE WHEN p.secuencia <= ef.n THEN ef.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text]
-                         ELSE (c.solicitud -> 'destinos' -> (p.secuencia - 1 - ef.n))
-                              || jsonb_build_object('destinoAutomatico', true) END AS base) b
-           WHERE p.comprobante = c.id AND p.ruc = c.ruc))
-         AS detalle
+       public.texto_detalle(c, s.codigo, s.nombre, ef.solicitud, (
+         SELECT '[' || string_agg(coalesce(public.linea_de_detalle(b.base, p.secuencia <= ef.n, p.cuenta, p.descripcion,
+                                                                    p.debe, p.haber, p.anexo, p.referencia)::text, 'null'),
+                                  ', ' ORDER BY p.secuencia) || ']'
+         FROM public.partidas p
+         CROSS JOIN LATERAL (SELECT public.base_de_linea(p.secuencia, c.solicitud, ef.solicitud, ef.n) AS base OFFSET 0) b
+         WHERE p.comprobante = c.id AND p.ruc = c.ruc), false, NULL, NULL)::jsonb AS detalle
 FROM public.comprobantes c
 JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
 -- OFFSET 0 keeps this a row of its own: pulled up, the migrated request would be rebuilt at
 -- every use, once per line.
 CROSS JOIN LATERAL (
-  SELECT CASE WHEN c.revision = 1 AND c.solicitud ? 'migracion' AND NOT c.solicitud ? 'documentoComun'
-              THEN public.sustento_mastercont(c.ruc, c.solicitud) ELSE c.solicitud END AS solicitud,
+  SELECT public.solicitud_efectiva(c) AS solicitud,
          CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
               THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
   OFFSET 0) ef;
@@ -928,6 +995,8 @@ CREATE OR REPLACE FUNCTION public.consulta_diario(empresa text, anio integer, pe
 RETURNS text
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
+-- The month's texts are sorted in memory.
+SET work_mem = '64MB'
 AS $$
 DECLARE
   v_cerrado boolean;
@@ -940,10 +1009,9 @@ BEGIN
   IF to_regprocedure('public.reservas_destino(text,integer,integer)') IS NOT NULL THEN
     EXECUTE 'SELECT to_jsonb(public.reservas_destino($1,$2,$3))' INTO v_reservas USING empresa, anio, periodo;
   END IF;
-  -- Later links and audited vouchers are gathered once, not looked up per voucher. Each
-  -- voucher's detail is built once (the inner OFFSET 0: the view's expression would otherwise
-  -- be evaluated again for the sort key) and written out as text: gathering thousands of
-  -- vouchers into one jsonb and printing it costs more than building them.
+  -- Later links and audited vouchers are gathered once, not looked up per voucher. The
+  -- month's lines are read in one join and gathered per voucher, and every voucher's detail
+  -- is written as text: building thousands of them as jsonb costs more than the query.
   WITH posteriores AS (
     SELECT DISTINCT e.value ->> 'origen' AS origen
     FROM public.comprobantes c,
@@ -952,13 +1020,27 @@ BEGIN
     WHERE c.ruc = empresa AND c.solicitud ? 'enlacesDestino' AND (c.ejercicio, c.mes) > (anio, periodo)),
   auditados AS (
     SELECT a.clave FROM public.destinos_auditados(empresa) a (clave) WHERE NOT coalesce(v_cerrado, false))
-  SELECT '[' || string_agg((d.detalle || jsonb_build_object(
-                              'vinculoPosterior', d.id::text IN (SELECT origen FROM posteriores),
-                              'auditado', d.id::text IN (SELECT clave FROM auditados)))::text,
-                           ', ' ORDER BY d.fecha, d.detalle ->> 'etiquetaSubdiario', d.numero) || ']'
+  SELECT '[' || string_agg(x.texto, ', ' ORDER BY x.fecha, x.etiqueta, x.numero) || ']'
   INTO v_lista
-  FROM (SELECT d.id, d.fecha, d.numero, d.detalle FROM public.detalle_comprobantes d
-        WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo OFFSET 0) d;
+  FROM (
+    SELECT c.fecha, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero,
+           public.texto_detalle(
+             c, s.codigo, s.nombre, ef.solicitud,
+             '[' || string_agg(coalesce(public.linea_de_detalle(b.base, p.secuencia <= ef.n, p.cuenta, p.descripcion,
+                                                                p.debe, p.haber, p.anexo, p.referencia)::text, 'null'),
+                               ', ' ORDER BY p.secuencia) || ']',
+             true, c.id::text IN (SELECT origen FROM posteriores), c.id::text IN (SELECT clave FROM auditados)) AS texto
+    FROM public.comprobantes c
+    JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+    -- OFFSET 0: once per voucher, not once per line.
+    CROSS JOIN LATERAL (SELECT public.solicitud_efectiva(c) AS solicitud,
+                               CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                                    THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
+                        OFFSET 0) ef
+    LEFT JOIN public.partidas p ON p.comprobante = c.id AND p.ruc = c.ruc
+    LEFT JOIN LATERAL (SELECT public.base_de_linea(p.secuencia, c.solicitud, ef.solicitud, ef.n) AS base OFFSET 0) b ON true
+    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+    GROUP BY c.id, s.ruc, s.clave, ef.solicitud, ef.n) x;
   -- The list goes in where jsonb prints its placeholder; the key can only appear there, since
   -- every quote inside a string value is escaped.
   RETURN replace(jsonb_build_object(

@@ -18,9 +18,10 @@ BEGIN
 END
 $$;
 
+-- Parallel safe: it only reads, so a statement that joins it may still use workers.
 CREATE OR REPLACE FUNCTION public.catalogo_cuentas(empresa text)
 RETURNS TABLE (cuenta text, descripcion text, tipo text, configuracion jsonb)
-LANGUAGE plpgsql STABLE SECURITY DEFINER
+LANGUAGE plpgsql STABLE PARALLEL SAFE SECURITY DEFINER
 SET search_path = pg_catalog
 AS $$
 BEGIN

@@ -8,6 +8,7 @@ AS $$
 DECLARE
   v_moneda text;
   v_inicial numeric(14, 2);
+  v_pocas boolean;
   v_resultado jsonb;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
@@ -16,16 +17,34 @@ BEGIN
   END IF;
   SELECT e.moneda INTO v_moneda FROM public.empresas e WHERE e.ruc = empresa;
   -- Balances never carry over from earlier years: the opening enters through the year's vouchers.
-  SELECT coalesce(sum(p.debe - p.haber), 0) INTO v_inicial
-  FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
-  WHERE p.ruc = empresa AND p.cuenta = consulta_mayor.codigo AND c.ejercicio = anio AND c.mes < periodo;
+  SELECT coalesce(sum(s.debe - s.haber), 0) INTO v_inicial
+  FROM zulk_derivados.saldos_mensuales s
+  WHERE s.ruc = empresa AND s.ejercicio = anio AND s.cuenta = consulta_mayor.codigo AND s.mes < periodo;
+  -- The month's lines of the account come from the account's lines when it has fewer lines in
+  -- all than the month has, else from the month's vouchers. Both ways are written out as index
+  -- lookups, so that a company whose tables were never analysed gets no plan that rescans
+  -- one side for every row of the other.
+  v_pocas := (SELECT coalesce(sum(s.lineas), 0) FROM zulk_derivados.saldos_mensuales s
+              WHERE s.ruc = empresa AND s.cuenta = consulta_mayor.codigo)
+             <= (SELECT coalesce(sum(s.lineas), 0) FROM zulk_derivados.saldos_mensuales s
+                 WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo);
   WITH lineas AS (
-    SELECT c.id, p.secuencia, c.fecha, c.subdiario, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero, c.glosa,
-           p.debe, p.haber
-    FROM public.partidas p
-    JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
-    JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
-    WHERE p.ruc = empresa AND p.cuenta = consulta_mayor.codigo AND c.ejercicio = anio AND c.mes = periodo
+    SELECT m.id, m.secuencia, m.fecha, m.subdiario, s.codigo || ' - ' || s.nombre AS etiqueta, m.numero, m.glosa,
+           m.debe, m.haber
+    FROM (SELECT c.id, c.ruc, c.fecha, c.subdiario, c.numero, c.glosa, p.secuencia, p.debe, p.haber
+          FROM (SELECT p.comprobante, p.secuencia, p.debe, p.haber FROM public.partidas p
+                WHERE v_pocas AND p.ruc = empresa AND p.cuenta = consulta_mayor.codigo OFFSET 0) p
+          CROSS JOIN LATERAL (SELECT c.id, c.ruc, c.fecha, c.subdiario, c.numero, c.glosa FROM public.comprobantes c
+                              WHERE c.id = p.comprobante AND c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+                              OFFSET 0) c
+          UNION ALL
+          SELECT c.id, c.ruc, c.fecha, c.subdiario, c.numero, c.glosa, p.secuencia, p.debe, p.haber
+          FROM public.comprobantes c
+          CROSS JOIN LATERAL (SELECT p.secuencia, p.debe, p.haber FROM public.partidas p
+                              WHERE p.ruc = c.ruc AND p.cuenta = consulta_mayor.codigo AND p.comprobante = c.id
+                              OFFSET 0) p
+          WHERE NOT v_pocas AND c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo) m
+    JOIN public.subdiarios s ON s.ruc = m.ruc AND s.clave = m.subdiario
   ), corridas AS (
     SELECT l.*, v_inicial + sum(l.debe - l.haber) OVER (ORDER BY l.fecha, l.etiqueta, l.numero, l.secuencia
                                                          ROWS UNBOUNDED PRECEDING) AS saldo

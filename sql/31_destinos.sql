@@ -100,6 +100,23 @@ $$;
 REVOKE ALL ON FUNCTION public.cuentas_destino(text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.cuentas_destino(text) FROM zulk_operadores;
 
+CREATE OR REPLACE FUNCTION public.hay_reglas_destino(empresa text)
+RETURNS boolean
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_hay boolean;
+BEGIN
+  EXECUTE format('SELECT EXISTS (SELECT FROM %I.plan_cuentas c WHERE c.configuracion ?| ARRAY[''reparto'', ''cargo''] '
+                 'AND jsonb_array_length(public.regla_destino(c.configuracion)) > 0)', public.esquema_de(empresa))
+    INTO v_hay;
+  RETURN v_hay;
+END
+$$;
+REVOKE ALL ON FUNCTION public.hay_reglas_destino(text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.hay_reglas_destino(text) FROM zulk_operadores;
+
 CREATE OR REPLACE FUNCTION public.es_destino(empresa text, codigo text)
 RETURNS boolean
 LANGUAGE sql STABLE

@@ -69,6 +69,10 @@ LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog
 AS $$
 BEGIN
+  -- Without rules nothing pairs: the month's lines are not read.
+  IF NOT public.hay_reglas_destino(empresa) THEN
+    RETURN;
+  END IF;
   RETURN QUERY EXECUTE format($q$
     WITH reglas AS (
       SELECT p.codigo AS base, r.value ->> 'cargo' AS cargo, r.value ->> 'abono' AS abono,
@@ -143,16 +147,23 @@ LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog
 AS $$
 DECLARE
+  v_reglas jsonb;
   v_salida jsonb;
 BEGIN
+  -- The rules of mode "asiento" first: without them no transfer is looked for.
   EXECUTE format($q$
-    WITH sueltos AS (SELECT DISTINCT t.familia, t.inverso FROM public.traslados_desde($1, $2, $3) t)
-    SELECT coalesce(jsonb_agg(DISTINCT p.codigo || CASE WHEN s.inverso THEN 'H' ELSE 'D' END), '[]'::jsonb)
+    SELECT jsonb_agg(jsonb_build_array(p.codigo, public.familia_destino(r.value ->> 'cargo', r.value ->> 'abono')))
     FROM %I.plan_cuentas p
     CROSS JOIN LATERAL jsonb_array_elements(public.regla_destino(p.configuracion)) r
-    JOIN sueltos s ON s.familia = public.familia_destino(r.value ->> 'cargo', r.value ->> 'abono')
-    WHERE coalesce(p.configuracion ->> 'modoDestino', 'asiento') = 'asiento'
-  $q$, public.esquema_de(empresa)) INTO v_salida USING empresa, anio, periodo;
+    WHERE p.configuracion ?| ARRAY['reparto', 'cargo'] AND coalesce(p.configuracion ->> 'modoDestino', 'asiento') = 'asiento'
+  $q$, public.esquema_de(empresa)) INTO v_reglas;
+  IF v_reglas IS NULL THEN
+    RETURN '[]';
+  END IF;
+  WITH sueltos AS (SELECT DISTINCT t.familia, t.inverso FROM public.traslados_desde(empresa, anio, periodo) t)
+  SELECT coalesce(jsonb_agg(DISTINCT (r.value ->> 0) || CASE WHEN s.inverso THEN 'H' ELSE 'D' END), '[]'::jsonb)
+  INTO v_salida
+  FROM jsonb_array_elements(v_reglas) r JOIN sueltos s ON s.familia = r.value ->> 1;
   RETURN v_salida;
 END
 $$;

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comun/cadena_json.hpp"
+
 namespace zulk::comandos {
 
 using Json = nlohmann::json;
@@ -45,6 +47,12 @@ struct TextoJson {
   std::string texto;
   static TextoJson nulo() { return {"null"}; }
   static TextoJson de(const Json& valor) { return {valor.dump()}; }
+  // A text as a JSON string, escaped straight from where it lies: no copy but the reply's.
+  static TextoJson cadena(std::string_view texto) {
+    TextoJson t;
+    comun::anadir_cadena_json(t.texto, texto);
+    return t;
+  }
 };
 
 // A command's failure as JSON text: one message for the user, or the version-conflict object.

@@ -23,7 +23,7 @@ Resultado una_llamada(app::AppState& estado, std::string_view sql, std::span<con
   switch (devuelve) {
     case Devuelve::entero:
     case Devuelve::json: return TextoJson{std::string(*v)};  // already JSON text
-    case Devuelve::texto_json: return TextoJson::de(Json(std::string(*v)));
+    case Devuelve::texto_json: return TextoJson::cadena(*v);
     case Devuelve::nada: break;
   }
   return TextoJson::nulo();
