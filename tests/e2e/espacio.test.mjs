@@ -1,7 +1,7 @@
 // The workspace of a returning user against the real program: the last company and month reopen,
 // the sidebar names the company, "Inicio" shows the banner and the month's figures and each tile
-// opens its section, at 1366 and 700 px in both themes; a jefe and an assistant without companies
-// get the card that applies to each.
+// opens its section, at 1366 and 700 px in both themes; a companies list that fails to load is said
+// and tried again; a jefe and an assistant without companies get the card that applies to each.
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
@@ -109,6 +109,21 @@ test("a returning user's workspace", { timeout: 420_000 }, async (t) => {
     await lista.getByRole("button", { name: "Cancelar" }).click();
     await lista.waitFor({ state: "detached" });
     await pagina.setViewportSize({ width: 1366, height: 900 });
+  });
+
+  await t.test("a companies list that fails to load says so and tries again", async () => {
+    await salir("Administrador");
+    await pagina.route("**/invocar/empresas", (ruta) => ruta.fulfill({ status: 200, contentType: "application/x-ndjson", body: `${JSON.stringify({ error: "No se pudo leer la lista de empresas." })}\n` }), { times: 1 });
+    await entrarCon(pagina, "admin", clave);
+    await pagina.getByRole("alert").filter({ hasText: "No se pudo leer la lista de empresas." }).waitFor();
+    // No card for a case that may not be this one.
+    for (const titulo of ["Registra tu primera empresa", "Sin empresas asignadas", "Selecciona una empresa"]) {
+      assert.equal(await pagina.getByRole("heading", { name: titulo }).count(), 0, titulo);
+    }
+    await pagina.getByRole("main").getByRole("button", { name: "Reintentar" }).click();
+    // The retry also restores the last place of work.
+    await pagina.getByRole("heading", { name: NOMBRE, level: 2 }).waitFor();
+    await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
   });
 
   // A jefe sees every company, assigned or not: the card asks to choose one. An assistant with
