@@ -13,32 +13,39 @@ SELECT pg_catalog.set_config('zulk.clave_compra_anterior',
 -- Series and number compare without padding zeros and blanks; sales ignore the customer.
 CREATE OR REPLACE FUNCTION public.clave_compra(doc jsonb)
 RETURNS text[]
-LANGUAGE sql IMMUTABLE STRICT
+LANGUAGE plpgsql IMMUTABLE STRICT
 SET search_path = pg_catalog
 AS $$
-  WITH n AS (
-    SELECT btrim(coalesce(doc ->> 'rucTercero', '')) AS emisor,
-           upper(btrim(coalesce(doc ->> 'tipoDocumento', ''))) AS tipo,
-           upper(regexp_replace(coalesce(doc ->> 'serieDocumento', ''), '\s', '', 'g')) AS serie,
-           upper(regexp_replace(coalesce(doc ->> 'numeroDocumento', doc ->> 'referencia', ''), '\s', '', 'g')) AS numero,
-           doc ->> 'libro' = 'RVIE' AS ventas,
-           doc ? 'anioDam' AS dam),
-  m AS (
-    SELECT n.*, n.tipo IN ('50', '51', '52', '53', '54') AS aduana,
-           CASE n.tipo WHEN 'FACTURA' THEN '01' WHEN 'BOLETA DE VENTA' THEN '03'
-                       WHEN 'RECIBO POR HONORARIOS' THEN '02' WHEN 'NOTA DE CRÉDITO' THEN '07'
-                       WHEN 'NOTA DE DÉBITO' THEN '08'
-                       ELSE CASE WHEN n.tipo ~ '^[0-9]{1,2}$' THEN lpad(n.tipo, 2, '0') END END AS codigo
-    FROM n)
-  SELECT CASE WHEN (m.ventas OR m.emisor ~ '^[0-9]{11}$' OR (m.aduana AND coalesce(doc ->> 'anioDam', '') ~ '^[0-9]{4}$'))
-               AND m.codigo IS NOT NULL AND m.serie ~ '^[A-Z0-9]{1,20}$' AND m.numero ~ '^[A-Z0-9]{1,20}$'
-         THEN ARRAY[CASE WHEN m.ventas THEN 'RVIE' WHEN m.aduana AND m.dam THEN 'ADUANA' ELSE m.emisor END,
-                    m.codigo,
-                    CASE WHEN m.serie ~ '^[0-9]+$' THEN coalesce(nullif(ltrim(m.serie, '0'), ''), '0') ELSE m.serie END,
-                    CASE WHEN m.numero ~ '^[0-9]+$' THEN coalesce(nullif(ltrim(m.numero, '0'), ''), '0') ELSE m.numero END]
-              || CASE WHEN m.aduana AND m.dam THEN ARRAY[doc ->> 'anioDam'] ELSE '{}'::text[] END
-         END
-  FROM m
+DECLARE
+  v_emisor text := btrim(coalesce(doc ->> 'rucTercero', ''));
+  v_tipo text := upper(btrim(coalesce(doc ->> 'tipoDocumento', '')));
+  v_serie text := upper(regexp_replace(coalesce(doc ->> 'serieDocumento', ''), '\s', '', 'g'));
+  v_numero text := upper(regexp_replace(coalesce(doc ->> 'numeroDocumento', doc ->> 'referencia', ''), '\s', '', 'g'));
+  v_ventas boolean := coalesce(doc ->> 'libro' = 'RVIE', false);
+  v_aduana boolean := v_tipo IN ('50', '51', '52', '53', '54');
+  v_codigo text;
+BEGIN
+  v_codigo := CASE v_tipo WHEN 'FACTURA' THEN '01' WHEN 'BOLETA DE VENTA' THEN '03'
+                          WHEN 'RECIBO POR HONORARIOS' THEN '02' WHEN 'NOTA DE CRÉDITO' THEN '07'
+                          WHEN 'NOTA DE DÉBITO' THEN '08'
+                          ELSE CASE WHEN v_tipo ~ '^[0-9]{1,2}$' THEN lpad(v_tipo, 2, '0') END END;
+  IF v_codigo IS NULL OR v_serie !~ '^[A-Z0-9]{1,20}$' OR v_numero !~ '^[A-Z0-9]{1,20}$'
+     OR NOT (v_ventas OR v_emisor ~ '^[0-9]{11}$' OR (v_aduana AND coalesce(doc ->> 'anioDam', '') ~ '^[0-9]{4}$')) THEN
+    RETURN NULL;
+  END IF;
+  IF v_serie ~ '^[0-9]+$' THEN
+    v_serie := coalesce(nullif(ltrim(v_serie, '0'), ''), '0');
+  END IF;
+  IF v_numero ~ '^[0-9]+$' THEN
+    v_numero := coalesce(nullif(ltrim(v_numero, '0'), ''), '0');
+  END IF;
+  IF v_ventas THEN
+    RETURN ARRAY['RVIE', v_codigo, v_serie, v_numero];
+  ELSIF v_aduana AND doc ? 'anioDam' THEN
+    RETURN ARRAY['ADUANA', v_codigo, v_serie, v_numero, doc ->> 'anioDam'];
+  END IF;
+  RETURN ARRAY[v_emisor, v_codigo, v_serie, v_numero];
+END
 $$;
 REVOKE ALL ON FUNCTION public.clave_compra(jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.clave_compra(jsonb) FROM zulk_operadores;
@@ -218,7 +225,10 @@ BEGIN
       AND NOT EXISTS (SELECT FROM public.documentos_tributarios x WHERE x.ruc = empresa AND x.clave = f.clave)
     ORDER BY f.clave
     ON CONFLICT (ruc, clave) DO NOTHING
-    RETURNING t.clave)
+    RETURNING t.clave),
+  -- A lookup object read once, not a join: the planner cannot see how many rows the insert
+  -- returns, and a column would carry the whole object into every row that is sorted.
+  insertados AS (SELECT coalesce(jsonb_object_agg(n.clave::text, true), '{}') AS claves FROM nuevos n)
   SELECT coalesce(jsonb_agg(CASE
            WHEN x.id IS NOT NULL THEN to_jsonb(format('Ya existe · %s · %s/%s%s', x.origen, x.mes, x.ejercicio,
              CASE WHEN (x.datos ->> 'fechaDocumento') IS DISTINCT FROM (f.d ->> 'fechaDocumento')
@@ -229,12 +239,12 @@ BEGIN
                                THEN (x.datos ->> 'total')::numeric <> (f.d ->> 'total')::numeric ELSE false END
                   THEN ' · Revisar diferencias' ELSE '' END))
            WHEN f.repeticion > 1 THEN to_jsonb('Repetido en el lote'::text)
-           WHEN v_guardar AND n.clave IS NULL THEN to_jsonb('Registrado en otro puesto'::text)
+           WHEN v_guardar AND NOT (SELECT i.claves FROM insertados i) ? f.clave::text
+             THEN to_jsonb('Registrado en otro puesto'::text)
          END ORDER BY f.pos), '[]'::jsonb)
   INTO v_razones
   FROM filas f
-  LEFT JOIN public.documentos_tributarios x ON x.ruc = empresa AND x.clave = f.clave
-  LEFT JOIN nuevos n ON n.clave = f.clave AND f.repeticion = 1;
+  LEFT JOIN public.documentos_tributarios x ON x.ruc = empresa AND x.clave = f.clave;
   RETURN v_razones;
 END
 $$;
@@ -432,6 +442,12 @@ BEGIN
   IF TG_OP = 'UPDATE' AND NEW.solicitud - v_destino = OLD.solicitud - v_destino THEN
     RETURN NULL;
   END IF;
+  -- A batch being posted by this very transaction ties its vouchers itself, all in one statement.
+  IF TG_OP = 'INSERT' AND NEW.solicitud ? 'lote'
+     AND EXISTS (SELECT FROM public.lotes_en_curso l
+                 WHERE l.lote::text = NEW.solicitud ->> 'lote' AND l.transaccion = pg_current_xact_id()) THEN
+    RETURN NULL;
+  END IF;
   PERFORM public.vincular_compras(NEW, false);
   RETURN NULL;
 END
@@ -484,27 +500,50 @@ $$;
 -- into the base, never into the total, which may absorb nothing else.
 CREATE OR REPLACE FUNCTION public.redondeo_sire(d jsonb)
 RETURNS jsonb
-LANGUAGE sql IMMUTABLE STRICT
+LANGUAGE plpgsql IMMUTABLE STRICT
 SET search_path = pg_catalog
 AS $$
-  SELECT CASE WHEN m.b > 0 AND m.i > 0 AND m.t > m.i AND abs(m.t - m.i - m.b) = 0.01
-              THEN jsonb_build_object('original', m.b::text, 'ajustada', (m.t - m.i)::text,
-                                      'diferencia', (m.t - m.i - m.b)::text, 'igv', m.i::text, 'total', m.t::text) END
-  FROM (SELECT CASE WHEN x.ok THEN (d ->> 'base')::numeric END AS b, CASE WHEN x.ok THEN (d ->> 'igv')::numeric END AS i,
-               CASE WHEN x.ok THEN (d ->> 'total')::numeric END AS t
-        FROM (SELECT d ->> 'tipoDocumento' IN ('01', '03') AND d ->> 'libro' IN ('RCE', 'RVIE')
-                     AND NOT EXISTS (SELECT FROM unnest(ARRAY['noGravado', 'isc', 'icbper', 'otros', 'exportacion',
-                                                              'descuentoBase', 'descuentoIgv', 'exonerado', 'inafecto',
-                                                              'baseIvap', 'ivap']) k
-                                     WHERE (d ->> k) NOT IN ('0', '0.0', '0.00'))
-                     AND d ->> 'base' ~ '^[0-9]{1,12}[.][0-9]{2}$' AND d ->> 'igv' ~ '^[0-9]{1,12}[.][0-9]{2}$'
-                     AND d ->> 'total' ~ '^[0-9]{1,12}[.][0-9]{2}$'
-                     -- The purchase row's second and third taxed bases and their IGV.
-                     AND (d ->> 'libro' = 'RVIE'
-                          OR (d -> 'camposRce' -> 0 IS NOT NULL
-                              AND NOT EXISTS (SELECT FROM generate_series(16, 19) p
-                                              WHERE coalesce(d -> 'camposRce' ->> p, '') !~ '^(0+([.]0{1,2})?)?$')))
-                     AS ok) x) m
+DECLARE
+  v_importe constant text := '^[0-9]{1,12}[.][0-9]{2}$';
+  v_clave text;
+  v_b numeric;
+  v_i numeric;
+  v_t numeric;
+BEGIN
+  IF d ->> 'tipoDocumento' IS DISTINCT FROM '01' AND d ->> 'tipoDocumento' IS DISTINCT FROM '03'
+     OR coalesce(d ->> 'libro', '') NOT IN ('RCE', 'RVIE') THEN
+    RETURN NULL;
+  END IF;
+  FOREACH v_clave IN ARRAY ARRAY['noGravado', 'isc', 'icbper', 'otros', 'exportacion', 'descuentoBase', 'descuentoIgv',
+                                 'exonerado', 'inafecto', 'baseIvap', 'ivap'] LOOP
+    IF d ->> v_clave NOT IN ('0', '0.0', '0.00') THEN
+      RETURN NULL;
+    END IF;
+  END LOOP;
+  IF coalesce(d ->> 'base', '') !~ v_importe OR coalesce(d ->> 'igv', '') !~ v_importe
+     OR coalesce(d ->> 'total', '') !~ v_importe THEN
+    RETURN NULL;
+  END IF;
+  -- The purchase row's second and third taxed bases and their IGV.
+  IF d ->> 'libro' = 'RCE' THEN
+    IF d -> 'camposRce' -> 0 IS NULL THEN
+      RETURN NULL;
+    END IF;
+    FOR k IN 16 .. 19 LOOP
+      IF coalesce(d -> 'camposRce' ->> k, '') !~ '^(0+([.]0{1,2})?)?$' THEN
+        RETURN NULL;
+      END IF;
+    END LOOP;
+  END IF;
+  v_b := (d ->> 'base')::numeric;
+  v_i := (d ->> 'igv')::numeric;
+  v_t := (d ->> 'total')::numeric;
+  IF v_b > 0 AND v_i > 0 AND v_t > v_i AND abs(v_t - v_i - v_b) = 0.01 THEN
+    RETURN jsonb_build_object('original', v_b::text, 'ajustada', (v_t - v_i)::text, 'diferencia', (v_t - v_i - v_b)::text,
+                              'igv', v_i::text, 'total', v_t::text);
+  END IF;
+  RETURN NULL;
+END
 $$;
 REVOKE ALL ON FUNCTION public.redondeo_sire(jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.redondeo_sire(jsonb) FROM zulk_operadores;

@@ -21,6 +21,12 @@ using comandos::Devuelve;
 using comandos::Resultado;
 using comandos::una_llamada;
 
+namespace {
+
+std::string_view nombre_libro(Libro libro) { return libro == Libro::RCE ? "RCE" : "RVIE"; }
+
+}  // namespace
+
 void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("guardar_documento", [](Contexto& ctx) -> Resultado {
     ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
@@ -46,6 +52,32 @@ void registrar_comandos(comandos::Tabla& tabla) {
     ZULK_ARGUMENTO(id, ctx.llamada, "id", plataforma::Uuid);
     const db::Param p[] = {empresa, id.texto()};
     return una_llamada(*ctx.estado, "SELECT public.retirar_documento($1,$2::uuid)", p, Devuelve::nada);
+  });
+
+  // Batch posting, its history and its reversal.
+  tabla.agregar("contabilizar_lote", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(libro, ctx.llamada, "libro", Libro);
+    ZULK_ARGUMENTO(lote, ctx.llamada, "lote", plataforma::Uuid);
+    ZULK_ARGUMENTO(filas, ctx.llamada, "filas", Json);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, nombre_libro(libro), lote.texto(),
+                           comandos::como_jsonb(filas)};
+    return una_llamada(*ctx.estado, "SELECT public.contabilizar_lote($1,$2,$3,$4,$5::uuid,$6)", p, Devuelve::entero);
+  });
+
+  tabla.agregar("historial_lotes", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(libro, ctx.llamada, "libro", Libro);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, nombre_libro(libro)};
+    return una_llamada(*ctx.estado, "SELECT public.historial_lotes($1,$2,$3,$4)", p, Devuelve::json);
+  });
+
+  tabla.agregar("revertir_lote", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(lote, ctx.llamada, "lote", plataforma::Uuid);
+    ZULK_ARGUMENTO(motivo, ctx.llamada, "motivo", std::string);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, lote.texto(), motivo};
+    return una_llamada(*ctx.estado, "SELECT public.revertir_lote($1,$2,$3,$4::uuid,$5)", p, Devuelve::nada);
   });
 }
 

@@ -1,4 +1,5 @@
-// The commands of tax documents: intake by hand, the document tray and its withdrawal.
+// The commands of tax documents: intake by hand, the document tray and its withdrawal, and
+// batch posting with its history and reversal.
 #pragma once
 
 #include "comandos/despacho.hpp"

@@ -1,0 +1,61 @@
+// One program instance of the server computer in a benchmark driver: its dispatcher and
+// session, reached through the commands exactly as the page reaches them.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "comun.hpp"
+#include "app/configuracion.hpp"
+#include "app/estado.hpp"
+#include "auth/credenciales.hpp"
+#include "comandos/despacho.hpp"
+#include "comun/llamadas.hpp"
+#include "db/error.hpp"
+#include "db/pool.hpp"
+
+namespace zulk::bench {
+
+struct Equipo {
+  pruebas::AppFalsa app;
+  std::shared_ptr<app::AppState> estado = std::make_shared<app::AppState>();
+  comandos::Despachador despachador;
+  Equipo(const std::filesystem::path& carpeta, std::uint16_t puerto, const std::shared_ptr<db::Pool>& pool,
+         const std::string& usuario)
+      : app(carpeta, carpeta), despachador(comandos::tabla_de_comandos(), app, estado) {
+    std::filesystem::create_directories(carpeta);
+    if (auto r = app::guardar_configuracion(carpeta, app::ConfigServidor{puerto, false, "bench", std::nullopt}); !r)
+      morir(r.error());
+    estado->pool_servidor.poner(pool);
+    estado->oficina_en_curso.fijar(false);
+    ok("login", {{"username", usuario}, {"password", "clave-" + usuario}});
+  }
+  ~Equipo() { despachador.detener(); }
+  pruebas::Contestacion llamar(const std::string& comando, comandos::Json argumentos) {
+    return pruebas::llamar(despachador, comando, std::move(argumentos));
+  }
+  comandos::Json ok(const std::string& comando, comandos::Json argumentos) {
+    auto r = llamar(comando, std::move(argumentos));
+    if (!r.ok) morir(comando + ": " + r.valor);
+    return comandos::Json::parse(r.valor);
+  }
+};
+
+// An administrator who logs in with the password "clave-" + name, as the server's first one.
+inline void crear_administrador(db::Pool& superusuario, const std::string& nombre) {
+  auto c = superusuario.tomar();
+  if (!c) morir(db::mensaje_de_error(c.error()));
+  const std::string clave = "clave-" + nombre;
+  auto hash = auth::hash_clave_app(clave);
+  if (!hash) morir(hash.error());
+  if (auto r = (*c)->ejecutar("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, "
+                              "es_admin) VALUES ($1, $1, $2, true)",
+                              nombre, *hash);
+      !r)
+    morir(db::mensaje_de_error(r.error()));
+  if (auto r = (*c)->ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
+    morir(db::mensaje_de_error(r.error()));
+}
+
+}  // namespace zulk::bench
