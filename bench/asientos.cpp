@@ -27,6 +27,7 @@
 #include <openssl/evp.h>
 
 #include "comun.hpp"
+#include "equipo.hpp"
 #include "servidor.hpp"
 #include "app/configuracion.hpp"
 #include "app/estado.hpp"
@@ -60,30 +61,7 @@ constexpr const char* otras[] = {"1212", "1213", "40111", "4212", "4111", "6011"
 // Journals with fixed keys, so that the answers are the same from run to run.
 constexpr const char* diarios[] = {"Apertura", "Ventas", "Compras", "General"};
 
-// One program instance of the server computer, logged in as the benchmark's administrator.
-struct Equipo {
-  pruebas::AppFalsa app;
-  std::shared_ptr<app::AppState> estado = std::make_shared<app::AppState>();
-  comandos::Despachador despachador;
-  Equipo(const fs::path& carpeta, std::uint16_t puerto, const std::shared_ptr<db::Pool>& pool,
-         const std::string& usuario)
-      : app(carpeta, carpeta), despachador(comandos::tabla_de_comandos(), app, estado) {
-    fs::create_directories(carpeta);
-    if (auto r = app::guardar_configuracion(carpeta, app::ConfigServidor{puerto, false, "bench", std::nullopt}); !r)
-      morir(r.error());
-    estado->pool_servidor.poner(pool);
-    estado->oficina_en_curso.fijar(false);
-    ok("login", {{"username", usuario}, {"password", "clave-" + usuario}});
-  }
-  ~Equipo() { despachador.detener(); }
-  // The reply as the transport receives it: JSON text.
-  std::string texto(const std::string& comando, Json argumentos) {
-    auto r = pruebas::llamar(despachador, comando, std::move(argumentos));
-    if (!r.ok) morir(comando + ": " + r.valor);
-    return std::move(r.valor);
-  }
-  Json ok(const std::string& comando, Json argumentos) { return Json::parse(texto(comando, std::move(argumentos))); }
-};
+using zulk::bench::Equipo;
 
 std::string md5(std::string_view texto) {
   unsigned char h[EVP_MAX_MD_SIZE];

@@ -35,10 +35,14 @@ struct Equipo {
   pruebas::Contestacion llamar(const std::string& comando, comandos::Json argumentos) {
     return pruebas::llamar(despachador, comando, std::move(argumentos));
   }
-  comandos::Json ok(const std::string& comando, comandos::Json argumentos) {
+  // The reply as the transport receives it: JSON text.
+  std::string texto(const std::string& comando, comandos::Json argumentos) {
     auto r = llamar(comando, std::move(argumentos));
     if (!r.ok) morir(comando + ": " + r.valor);
-    return comandos::Json::parse(r.valor);
+    return std::move(r.valor);
+  }
+  comandos::Json ok(const std::string& comando, comandos::Json argumentos) {
+    return comandos::Json::parse(texto(comando, std::move(argumentos)));
   }
 };
 

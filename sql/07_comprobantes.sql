@@ -482,10 +482,19 @@ DECLARE
   c record;
   v_fila public.comprobantes%ROWTYPE;
 BEGIN
+  -- The headers go in list order: the k-th is read alone, not by expanding them all (a batch
+  -- closes each of its vouchers).
   SELECT x.* INTO c
-  FROM jsonb_to_recordset(cabeceras) AS x(k integer, clave uuid, existe boolean, repetido boolean, datos jsonb,
-                                          previos jsonb, relevante boolean, documento boolean)
+  FROM jsonb_to_record(cabeceras -> (cerrar_comprobante.k - 1))
+         AS x(k integer, clave uuid, existe boolean, repetido boolean, datos jsonb, previos jsonb, relevante boolean,
+              documento boolean)
   WHERE x.k = cerrar_comprobante.k;
+  IF NOT FOUND THEN
+    SELECT x.* INTO c
+    FROM jsonb_to_recordset(cabeceras) AS x(k integer, clave uuid, existe boolean, repetido boolean, datos jsonb,
+                                            previos jsonb, relevante boolean, documento boolean)
+    WHERE x.k = cerrar_comprobante.k;
+  END IF;
   IF c.repetido THEN
     RETURN;
   ELSIF c.relevante THEN

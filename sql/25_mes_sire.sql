@@ -27,7 +27,7 @@ REVOKE ALL ON FUNCTION public.sire_abierto(text, integer, integer) FROM zulk_ope
 
 -- A month found open stays open for the rest of the transaction (sire_abierto holds its row
 -- FOR SHARE, and a change of cerrado_sire forgets what was found): the lines of a voucher, and
--- the vouchers of a month, are looked at once, not once per row.
+-- the vouchers, documents and links of a month, are looked at once, not once per row.
 CREATE OR REPLACE FUNCTION public.sire_proteger_mes()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER
@@ -38,7 +38,7 @@ DECLARE
   v_mes record;
   v_clave text;
 BEGIN
-  IF TG_TABLE_NAME IN ('partidas', 'comprobantes') THEN
+  IF TG_TABLE_NAME IN ('partidas', 'comprobantes', 'documentos_tributarios') THEN
     FOR i IN 1 .. 2 LOOP
       CONTINUE WHEN (i = 1 AND TG_OP = 'INSERT') OR (i = 2 AND TG_OP = 'DELETE');
       IF TG_TABLE_NAME = 'partidas' THEN
@@ -61,11 +61,11 @@ BEGIN
       IF TG_TABLE_NAME = 'documentos_asientos' THEN
         FOR v_mes IN SELECT c.ruc, c.ejercicio, c.mes FROM public.comprobantes c
                      WHERE c.id = (v_fila ->> 'comprobante')::uuid LOOP
-          PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
+          PERFORM public.sire_mes_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
         END LOOP;
         FOR v_mes IN SELECT d.ruc, d.ejercicio, d.mes FROM public.documentos_tributarios d
                      WHERE d.id = (v_fila ->> 'documento')::uuid LOOP
-          PERFORM public.sire_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
+          PERFORM public.sire_mes_abierto(v_mes.ruc, v_mes.ejercicio, v_mes.mes);
         END LOOP;
       ELSE
         PERFORM public.sire_abierto(v_fila ->> 'ruc', (v_fila ->> 'ejercicio')::integer, (v_fila ->> 'mes')::integer);
