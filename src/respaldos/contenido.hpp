@@ -32,8 +32,10 @@ inline constexpr std::array<std::string_view, 29> tablas_publicas{
     "sustentos_documento",  "sire_regimenes",    "sire_revisiones",  "cartera_fichas",
     "cartera_aplicaciones",
 };
-// Public tables that may stand beside the list and are never backed up.
-inline constexpr std::array<std::string_view, 3> tablas_fuera{"presencia", "sire_pedidos", "sire_servidor"};
+// Public tables that may stand beside the list and are never backed up (lotes_en_curso is
+// empty outside the transaction of a batch being posted).
+inline constexpr std::array<std::string_view, 4> tablas_fuera{"presencia", "sire_pedidos", "sire_servidor",
+                                                              "lotes_en_curso"};
 inline constexpr std::string_view tabla_accesos = "pg_temp.accesos_zulk";
 
 struct Resumen {
@@ -75,7 +77,7 @@ constexpr auto declaracion(comandos::Tipo<Cabecera>) {
 
 // Exactly 11 ASCII digits: the only form a RUC takes inside SQL text.
 bool ruc_valido(std::string_view ruc);
-// A public table of the list or one of its three companions.
+// A public table of the list or one of the tables beside it.
 bool tabla_publica_admitida(std::string_view tabla);
 // A public table whose rows belong to one company (name without schema).
 bool tabla_por_ruc(std::string_view tabla);
