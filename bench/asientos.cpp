@@ -248,12 +248,7 @@ int main(int argc, char** argv) {
   Figuras ahora;
 
   const fs::path casa = zulk::bench::carpeta_temporal("asientos");
-  auto o = zulk::bench::opciones_servidor(casa);
-  o.sincronizar = false;
-  auto servidor = db::iniciar_servidor_bd(o);
-  if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
-  auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
-  if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
   auto conexion = pool->tomar();
   if (!conexion) morir(db::mensaje_de_error(conexion.error()));
   db::Conexion& su = **conexion;
@@ -561,7 +556,7 @@ int main(int argc, char** argv) {
   equipos.clear();
   conexion = std::unexpected(db::ErrorBd{});
   pool.reset();
-  (void)(*servidor)->detener();
+  (void)servidor->detener();
   std::error_code ec;
   fs::remove_all(casa, ec);
   return 0;

@@ -117,12 +117,7 @@ int main() {
   zulk::bench::nombre_programa = "bench_documentos";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path casa = zulk::bench::carpeta_temporal("documentos");
-  auto o = zulk::bench::opciones_servidor(casa);
-  o.sincronizar = false;
-  auto servidor = db::iniciar_servidor_bd(o);
-  if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
-  auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
-  if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
   auto superusuario = [&](const std::string& sql) {
     auto c = pool->tomar();
     if (!c) morir(db::mensaje_de_error(c.error()));
@@ -356,7 +351,7 @@ int main() {
   fmt::print("The company ends with {} vouchers and {} journal lines.\n",
              superusuario("SELECT count(*) FROM public.comprobantes"), superusuario("SELECT count(*) FROM public.partidas"));
 
-  (void)(*servidor)->detener();
+  (void)servidor->detener();
   std::error_code ec;
   fs::remove_all(casa, ec);
 }

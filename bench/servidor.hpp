@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "comun.hpp"
 #include "db/compatibilidad.hpp"
+#include "db/error.hpp"
+#include "db/esquema.hpp"
 #include "db/motor.hpp"
 #include "db/pool.hpp"
 #include "db/servidor.hpp"
@@ -41,6 +44,23 @@ inline db::OpcionesPool opciones_superusuario(const db::OpcionesServidor& o) {
   p.conexion.clave = o.clave;
   p.conexion.aplicacion = db::nombre_aplicacion();
   return p;
+}
+
+// A server started on `casa`, durability off, with the program's schema and the superuser's pool.
+struct ServidorConEsquema {
+  db::OpcionesServidor opciones;
+  std::shared_ptr<db::ServidorEmbebido> servidor;
+  std::shared_ptr<db::Pool> pool;
+};
+inline ServidorConEsquema iniciar_con_esquema(const std::filesystem::path& casa) {
+  ServidorConEsquema s{opciones_servidor(casa), nullptr, nullptr};
+  s.opciones.sincronizar = false;
+  auto servidor = db::iniciar_servidor_bd(s.opciones);
+  if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
+  s.servidor = std::move(*servidor);
+  s.pool = std::make_shared<db::Pool>(opciones_superusuario(s.opciones));
+  if (auto r = db::instalar_esquema(*s.pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
+  return s;
 }
 
 }  // namespace zulk::bench

@@ -87,12 +87,7 @@ int main(int argc, char** argv) {
   const int segundos_presencia = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const fs::path casa = zulk::bench::carpeta_temporal("sesion");
 
-  auto o = zulk::bench::opciones_servidor(casa);
-  o.sincronizar = false;
-  auto servidor = db::iniciar_servidor_bd(o);
-  if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
-  auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
-  if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
 
   {
     auto c = pool->tomar();
@@ -162,7 +157,7 @@ int main(int argc, char** argv) {
 
   equipos.clear();
   pool->cerrar();
-  (void)(*servidor)->detener();
+  (void)servidor->detener();
   std::error_code ec;
   fs::remove_all(casa, ec);
   return 0;

@@ -1,7 +1,5 @@
 // The document tray: the month's documents of a register with their vouchers, the rounding
 // proposal, the special data and earlier templates; and the withdrawal of a hand-typed purchase.
-#include <barrier>
-#include <thread>
 
 #include "documentos/entorno_documentos.hpp"
 
@@ -163,8 +161,11 @@ TEST_F(Bandeja, AntecedenteDeLotes) {
   sin_igv["igv"] = "0.00";
   guardar("Manual", sin_igv);
   guardar("Manual", factura("F062", "1", "118.00", "2024-03-10", "20888888888"));
-  for (const auto& f : bandeja())
-    if (f["serieDocumento"] != "F060") EXPECT_TRUE(f["antecedente"].is_null()) << f["serieDocumento"];
+  for (const auto& f : bandeja()) {
+    if (f["serieDocumento"] != "F060") {
+      EXPECT_TRUE(f["antecedente"].is_null()) << f["serieDocumento"];
+    }
+  }
   // Another version among the five newest breaks the pattern.
   lote_de("3", "2", "2024-02-07");
   EXPECT_TRUE(por_numero(bandeja())["1"]["antecedente"].is_null());
@@ -206,36 +207,16 @@ TEST_F(Bandeja, Retiro) {
   EXPECT_EQ(uno("SELECT count(*) FROM public.documentos_tributarios"), "3");
 }
 
-// A withdrawal and a posting of the same document, started together: one of them wins and
-// the other says why; the database never has to break a deadlock.
 TEST_F(Bandeja, RetiroContraContabilizadoSinInterbloqueo) {
   auto otro = estacion("admin", "administrador");
-  int contabilizados = 0, retirados = 0;
-  for (int ronda = 0; ronda < 200; ++ronda) {
-    const Json doc = factura("R001", std::to_string(ronda + 1));
-    const std::string id = guardar("Manual", doc);
-    Json datos = asiento(doc);
-    datos["documentoId"] = id;
-    std::barrier salida(2);
-    Contestacion posteo, retiro;
-    std::thread t([&] {
-      salida.arrive_and_wait();
-      posteo = contabilizar(*otro, datos);
-    });
-    salida.arrive_and_wait();
-    retiro = admin().llamar("retirar_documento", {{"empresa", ruc}, {"id", id}});
-    t.join();
-    ASSERT_NE(posteo.ok, retiro.ok) << posteo.valor << " / " << retiro.valor;
-    if (posteo.ok) {
-      ++contabilizados;
-      EXPECT_EQ(Json::parse(retiro.valor), "El documento ya está contabilizado");
-    } else {
-      ++retirados;
-      EXPECT_EQ(Json::parse(posteo.valor), "El documento seleccionado cambió. Vuelve a abrir Documentos tributarios");
-    }
-  }
-  EXPECT_EQ(contabilizados + retirados, 200);
-  std::cout << "posted first " << contabilizados << ", withdrawn first " << retirados << "\n";
+  carreras_de_retiro(
+      *otro,
+      [&](Equipo& e, const std::string& id, const Json& doc) {
+        Json datos = asiento(doc);
+        datos["documentoId"] = id;
+        return contabilizar(e, datos);
+      },
+      [](const Json&) { return "El documento seleccionado cambió. Vuelve a abrir Documentos tributarios"; });
 }
 
 }  // namespace

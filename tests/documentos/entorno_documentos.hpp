@@ -2,7 +2,10 @@
 // vouchers that book them.
 #pragma once
 
+#include <barrier>
 #include <chrono>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -71,6 +74,35 @@ class PruebaDocumentos : public PruebaRegistro {
     auto c = superusuario();
     exigir(c.ejecutar("UPDATE public.periodos SET cerrado_sire = $2 WHERE ruc = $1 AND ejercicio = 2024 AND mes = $3",
                       std::string(ruc), cerrado, mes));
+  }
+
+  // Rounds of a withdrawal of a new hand-typed purchase against a posting of it from another
+  // computer, started together: one of them wins and the other says why (the posting with the
+  // text `perdida` gives for the round's document); the database never breaks a deadlock.
+  void carreras_de_retiro(Equipo& otro, const std::function<Contestacion(Equipo&, const std::string&, const Json&)>& contabilizar_doc,
+                          const std::function<std::string(const Json&)>& perdida, int rondas = 200) {
+    int contabilizados = 0;
+    for (int ronda = 0; ronda < rondas; ++ronda) {
+      const Json doc = factura("R001", std::to_string(ronda + 1));
+      const std::string id = guardar("Manual", doc);
+      std::barrier salida(2);
+      Contestacion posteo, retiro;
+      std::thread t([&] {
+        salida.arrive_and_wait();
+        posteo = contabilizar_doc(otro, id, doc);
+      });
+      salida.arrive_and_wait();
+      retiro = admin().llamar("retirar_documento", {{"empresa", ruc}, {"id", id}});
+      t.join();
+      ASSERT_NE(posteo.ok, retiro.ok) << posteo.valor << " / " << retiro.valor;
+      if (posteo.ok) {
+        ++contabilizados;
+        EXPECT_EQ(Json::parse(retiro.valor), "El documento ya está contabilizado");
+      } else {
+        EXPECT_EQ(Json::parse(posteo.valor), perdida(doc));
+      }
+    }
+    std::cout << "posted first " << contabilizados << " of " << rondas << "\n";
   }
 
   // Waits until `n` sessions of the database wait for a lock.

@@ -217,6 +217,30 @@ TEST_F(Lotes, Rechazos) {
 
 }
 
+// A thousand rows are one batch; a month closed in Control SIRE takes no batch and gives none back.
+TEST_F(Lotes, MilFilasYMesCerrado) {
+  Json docs = Json::array();
+  for (int i = 1; i <= 1000; ++i) docs.push_back(factura("F700", std::to_string(i)));
+  ASSERT_EQ(razones("SIRE", docs), Json(std::vector<Json>(1000, nullptr)));
+  Json filas = Json::array();
+  auto ids = Json::parse(uno("SELECT json_object_agg(datos ->> 'referencia', id)::text FROM public.documentos_tributarios"));
+  for (const auto& d : docs) filas.push_back(fila(ids[d["referencia"].get<std::string>()], d));
+  const std::string id = nuevo_id();
+  cerrar_sire(3);
+  const std::string cerrado = "El período 3/2024 está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo.";
+  EXPECT_EQ(falla({filas[0], filas[1]}), "No se guardó el lote. Fila 1 · F700-1. " + cerrado);
+  cerrar_sire(3, false);
+  auto r = lote(admin(), filas, id);
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor, "1000");
+  EXPECT_EQ(uno("SELECT count(DISTINCT numero) || ' ' || min(numero) || ' ' || max(numero) FROM public.comprobantes"),
+            "1000 1 1000");
+  EXPECT_EQ(uno("SELECT jsonb_array_length(asientos) FROM public.lotes_asientos"), "1000");
+  cerrar_sire(3);
+  EXPECT_EQ(Json::parse(revertir(admin(), id).valor), cerrado);
+  EXPECT_EQ(cuenta_vouchers(), "1000");
+}
+
 TEST_F(Lotes, ErrorEnLaFilaSieteNoDejaNada) {
   Json filas = Json::array();
   for (int i = 1; i <= 8; ++i) {
@@ -473,28 +497,11 @@ TEST_F(Lotes, OchoPuestosAlMismoTiempo) {
 // A withdrawal and a batch posting of the same document, started together.
 TEST_F(Lotes, RetiroContraLoteSinInterbloqueo) {
   auto otro = estacion("admin", "administrador");
-  int contabilizados = 0;
-  for (int ronda = 0; ronda < 200; ++ronda) {
-    const Json doc = factura("R001", std::to_string(ronda + 1));
-    const std::string id = guardar("Manual", doc);
-    std::barrier salida(2);
-    Contestacion posteo, retiro;
-    std::thread t([&] {
-      salida.arrive_and_wait();
-      posteo = lote(*otro, {fila(id, doc)});
-    });
-    salida.arrive_and_wait();
-    retiro = admin().llamar("retirar_documento", {{"empresa", ruc}, {"id", id}});
-    t.join();
-    ASSERT_NE(posteo.ok, retiro.ok) << posteo.valor << " / " << retiro.valor;
-    if (posteo.ok) {
-      ++contabilizados;
-      EXPECT_EQ(Json::parse(retiro.valor), "El documento ya está contabilizado");
-    } else {
-      EXPECT_EQ(Json::parse(posteo.valor), "No se guardó el lote. Fila 1 · R001-" + std::to_string(ronda + 1) + ". " + no_disponible);
-    }
-  }
-  std::cout << "posted first " << contabilizados << " of 200\n";
+  carreras_de_retiro(
+      *otro, [&](Equipo& e, const std::string& id, const Json& doc) { return lote(e, {fila(id, doc)}); },
+      [](const Json& doc) {
+        return "No se guardó el lote. Fila 1 · R001-" + doc["referencia"].get<std::string>() + ". " + no_disponible;
+      });
 }
 
 }  // namespace
