@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "comun/utf8.hpp"
+
 namespace zulk::comun {
 
 namespace {
@@ -15,19 +17,6 @@ constexpr std::array<std::uint16_t, 32> alto = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void poner(std::string& r, std::uint32_t c) {
-  if (c < 0x80) {
-    r.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    r.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    r.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string de_windows1252(std::string_view bytes, Indefinidos indefinidos) {
@@ -36,11 +25,11 @@ std::string de_windows1252(std::string_view bytes, Indefinidos indefinidos) {
   for (const char b : bytes) {
     const auto c = static_cast<unsigned char>(b);
     if (c < 0x80 || c > 0x9F) {
-      poner(r, c);
+      poner_utf8(r, c);
     } else if (const std::uint16_t u = alto[c - 0x80]) {
-      poner(r, u);
+      poner_utf8(r, u);
     } else {
-      poner(r, indefinidos == Indefinidos::c1 ? c : 0xFFFD);
+      poner_utf8(r, indefinidos == Indefinidos::c1 ? c : 0xFFFD);
     }
   }
   return r;

@@ -114,6 +114,7 @@ std::expected<VistaPreviaMigracion, std::string> convertir_migracion(const coman
   std::map<std::string, Mes> meses;
   std::vector<Asiento> entrada = std::move(datos.asientos);
   datos.asientos.clear();
+  datos.asientos.reserve(entrada.size());
   for (Asiento& a : entrada) {
     const bool pedido_anio = std::ranges::find(pedido.ejercicios, a.ejercicio) != pedido.ejercicios.end();
     if (!pedido_anio || static_cast<int>(a.fecha.year()) != a.ejercicio ||
@@ -185,9 +186,7 @@ std::string texto_vista_previa(const VistaPreviaMigracion& v) {
     EscritorJson j(s);
     j.objeto();
     j.clave("formatos");
-    j.lista();
-    for (const std::string& f : v.formatos) j.texto(f);
-    j.fin_lista();
+    j.textos(v.formatos);
     j.clave("plan");
     escribir_resumen_plan(j, v.plan);
     j.clave("plantillas");
@@ -204,9 +203,7 @@ std::string texto_vista_previa(const VistaPreviaMigracion& v) {
     j.clave("meses");
     escribir_meses(j, v.meses);
     j.clave("diarios");
-    j.objeto();
-    for (const auto& [codigo, etiqueta] : v.diarios) j.texto(codigo, etiqueta);
-    j.fin_objeto();
+    j.textos(v.diarios);
     j.clave("avisos");
     escribir_hallazgos(j, v.avisos);
     j.clave("bloqueos");

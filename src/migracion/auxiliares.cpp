@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "auth/texto.hpp"
 #include "migracion/archivos.hpp"
+#include "migracion/texto.hpp"
 
 namespace zulk::migracion {
 
@@ -33,15 +33,8 @@ namespace {
 // Pieces of a comma-separated key made only of ASCII digits.
 std::vector<std::string> claves_numericas(std::string_view texto) {
   std::vector<std::string> claves;
-  std::size_t inicio = 0;
-  for (;;) {
-    const std::size_t coma = texto.find(',', inicio);
-    const std::string_view pieza = auth::recortar(texto.substr(inicio, coma - inicio));
-    if (!pieza.empty() && std::ranges::all_of(pieza, [](char c) { return c >= '0' && c <= '9'; }))
-      claves.emplace_back(pieza);
-    if (coma == std::string_view::npos) break;
-    inicio = coma + 1;
-  }
+  for (const std::string_view pieza : partir_en_comas(texto))
+    if (std::ranges::all_of(pieza, [](char c) { return c >= '0' && c <= '9'; })) claves.emplace_back(pieza);
   return claves;
 }
 
@@ -53,9 +46,7 @@ void leer_pares(const fs::path& carpeta, std::string_view tabla, std::string_vie
                                       copia.avisos);
   if (!t) return;
   const Columna c_clave = t->columna(clave), c_cargo = t->columna("DESTI1"), c_abono = t->columna("DESTI2");
-  for (std::uint64_t i = 0; i < t->cantidad(); ++i) {
-    const RegistroDbf r = t->registro(i);
-    if (!r.vivo()) continue;
+  for (const RegistroDbf r : t->vivos()) {
     const Par par{campo_dbf(r, c_cargo), campo_dbf(r, c_abono)};
     for (const std::string& k : claves_numericas(campo_dbf(r, c_clave))) {
       destinos[k].insert(par);
@@ -72,9 +63,7 @@ Bancos leer_tablas_auxiliares(const fs::path& carpeta, std::int32_t ejercicio, C
                                             ejercicio, copia.avisos);
   copia.destinos_declarados_ultimo.clear();
   if (cbancos) {
-    for (std::uint64_t i = 0; i < cbancos->cantidad(); ++i) {
-      const RegistroDbf r = cbancos->registro(i);
-      if (!r.vivo()) continue;
+    for (const RegistroDbf r : cbancos->vivos()) {
       bancos.insert_or_assign(campo_dbf(r, "CODIGO"),
                               Banco{campo_dbf(r, "NOMBRE"), campo_dbf(r, "MONEY"), campo_dbf(r, "CTACTE"),
                                     logico_auxiliar(campo_dbf(r, "CCTE")), logico_auxiliar(campo_dbf(r, "DES"))});

@@ -28,16 +28,11 @@ bool es_carpeta(const fs::path& ruta) {
 std::string con_reemplazo(std::string_view bytes) {
   if (comun::es_utf8(bytes)) return std::string(bytes);
   std::string r;
+  std::uint32_t c = 0;
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n > 0 && i + n <= bytes.size() && comun::es_utf8(bytes.substr(i, n))) {
-      r.append(bytes.substr(i, n));
-      i += n;
-    } else {
-      r += "\xEF\xBF\xBD";
-      ++i;
-    }
+    const std::size_t n = comun::leer_utf8(bytes, i, c);
+    comun::poner_utf8(r, n ? c : 0xFFFD);
+    i += n ? n : 1;
   }
   return r;
 }
@@ -127,9 +122,7 @@ Intento<std::vector<EmpresaOrigen>> explorar_mastercont(const std::map<std::stri
   std::map<std::string, std::pair<std::string, std::string>> catalogo;
   const Columna codigo = libros->columna("CODIGO"), nombre = libros->columna("NOMBRE"),
                 direccion = libros->columna("DIRECCION");
-  for (std::uint64_t i = 0; i < libros->cantidad(); ++i) {
-    const RegistroDbf r = libros->registro(i);
-    if (!r.vivo()) continue;
+  for (const RegistroDbf r : libros->vivos()) {
     std::string ruc = campo_dbf(r, codigo);
     if (!es_ruc(ruc)) continue;
     if (!catalogo.emplace(std::move(ruc), std::pair{campo_dbf(r, nombre), campo_dbf(r, direccion)}).second)

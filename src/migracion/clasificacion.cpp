@@ -415,18 +415,12 @@ void escribir_resumen_plan(EscritorJson& json, const ResumenPlan& r) {
   for (const auto& [tipo, n] : r.tipos) json.natural(tipo, n);
   json.fin_objeto();
   json.clave("reglas");
-  json.lista();
-  for (const std::string& t : r.reglas) json.texto(t);
-  json.fin_lista();
+  json.textos(r.reglas);
   json.natural("informativas", r.informativas);
   json.clave("revision");
-  json.objeto();
-  for (const auto& [codigo, t] : r.revision) json.texto(codigo, t);
-  json.fin_objeto();
+  json.textos(r.revision);
   json.clave("avisos");
-  json.lista();
-  for (const std::string& t : r.avisos) json.texto(t);
-  json.fin_lista();
+  json.textos(r.avisos);
   json.fin_objeto();
 }
 

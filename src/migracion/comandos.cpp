@@ -62,9 +62,7 @@ Resultado explorar_migracion(Contexto& ctx) {
         j.texto("ruc", e.ruc);
         j.texto("nombre", e.nombre);
         j.clave("ejercicios");
-        j.lista();
-        for (const std::int32_t a : e.ejercicios) j.entero(a);
-        j.fin_lista();
+        j.numeros(e.ejercicios);
         j.fin_objeto();
       }
       j.fin_lista();

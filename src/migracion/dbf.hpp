@@ -47,6 +47,36 @@ class TablaDbf {
     return {this, std::string_view(datos).substr(cabecera + i * ancho, ancho)};
   }
   Columna columna(std::string_view nombre) const;
+
+  // The live records in file order: for (const RegistroDbf r : tabla.vivos()).
+  class Vivos {
+   public:
+    struct iterator {
+      const TablaDbf* tabla;
+      std::uint64_t i;
+      RegistroDbf operator*() const { return tabla->registro(i); }
+      iterator& operator++() {
+        ++i;
+        saltar();
+        return *this;
+      }
+      bool operator==(const iterator& otro) const { return i == otro.i; }
+      void saltar() {
+        while (i < tabla->cantidad() && !tabla->registro(i).vivo()) ++i;
+      }
+    };
+    explicit Vivos(const TablaDbf& t) : t_(&t) {}
+    iterator begin() const {
+      iterator it{t_, 0};
+      it.saltar();
+      return it;
+    }
+    iterator end() const { return {t_, t_->cantidad()}; }
+
+   private:
+    const TablaDbf* t_;
+  };
+  Vivos vivos() const { return Vivos(*this); }
 };
 
 // Reads `archivo` of `carpeta` (its name matched ignoring ASCII case) and checks it against

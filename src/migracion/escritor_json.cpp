@@ -107,20 +107,22 @@ void EscritorJson::texto(std::string_view valor) {
   coma_ = true;
 }
 
-void EscritorJson::entero(std::int64_t valor) {
+template <class T>
+void EscritorJson::numero(T valor) {
   separar();
   char b[24];
   const auto r = std::to_chars(b, b + sizeof b, valor);
   s_.poner(std::string_view(b, static_cast<std::size_t>(r.ptr - b)));
   coma_ = true;
 }
+template void EscritorJson::numero(std::int64_t);
+template void EscritorJson::numero(std::uint64_t);
+template void EscritorJson::numero(std::int32_t);
 
-void EscritorJson::natural(std::uint64_t valor) {
-  separar();
-  char b[24];
-  const auto r = std::to_chars(b, b + sizeof b, valor);
-  s_.poner(std::string_view(b, static_cast<std::size_t>(r.ptr - b)));
-  coma_ = true;
+void EscritorJson::textos(const std::map<std::string, std::string>& mapa) {
+  objeto();
+  for (const auto& [k, v] : mapa) texto(k, v);
+  fin_objeto();
 }
 
 void EscritorJson::logico(bool valor) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -67,12 +69,23 @@ class EscritorJson {
   void fin_lista() { cerrar(']'); }
   void clave(std::string_view nombre);
   void texto(std::string_view valor);
-  void entero(std::int64_t valor);
-  void natural(std::uint64_t valor);
+  void entero(std::int64_t valor) { numero(valor); }
+  void natural(std::uint64_t valor) { numero(valor); }
   void logico(bool valor);
   void nulo();
   // A JSON value: object members in byte order of their names (as nlohmann keeps them).
   void valor(const nlohmann::json& valor);
+
+  // An array of texts or of integers; an object of texts.
+  template <class L>
+  void textos(const L& lista) {
+    lista_de(lista, [&](const std::string& t) { texto(t); });
+  }
+  void textos(const std::map<std::string, std::string>& mapa);
+  template <class T>
+  void numeros(const std::vector<T>& lista) {
+    lista_de(lista, [&](T n) { numero(n); });
+  }
 
   // Shorthands for a member.
   void texto(std::string_view nombre, std::string_view valor) {
@@ -85,6 +98,14 @@ class EscritorJson {
   }
 
  private:
+  template <class T>
+  void numero(T valor);
+  template <class L, class F>
+  void lista_de(const L& lista, F&& poner) {
+    this->lista();
+    for (const auto& e : lista) poner(e);
+    fin_lista();
+  }
   void separar();
   void abrir(char c);
   void cerrar(char c);

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "auth/texto.hpp"
 #include "migracion/archivos.hpp"
 #include "migracion/dbf.hpp"
 #include "migracion/texto.hpp"
@@ -49,20 +48,6 @@ std::optional<std::string_view> grupo_de_balance(std::string_view detalle) {
   return std::nullopt;
 }
 
-// The distinct trimmed pieces between commas, in byte order.
-std::set<std::string> piezas(std::string_view cuentas) {
-  std::set<std::string> r;
-  std::size_t inicio = 0;
-  for (;;) {
-    const std::size_t coma = cuentas.find(',', inicio);
-    const std::string_view pieza = auth::recortar(cuentas.substr(inicio, coma - inicio));
-    if (!pieza.empty()) r.emplace(pieza);
-    if (coma == std::string_view::npos) break;
-    inicio = coma + 1;
-  }
-  return r;
-}
-
 bool se_solapan(std::string_view a, std::string_view b) { return a.starts_with(b) || b.starts_with(a); }
 
 // One layout table, or none when it breaks any rule.
@@ -78,9 +63,7 @@ std::optional<std::vector<Rubro>> leer_formato(const fs::path& carpeta, const Fo
   std::vector<Rubro> rubros;
   std::vector<std::string> prefijos;  // of the whole layout
   std::set<std::string_view> grupos;
-  for (std::uint64_t i = 0; i < tabla->cantidad(); ++i) {
-    const RegistroDbf r = tabla->registro(i);
-    if (!r.vivo()) continue;
+  for (const RegistroDbf r : tabla->vivos()) {
     std::string detalle = campo_dbf(r, c_detalle);
     const std::string cuentas = campo_dbf(r, c_cuentas);
     if (cuentas.empty() && !balance) continue;
@@ -91,7 +74,8 @@ std::optional<std::vector<Rubro>> leer_formato(const fs::path& carpeta, const Fo
       if (!g || !grupos.insert(*g).second) return std::nullopt;
       grupo = *g;
     }
-    std::set<std::string> del_rubro = piezas(cuentas);
+    std::set<std::string> del_rubro;  // distinct, in byte order
+    for (const std::string_view p : partir_en_comas(cuentas)) del_rubro.emplace(p);
     for (const std::string& p : del_rubro) {
       if (p.size() > 8 || !std::ranges::all_of(p, [](char c) { return c >= '0' && c <= '9'; }) ||
           prefijos.size() >= prefijos_maximos ||

@@ -196,25 +196,18 @@ std::expected<std::string, std::string> traducir_formula(std::string_view f, std
     if (!x) return x;
     return acotada(*p == 2 ? "REDONDEAR(" + *x + ")" : "REDONDEAR(" + *x + ";" + std::to_string(*p) + ")");
   }
-  if (f.size() >= 4 && f.starts_with("RTS(")) {
-    const auto args = argumentos_funcion(f, "RTS(", 3);
+  // The rule of three a·c/b translates a, c, b in that order; the percentage a·b/100 a, b.
+  if (f.size() >= 4 && (f.starts_with("RTS(") || f.starts_with("PRC("))) {
+    const bool regla_de_tres = f.starts_with("RTS(");
+    const auto args = argumentos_funcion(f, f.substr(0, 4), regla_de_tres ? 3 : 2);
     if (!args) return rechazo(args.error());
-    const auto a = traducir((*args)[0]);
-    if (!a) return a;
-    const auto c = traducir((*args)[2]);
-    if (!c) return c;
-    const auto b = traducir((*args)[1]);
-    if (!b) return b;
-    return acotada("(" + *a + ")*(" + *c + ")/(" + *b + ")");
-  }
-  if (f.size() >= 4 && f.starts_with("PRC(")) {
-    const auto args = argumentos_funcion(f, "PRC(", 2);
-    if (!args) return rechazo(args.error());
-    const auto a = traducir((*args)[0]);
-    if (!a) return a;
-    const auto b = traducir((*args)[1]);
-    if (!b) return b;
-    return acotada("(" + *a + ")*(" + *b + ")/100");
+    std::vector<std::string> t;
+    for (const std::size_t i : regla_de_tres ? std::vector<std::size_t>{0, 2, 1} : std::vector<std::size_t>{0, 1}) {
+      auto x = traducir((*args)[i]);
+      if (!x) return x;
+      t.push_back(std::move(*x));
+    }
+    return acotada(regla_de_tres ? "(" + t[0] + ")*(" + t[1] + ")/(" + t[2] + ")" : "(" + t[0] + ")*(" + t[1] + ")/100");
   }
   if (f.size() >= 3 && f.starts_with("SI(")) return condicional(f, bases, valores);
   return expresion(f, bases, valores);

@@ -75,12 +75,6 @@ void escribir_tercero(EscritorJson& j, const Tercero& t) {
   j.fin_objeto();
 }
 
-void escribir_textos(EscritorJson& j, const std::map<std::string, std::string>& mapa) {
-  j.objeto();
-  for (const auto& [k, v] : mapa) j.texto(k, v);
-  j.fin_objeto();
-}
-
 Json valor_detalle(const Detalle& d) { return {{"sol", d.sol}, {"dol", d.dol}, {"dh", d.dh}, {"estado", d.estado}}; }
 
 Json valor_origen(const Origen& o) {
@@ -106,12 +100,10 @@ std::expected<void, std::string> escribir_pedido(EscritorJson& j, const comandos
   j.objeto();
   j.texto("sistema", "mastercont");
   j.clave("carpetas");
-  escribir_textos(j, p.carpetas);
+  j.textos(p.carpetas);
   j.texto("ruc", p.ruc);
   j.clave("ejercicios");
-  j.lista();
-  for (const std::int32_t a : p.ejercicios) j.entero(a);
-  j.fin_lista();
+  j.numeros(p.ejercicios);
   j.fin_objeto();
   return {};
 }
@@ -120,9 +112,7 @@ void escribir_asiento(EscritorJson& j, const Asiento& a) {
   j.objeto();
   if (!a.incidencias.empty()) {
     j.clave("incidencias");
-    j.lista();
-    for (const std::string& i : a.incidencias) j.texto(i);
-    j.fin_lista();
+    j.textos(a.incidencias);
   }
   j.clave("ejercicio");
   j.entero(a.ejercicio);
@@ -162,9 +152,7 @@ void escribir_referencia(EscritorJson& j, const Referencia& r) {
       j.objeto();
       j.texto("titulo", rubro.titulo);
       j.clave("prefijos");
-      j.lista();
-      for (const std::string& p : rubro.prefijos) j.texto(p);
-      j.fin_lista();
+      j.textos(rubro.prefijos);
       j.texto("grupo", rubro.grupo);
       j.fin_objeto();
     }
@@ -187,17 +175,15 @@ void escribir_referencia(EscritorJson& j, const Referencia& r) {
   }
   j.fin_objeto();
   j.clave("nombres");
-  escribir_textos(j, r.nombres);
+  j.textos(r.nombres);
   j.clave("hojas");
-  escribir_textos(j, r.hojas);
+  j.textos(r.hojas);
   j.clave("pendientes");
   j.objeto();
   for (const auto& [mes, n] : r.pendientes) j.natural(std::to_string(mes), n);
   j.fin_objeto();
   j.clave("avisos");
-  j.lista();
-  for (const std::string& a : r.avisos) j.texto(a);
-  j.fin_lista();
+  j.textos(r.avisos);
   j.fin_objeto();
 }
 
@@ -208,9 +194,7 @@ void escribir_hallazgos(EscritorJson& j, const Hallazgos& hallazgos) {
     j.objeto();
     j.natural("cantidad", h.cantidad);
     j.clave("ejemplos");
-    j.lista();
-    for (const std::string& e : h.ejemplos) j.texto(e);
-    j.fin_lista();
+    j.textos(h.ejemplos);
     j.fin_objeto();
   }
   j.fin_objeto();
@@ -241,7 +225,7 @@ void escribir_datos(EscritorJson& j, const DatosMigracion& d) {
   j.texto("nombre", d.nombre);
   j.texto("direccion", d.direccion);
   j.clave("cuentas");
-  escribir_textos(j, d.cuentas);
+  j.textos(d.cuentas);
   j.clave("terceros");
   j.objeto();
   for (const auto& [codigo, t] : d.terceros) {
@@ -250,7 +234,7 @@ void escribir_datos(EscritorJson& j, const DatosMigracion& d) {
   }
   j.fin_objeto();
   j.clave("diarios");
-  escribir_textos(j, d.diarios);
+  j.textos(d.diarios);
   j.clave("asientos");
   j.lista();
   for (const Asiento& a : d.asientos) escribir_asiento(j, a);

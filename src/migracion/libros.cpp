@@ -72,9 +72,7 @@ Intento<void> leer_lineas(const fs::path& carpeta, std::unordered_map<std::strin
   const Columna c_codigo = tabla->columna("CODIGO"), c_cuenta = tabla->columna("CUENTA"),
                 c_sol = tabla->columna("SOL"), c_dol = tabla->columna("DOL"), c_dh = tabla->columna("DH"),
                 c_estado = tabla->columna("ESTADO"), c_cc = tabla->columna("CC");
-  for (std::uint64_t i = 0; i < tabla->cantidad(); ++i) {
-    const RegistroDbf r = tabla->registro(i);
-    if (!r.vivo()) continue;
+  for (const RegistroDbf r : tabla->vivos()) {
     std::string codigo = campo_dbf(r, c_codigo);
     Detalle detalle{campo_dbf(r, c_sol), campo_dbf(r, c_dol), campo_dbf(r, c_dh), campo_dbf(r, c_estado)};
     const bool haber = detalle.dh == "H";
@@ -99,9 +97,7 @@ Intento<std::unordered_set<std::string>> leer_plan(const fs::path& carpeta, std:
   Referencia* referencia = nullptr;
   if (const auto it = copia.referencias.find(ejercicio); it != copia.referencias.end()) referencia = &it->second;
   std::unordered_set<std::string> del_anio;
-  for (std::uint64_t i = 0; i < tabla->cantidad(); ++i) {
-    const RegistroDbf r = tabla->registro(i);
-    if (!r.vivo()) continue;
+  for (const RegistroDbf r : tabla->vivos()) {
     std::string codigo = campo_dbf(r, "CODIGO");
     std::string nombre = campo_dbf(r, "NOMBRE");
     if (codigo.empty() || codigo.size() > 8 || !solo_digitos(codigo) || nombre.empty()) {
@@ -146,9 +142,7 @@ Intento<std::unordered_set<std::string>> leer_terceros(const fs::path& carpeta, 
   auto tabla = leer_dbf(carpeta, "CPUPIL.DBF", "CODIGO:C NOMBRE:C TDI:C DIRECCION:C");
   if (!tabla) return std::unexpected(std::move(tabla.error()));
   std::unordered_set<std::string> del_anio;
-  for (std::uint64_t i = 0; i < tabla->cantidad(); ++i) {
-    const RegistroDbf r = tabla->registro(i);
-    if (!r.vivo()) continue;
+  for (const RegistroDbf r : tabla->vivos()) {
     std::string codigo = campo_dbf(r, "CODIGO");
     std::string nombre = campo_dbf(r, "NOMBRE");
     if (codigo.empty()) {
@@ -230,9 +224,7 @@ Intento<void> leer_mastercont(const fs::path& carpeta, std::int32_t ejercicio, C
   std::unordered_set<std::string> codigos;
   std::map<std::uint32_t, Asiento> inventarios;
 
-  for (std::uint64_t i = 0; i < tabla->cantidad(); ++i) {
-    const RegistroDbf r = tabla->registro(i);
-    if (!r.vivo()) continue;
+  for (const RegistroDbf r : tabla->vivos()) {
     std::string codigo = campo_dbf(r, col.codigo);
     const std::string tarea = campo_dbf(r, col.tarea);
     const std::string estado = campo_dbf(r, col.estado);
@@ -310,6 +302,8 @@ Intento<void> leer_mastercont(const fs::path& carpeta, std::int32_t ejercicio, C
       anotar(copia.bloqueos, "Moneda desconocida", etiqueta);
     if (estado == "4") anotar(copia.avisos, "Movimientos de caja vinculados de estado 4 incluidos por separado", etiqueta);
 
+    // Exactly the lines it keeps: a copy holds millions of them.
+    a.lineas.reserve(static_cast<std::size_t>(std::ranges::count_if(lineas, [](const LineaOrigen& l) { return l.importe != 0; })));
     for (LineaOrigen& l : lineas) {
       if (l.importe != 0) {
         if (!cuentas_anio->contains(l.cuenta)) a.incidencias.insert("Cuenta ausente · " + l.cuenta);

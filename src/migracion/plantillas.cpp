@@ -38,10 +38,7 @@ bool logico_plantilla(std::string_view texto) { return texto == "T"; }
 std::unordered_map<std::string, std::vector<RegistroDbf>> agrupar_por_codigo(const TablaDbf& tabla) {
   std::unordered_map<std::string, std::vector<RegistroDbf>> grupos;
   const Columna codigo = tabla.columna("CODIGO");
-  for (std::uint64_t i = 0; i < tabla.cantidad(); ++i) {
-    const RegistroDbf r = tabla.registro(i);
-    if (r.vivo()) grupos[campo_dbf(r, codigo)].push_back(r);
-  }
+  for (const RegistroDbf r : tabla.vivos()) grupos[campo_dbf(r, codigo)].push_back(r);
   return grupos;
 }
 
@@ -133,9 +130,8 @@ PlantillasMigracion leer_plantillas_mastercont(const fs::path& data, std::string
     return it == grupos.end() ? std::span<const RegistroDbf>() : std::span<const RegistroDbf>(it->second);
   };
   std::set<std::string> vistos;
-  for (std::uint64_t i = 0; i < cabeceras->cantidad(); ++i) {
-    const RegistroDbf r = cabeceras->registro(i);
-    if (!r.vivo() || logico_plantilla(campo_dbf(r, "DES"))) continue;
+  for (const RegistroDbf r : cabeceras->vivos()) {
+    if (logico_plantilla(campo_dbf(r, "DES"))) continue;
     const std::string empresa = campo_dbf(r, "EMPRESA");
     if (!empresa.empty() && empresa != ruc) continue;
     const std::string codigo = campo_dbf(r, "CODIGO");
@@ -166,9 +162,7 @@ void escribir_plantillas(EscritorJson& json, const PlantillasMigracion& plantill
   for (const Json& p : plantillas.filas) json.valor(p);
   json.fin_lista();
   json.clave("omitidas");
-  json.lista();
-  for (const std::string& o : plantillas.omitidas) json.texto(o);
-  json.fin_lista();
+  json.textos(plantillas.omitidas);
   json.fin_objeto();
 }
 
@@ -182,13 +176,9 @@ ResumenPlantillas resumir_plantillas(const PlantillasMigracion& plantillas) {
 void escribir_resumen_plantillas(EscritorJson& json, const ResumenPlantillas& resumen) {
   json.objeto();
   json.clave("compatibles");
-  json.lista();
-  for (const std::string& c : resumen.compatibles) json.texto(c);
-  json.fin_lista();
+  json.textos(resumen.compatibles);
   json.clave("omitidas");
-  json.lista();
-  for (const std::string& o : resumen.omitidas) json.texto(o);
-  json.fin_lista();
+  json.textos(resumen.omitidas);
   json.texto("huella", resumen.huella);
   json.fin_objeto();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "auth/texto.hpp"
+#include "comun/utf8.hpp"
 
 namespace zulk::migracion {
 
@@ -11,39 +12,13 @@ namespace {
 
 constexpr std::uint32_t no_valido = 0x110000;  // a byte that starts no UTF-8 character
 
-// The code point at `i` and its length in bytes (1 for a byte that starts none).
+// The character at `i` and its length in bytes (1 for a byte that starts none).
 std::uint32_t leer(std::string_view t, std::size_t i, std::size_t& largo) {
-  const auto b = static_cast<unsigned char>(t[i]);
-  const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  std::uint32_t c = 0;
+  largo = comun::leer_utf8(t, i, c);
+  if (largo != 0) return c;
   largo = 1;
-  if (n == 1) return b;
-  if (n == 0 || i + n > t.size()) return no_valido;
-  std::uint32_t c = n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto s = static_cast<unsigned char>(t[i + k]);
-    if ((s >> 6) != 2) return no_valido;
-    c = (c << 6) | (s & 0x3F);
-  }
-  largo = n;
-  return c;
-}
-
-void poner(std::string& r, std::uint32_t c) {
-  if (c < 0x80) {
-    r.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    r.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    r.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    r.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    r.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  return no_valido;
 }
 
 // The capital of a letter of the repertoire; 0 for "ß", which becomes two letters; the
@@ -76,7 +51,7 @@ std::string mayusculas(std::string_view texto) {
     }
     const std::uint32_t m = capital(c);
     if (m == 0) r += "SS";
-    else poner(r, m);
+    else comun::poner_utf8(r, m);
   }
   return r;
 }
@@ -103,6 +78,17 @@ std::vector<std::string_view> partir_en_blancos(std::string_view texto) {
   }
   if (inicio != std::string_view::npos) piezas.push_back(texto.substr(inicio));
   return piezas;
+}
+
+std::vector<std::string_view> partir_en_comas(std::string_view texto) {
+  std::vector<std::string_view> piezas;
+  for (std::size_t inicio = 0;;) {
+    const std::size_t coma = texto.find(',', inicio);
+    const std::string_view pieza = auth::recortar(texto.substr(inicio, coma - inicio));
+    if (!pieza.empty()) piezas.push_back(pieza);
+    if (coma == std::string_view::npos) return piezas;
+    inicio = coma + 1;
+  }
 }
 
 std::size_t caracteres(std::string_view texto) {

@@ -19,6 +19,9 @@ std::string sin_blancos(std::string_view texto);
 // The pieces between runs of white space; none for a blank text.
 std::vector<std::string_view> partir_en_blancos(std::string_view texto);
 
+// The pieces between commas, each trimmed of white space; empty pieces left out.
+std::vector<std::string_view> partir_en_comas(std::string_view texto);
+
 // Characters (code points) of valid UTF-8 text.
 std::size_t caracteres(std::string_view texto);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comun/tabla_dbf.hpp"
+#include "comun/utf8.hpp"
 
 namespace zulk::pruebas {
 
@@ -124,18 +125,16 @@ inline std::string nombre_archivo(std::string nombre, NombresArchivo n) {
 
 // UTF-8 text in the code page of the tables; characters it lacks become "?".
 inline std::string a_windows1252(const std::string& utf8) {
-  static const std::pair<char32_t, unsigned char> altos[] = {
+  static const std::pair<std::uint32_t, unsigned char> altos[] = {
       {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87},
       {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91},
       {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98},
       {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
   std::string r;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += n;
+    std::uint32_t c = '?';
+    const std::size_t n = comun::leer_utf8(utf8, i, c);
+    i += n ? n : 1;
     char byte = '?';
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) byte = static_cast<char>(c);
     for (const auto& [u, w] : altos)
