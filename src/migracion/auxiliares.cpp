@@ -21,7 +21,7 @@ std::optional<TablaDbf> abrir_tabla_auxiliar(const fs::path& carpeta, std::strin
   if (auto ruta = buscar_entrada(carpeta, tabla)) {
     const auto entrada = examinar(*ruta);
     if (entrada && entrada->tipo == Entrada::Tipo::archivo)
-      if (auto t = leer_dbf(carpeta, ruta->filename().string(), especificacion)) abierta = std::move(*t);
+      if (auto t = leer_dbf(carpeta, ruta->filename().string(), especificacion, Enlaces::rechazar)) abierta = std::move(*t);
   }
   if (!abierta)
     anotar(avisos, "Tabla auxiliar del plan ausente o incompatible", fmt::format("{} · {}", ejercicio, tabla));

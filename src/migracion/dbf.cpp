@@ -80,12 +80,14 @@ Columna TablaDbf::columna(std::string_view nombre) const {
   return it == columnas.end() ? Columna{} : it->second;
 }
 
-Intento<TablaDbf> leer_dbf(const fs::path& carpeta, std::string_view archivo, std::string_view especificacion) {
+Intento<TablaDbf> leer_dbf(const fs::path& carpeta, std::string_view archivo, std::string_view especificacion,
+                           Enlaces enlaces) {
   const std::string al_abrir = fmt::format("No se pudo abrir {}.", archivo);
   auto ruta = buscar_entrada(carpeta, archivo);
   if (!ruta) return std::unexpected(std::move(ruta.error()).en_contexto(al_abrir));
   // Never waits on a FIFO or device found under the name.
-  plataforma::Descriptor fd(::open(ruta->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const int sin_enlace = enlaces == Enlaces::rechazar ? O_NOFOLLOW : 0;
+  plataforma::Descriptor fd(::open(ruta->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | sin_enlace));
   if (!fd) return std::unexpected(ErrorMigracion::archivo(std::error_code(errno, std::generic_category())).en_contexto(al_abrir));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return falla_archivo(errno);

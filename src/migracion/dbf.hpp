@@ -79,12 +79,16 @@ class TablaDbf {
   Vivos vivos() const { return Vivos(*this); }
 };
 
+// Whether a table may be reached through a symbolic link; readers that refuse links check
+// the entry first and open it so that a link put there meanwhile fails too.
+enum class Enlaces { seguir, rechazar };
+
 // Reads `archivo` of `carpeta` (its name matched ignoring ASCII case) and checks it against
 // `especificacion`, tokens such as "CODIGO:C" or "?TIPO:N" (optional) separated by blanks.
 // Open and read failures are file errors; a refused table's reason ("Tabla truncada", ...)
 // comes inside "Estructura incompatible o incompleta en {archivo}.".
 Intento<TablaDbf> leer_dbf(const std::filesystem::path& carpeta, std::string_view archivo,
-                           std::string_view especificacion);
+                           std::string_view especificacion, Enlaces enlaces = Enlaces::seguir);
 
 // The checks of leer_dbf on bytes already read.
 Intento<TablaDbf> interpretar_dbf(std::string datos, std::string_view archivo, std::string_view especificacion);

@@ -56,7 +56,7 @@ std::optional<std::vector<Rubro>> leer_formato(const fs::path& carpeta, const Fo
   if (!ruta) return std::nullopt;
   const auto entrada = examinar(*ruta);
   if (!entrada || entrada->tipo != Entrada::Tipo::archivo) return std::nullopt;
-  const auto tabla = leer_dbf(carpeta, ruta->filename().string(), "DETALLE:C CUENTAS:C");
+  const auto tabla = leer_dbf(carpeta, ruta->filename().string(), "DETALLE:C CUENTAS:C", Enlaces::rechazar);
   if (!tabla) return std::nullopt;
   const bool balance = formato.clave == "balance";
   const Columna c_detalle = tabla->columna("DETALLE"), c_cuentas = tabla->columna("CUENTAS");

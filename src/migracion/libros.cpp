@@ -67,7 +67,7 @@ std::optional<ch::year_month_day> ultimo_dia(std::int32_t ejercicio, std::uint32
 // CLIBRO2: the year's lines grouped by header code, and every account they name.
 Intento<void> leer_lineas(const fs::path& carpeta, std::unordered_map<std::string, std::vector<LineaOrigen>>& grupos,
                           std::unordered_set<std::string>& con_movimientos) {
-  auto tabla = leer_dbf(carpeta, "CLIBRO2.DBF", "CODIGO:C CUENTA:C SOL:N DOL:N DH:C ESTADO:N CC:C");
+  auto tabla = leer_dbf(carpeta, "CLIBRO2.DBF", "CODIGO:C CUENTA:C SOL:N DOL:N DH:C ESTADO:N CC:C", Enlaces::rechazar);
   if (!tabla) return std::unexpected(std::move(tabla.error()));
   const Columna c_codigo = tabla->columna("CODIGO"), c_cuenta = tabla->columna("CUENTA"),
                 c_sol = tabla->columna("SOL"), c_dol = tabla->columna("DOL"), c_dh = tabla->columna("DH"),
@@ -92,7 +92,7 @@ Intento<void> leer_lineas(const fs::path& carpeta, std::unordered_map<std::strin
 Intento<std::unordered_set<std::string>> leer_plan(const fs::path& carpeta, std::int32_t ejercicio,
                                                    CopiaMastercont& copia, const Bancos& bancos,
                                                    const std::unordered_set<std::string>& con_movimientos) {
-  auto tabla = leer_dbf(carpeta, "CPLAN.DBF", "CODIGO:C NOMBRE:C ?TIPO:N ?DES:L ?HOJA:C ?INVEN:N");
+  auto tabla = leer_dbf(carpeta, "CPLAN.DBF", "CODIGO:C NOMBRE:C ?TIPO:N ?DES:L ?HOJA:C ?INVEN:N", Enlaces::rechazar);
   if (!tabla) return std::unexpected(std::move(tabla.error()));
   Referencia* referencia = nullptr;
   if (const auto it = copia.referencias.find(ejercicio); it != copia.referencias.end()) referencia = &it->second;
@@ -139,7 +139,7 @@ Intento<std::unordered_set<std::string>> leer_plan(const fs::path& carpeta, std:
 // CPUPIL: the year's third parties into `terceros`.
 Intento<std::unordered_set<std::string>> leer_terceros(const fs::path& carpeta, std::int32_t ejercicio,
                                                        CopiaMastercont& copia) {
-  auto tabla = leer_dbf(carpeta, "CPUPIL.DBF", "CODIGO:C NOMBRE:C TDI:C DIRECCION:C");
+  auto tabla = leer_dbf(carpeta, "CPUPIL.DBF", "CODIGO:C NOMBRE:C TDI:C DIRECCION:C", Enlaces::rechazar);
   if (!tabla) return std::unexpected(std::move(tabla.error()));
   std::unordered_set<std::string> del_anio;
   for (const RegistroDbf r : tabla->vivos()) {
@@ -217,7 +217,8 @@ Intento<void> leer_mastercont(const fs::path& carpeta, std::int32_t ejercicio, C
 
   auto tabla = leer_dbf(carpeta, "CLIBRO1.DBF",
                         "CODIGO:C CODINI:C TAREA:C ASIENTO:N MES:N ESTADO:N PERSONAL:C GLOSA:C DOCFECHA:D "
-                        "DOCVENCE:D DOCTIPO:C DOCSERIE:C DOCNUMERO:C MONEY:N TCAM:N");
+                        "DOCVENCE:D DOCTIPO:C DOCSERIE:C DOCNUMERO:C MONEY:N TCAM:N",
+                        Enlaces::rechazar);
   if (!tabla) return std::unexpected(std::move(tabla.error()));
   const ColumnasCabecera col(*tabla);
   const std::size_t antes = copia.asientos.size();

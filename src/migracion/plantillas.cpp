@@ -26,7 +26,7 @@ std::optional<TablaDbf> abrir_cauto(const fs::path& data, std::string_view archi
   const auto entrada = examinar(*ruta);
   if (!entrada || entrada->tipo != Entrada::Tipo::archivo || entrada->tamano > tamano_maximo_cauto)
     return std::nullopt;
-  auto tabla = leer_dbf(data, ruta->filename().string(), especificacion);
+  auto tabla = leer_dbf(data, ruta->filename().string(), especificacion, Enlaces::rechazar);
   if (!tabla) return std::nullopt;
   return std::move(*tabla);
 }

@@ -162,6 +162,16 @@ TEST(Dbf, LosArchivosQueNoSeAbrenSonErroresDeArchivo) {
   EXPECT_EQ(mensaje_de_migracion(leer_dbf(c.ruta, "CPLAN.DBF", "CODIGO:C").error()), lectura);
 }
 
+TEST(Dbf, UnEnlaceSeSigueSoloSiSePermite) {
+  pruebas::CarpetaTemporal c;
+  pequena().escribir(c.ruta / "real.dbf");
+  std::filesystem::create_symlink(c.ruta / "real.dbf", c.ruta / "CPLAN.DBF");
+  EXPECT_EQ(resultado(leer_dbf(c.ruta, "CPLAN.DBF", "CODIGO:C")), "ok");
+  const auto t = leer_dbf(c.ruta, "CPLAN.DBF", "CODIGO:C", Enlaces::rechazar);
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().clase, ErrorMigracion::Clase::archivo);
+}
+
 TEST(Dbf, ElNombreSeBuscaSinDistinguirMayusculas) {
   pruebas::CarpetaTemporal c;
   pequena().escribir(c.ruta / "cplan.dbf");
