@@ -27,7 +27,7 @@ class Saldos : public PruebaRegistro {
   std::string filas() { return uno("SELECT count(*) FROM zulk_derivados.saldos_mensuales"); }
 
   // A voucher of 2 to 5 lines over the chart's detail accounts, balanced.
-  Json al_azar(std::mt19937& azar, const std::string& r, int mes) {
+  Json al_azar(std::mt19937& azar, const std::string& /*ruc*/, int mes) {
     static const char* cuentas[] = {"1011", "1041", "1212", "4011", "4212", "6011", "7011"};
     Json lineas = Json::array();
     long long total = 0;
