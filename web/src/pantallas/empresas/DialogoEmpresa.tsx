@@ -159,7 +159,8 @@ function VistaLista({ seleccion, administra, gestionar, ocupado, alNueva, alEleg
           value={consulta}
           onChange={(e) => setConsulta(e.target.value)}
           onKeyDown={(e) => {
-            if (e.key === "Enter" && !e.nativeEvent.isComposing && visibles.length === 1 && !ocupado && !cargando) {
+            // Acts on the list on screen, as a click would, even while a fresh copy loads.
+            if (e.key === "Enter" && !e.nativeEvent.isComposing && visibles.length === 1 && !ocupado) {
               e.preventDefault();
               alElegir(visibles[0]);
             }
