@@ -10,6 +10,7 @@
 #include <string>
 
 #include "comun.hpp"
+#include "auth/credenciales.hpp"
 #include "db/compatibilidad.hpp"
 #include "db/error.hpp"
 #include "db/esquema.hpp"
@@ -61,6 +62,21 @@ inline ServidorConEsquema iniciar_con_esquema(const std::filesystem::path& casa)
   s.pool = std::make_shared<db::Pool>(opciones_superusuario(s.opciones));
   if (auto r = db::instalar_esquema(*s.pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
   return s;
+}
+
+// A user with the password "clave-" and its name, as the program makes one: the stored
+// hash and the login role.
+inline void crear_usuario(db::Conexion& c, const std::string& nombre, bool admin) {
+  const std::string clave = "clave-" + nombre;
+  auto hash = auth::hash_clave_app(clave);
+  if (!hash) morir(hash.error());
+  if (auto r = c.ejecutar("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, es_admin) "
+                          "VALUES ($1, $1, $2, $3)",
+                          nombre, *hash, admin);
+      !r)
+    morir(db::mensaje_de_error(r.error()));
+  if (auto r = c.ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
+    morir(db::mensaje_de_error(r.error()));
 }
 
 }  // namespace zulk::bench

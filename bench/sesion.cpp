@@ -88,22 +88,10 @@ int main(int argc, char** argv) {
   const fs::path casa = zulk::bench::carpeta_temporal("sesion");
 
   auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
-
   {
     auto c = pool->tomar();
     if (!c) morir(db::mensaje_de_error(c.error()));
-    for (int i = 0; i < sesiones; ++i) {
-      const std::string nombre = "usuario" + std::to_string(i), clave = "clave-" + nombre;
-      auto hash = auth::hash_clave_app(clave);
-      if (!hash) morir(hash.error());
-      if (auto r = (*c)->ejecutar("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, es_admin) "
-                                  "VALUES ($1, $1, $2, $3)",
-                                  nombre, *hash, i == 0);
-          !r)
-        morir(db::mensaje_de_error(r.error()));
-      if (auto r = (*c)->ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
-        morir(db::mensaje_de_error(r.error()));
-    }
+    for (int i = 0; i < sesiones; ++i) zulk::bench::crear_usuario(**c, "usuario" + std::to_string(i), i == 0);
   }
 
   // Login: the Argon2id check alone, then the whole login with its pool's first connection.

@@ -92,9 +92,20 @@ class Sello {
                                                std::string_view clave, bool cifrar) {
     std::unique_ptr<Sello> s(new Sello(magia, cifrar));
     if (sodium_init() < 0 || !s->cifra_ || !s->resumen_) return falla("No se pudo preparar el cifrado.");
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing builds only: a cheap key, so that millions of inputs can be read.
+    unsigned int n = 0;
+    EVP_MD_CTX* d = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(d, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(d, clave.data(), clave.size());
+    EVP_DigestUpdate(d, sal, largo_sal);
+    EVP_DigestFinal_ex(d, s->clave_, &n);
+    EVP_MD_CTX_free(d);
+#else
     if (crypto_pwhash(s->clave_, sizeof s->clave_, clave.data(), clave.size(), sal, pasadas_argon, memoria_argon,
                       crypto_pwhash_ALG_ARGON2ID13) != 0)
       return falla("No se pudo preparar el cifrado.");
+#endif
     const auto iniciar = cifrar ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
     if (iniciar(s->cifra_, EVP_aes_256_gcm(), nullptr, s->clave_, nullptr) != 1 ||
         EVP_DigestInit_ex(s->resumen_, EVP_sha256(), nullptr) != 1)

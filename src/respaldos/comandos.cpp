@@ -27,23 +27,34 @@ using comandos::fallo;
 using comandos::Json;
 using comandos::Resultado;
 
-constexpr std::string_view ocupado = "Ya hay una operación de respaldo en curso. Espera a que termine.";
+// The permit, held to the command's end, and the administrator it runs for.
+struct Operacion {
+  app::Permiso::Tomado permiso;
+  AdminServidor admin;
+};
+
+std::expected<Operacion, std::string> iniciar_operacion(app::AppState& estado) {
+  auto permiso = estado.permiso_operacion.intentar();
+  if (!permiso) return std::unexpected(std::string("Ya hay una operación de respaldo en curso. Espera a que termine."));
+  auto admin = exigir_admin_servidor(estado);
+  if (!admin) return std::unexpected(admin.error());
+  return Operacion{std::move(*permiso), std::move(*admin)};
+}
 
 Resultado crear_respaldo(Contexto& ctx) {
   ZULK_ARGUMENTO(carpeta, ctx.llamada, "carpeta", fs::path);
   ZULK_ARGUMENTO(clave_dada, ctx.llamada, "clave", std::string);
   ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::optional<std::string>);
   const comun::TextoSecreto clave(std::move(clave_dada));
-  const auto permiso = ctx.estado->permiso_operacion.intentar();
-  if (!permiso) return fallo(std::string(ocupado));
-  auto admin = exigir_admin_servidor(*ctx.estado);
-  if (!admin) return fallo(admin.error());
+  auto operacion = iniciar_operacion(*ctx.estado);
+  if (!operacion) return fallo(operacion.error());
+  const AdminServidor& admin = operacion->admin;
   auto datos = carpeta_respaldos(ctx.app);
   if (!datos) return fallo(datos.error());
   if (auto r = comprobar_carpeta_respaldos(*datos, carpeta); !r) return fallo(mensaje_de_respaldo(r.error()));
   // The snapshot runs on the superuser's pool: operators have no rights on the tables.
-  auto ruta = instantanea_respaldo(*admin->pool_servidor, {carpeta, "manual", clave.ver(), ruc, std::nullopt, nullptr});
-  anotar_respaldo(*datos, ruc ? "Respaldo de empresa" : "Respaldo general", admin->nombre_completo,
+  auto ruta = instantanea_respaldo(*admin.pool_servidor, {carpeta, "manual", clave.ver(), ruc, std::nullopt, nullptr});
+  anotar_respaldo(*datos, ruc ? "Respaldo de empresa" : "Respaldo general", admin.nombre_completo,
                   ruta ? std::optional(*ruta) : std::nullopt, ruta.has_value());
   if (!ruta) return fallo(mensaje_de_respaldo(ruta.error()));
   return comandos::TextoJson::de(Json(ruta->string()));
@@ -53,15 +64,14 @@ Resultado verificar_respaldo(Contexto& ctx) {
   ZULK_ARGUMENTO(ruta, ctx.llamada, "ruta", fs::path);
   ZULK_ARGUMENTO(clave_dada, ctx.llamada, "clave", std::string);
   const comun::TextoSecreto clave(std::move(clave_dada));
-  const auto permiso = ctx.estado->permiso_operacion.intentar();
-  if (!permiso) return fallo(std::string(ocupado));
-  auto admin = exigir_admin_servidor(*ctx.estado);
-  if (!admin) return fallo(admin.error());
+  auto operacion = iniciar_operacion(*ctx.estado);
+  if (!operacion) return fallo(operacion.error());
+  const AdminServidor& admin = operacion->admin;
   if (auto r = exigir_archivo_respaldo(ruta); !r) return fallo(r.error());
   auto datos = carpeta_respaldos(ctx.app);
   if (!datos) return fallo(datos.error());
   auto leido = leer_respaldo(ruta, clave.ver());
-  anotar_respaldo(*datos, "Verificación", admin->nombre_completo, ruta, leido.has_value());
+  anotar_respaldo(*datos, "Verificación", admin.nombre_completo, ruta, leido.has_value());
   if (!leido) return fallo(mensaje_de_respaldo(leido.error()));
   return comandos::resultado_de(*leido);
 }
@@ -88,17 +98,16 @@ Resultado recuperar_clave_actualizacion(Contexto& ctx) {
   ZULK_ARGUMENTO(ruta, ctx.llamada, "ruta", fs::path);
   ZULK_ARGUMENTO(password_dada, ctx.llamada, "password", std::string);
   const comun::TextoSecreto password(std::move(password_dada));
-  const auto permiso = ctx.estado->permiso_operacion.intentar();
-  if (!permiso) return fallo(std::string(ocupado));
-  auto admin = exigir_admin_servidor(*ctx.estado);
-  if (!admin) return fallo(admin.error());
-  if (auto r = verificar_clave_admin(*admin->pool_servidor, admin->usuario_id, password.ver()); !r)
+  auto operacion = iniciar_operacion(*ctx.estado);
+  if (!operacion) return fallo(operacion.error());
+  const AdminServidor& admin = operacion->admin;
+  if (auto r = verificar_clave_admin(*admin.pool_servidor, admin.usuario_id, password.ver()); !r)
     return fallo(mensaje_de_respaldo(r.error()));
   auto datos = carpeta_respaldos(ctx.app);
   if (!datos) return fallo(datos.error());
   auto clave = clave_de_respaldo_previo(*datos, ruta);
   if (!clave) return fallo(std::string(app::clave_no_recuperable));
-  anotar_respaldo(*datos, "Recuperación de clave de actualización", admin->nombre_completo, ruta, true);
+  anotar_respaldo(*datos, "Recuperación de clave de actualización", admin.nombre_completo, ruta, true);
   return comandos::TextoJson::de(Json(std::string(clave->ver())));
 }
 

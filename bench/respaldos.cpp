@@ -1,0 +1,303 @@
+// Backups of a large server: the time, file size and peak memory of a server backup and of
+// one small company's backup, and of verifying each, beside pg_dump -Fc of the same rows in a
+// throwaway PostgreSQL 15 cluster (the engine's 18 refuses Debian 12's pg_dump 15).
+//
+//   bench_respaldos [vouchers]   (default 200,000: about 1,000,000 lines over 5 companies)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "comun.hpp"
+#include "servidor.hpp"
+#include "app/configuracion.hpp"
+#include "app/estado.hpp"
+#include "auth/credenciales.hpp"
+#include "comandos/despacho.hpp"
+#include "comun/llamadas.hpp"
+#include "db/esquema.hpp"
+#include "db/motor.hpp"
+#include "plataforma/carpetas.hpp"
+#include "respaldos/datos.hpp"
+#include "respaldos/escritura.hpp"
+#include "respaldos/lectura.hpp"
+
+namespace fs = std::filesystem;
+using namespace zulk;
+using comandos::Json;
+using zulk::bench::morir;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
+
+namespace {
+
+constexpr const char* clave = "clave del benchmark de respaldos";
+constexpr const char* pequena = "20100000005";
+constexpr int empresas = 5;
+constexpr int soportes_por_empresa = 12;  // SUNAT files of about 1 MB each
+constexpr const char* pg15 = "/usr/lib/postgresql/15/bin";
+
+std::string ruc_de(int i) { return fmt::format("2010000000{}", i + 1); }
+
+std::string uno(db::Conexion& c, const std::string& sql) {
+  auto r = c.ejecutar(sql);
+  if (!r) morir(sql + ": " + db::mensaje_de_error(r.error()));
+  return std::string(r->filas() ? r->texto(0, 0) : "");
+}
+
+void guion(db::Conexion& c, const std::string& sql) {
+  if (auto r = c.ejecutar_guion(sql); !r) morir(sql.substr(0, 200) + ": " + db::mensaje_de_error(r.error()));
+}
+
+// A measured run in a child process of its own, so that its peak memory is its own.
+struct Medida {
+  double segundos = 0;
+  long pico_kib = 0;
+  bool bien = false;
+};
+
+Medida en_hijo(const std::function<bool()>& trabajo) {
+  std::fflush(nullptr);
+  const auto inicio = Reloj::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(trabajo() ? 0 : 1);
+  int estado = 0;
+  rusage uso{};
+  ::wait4(pid, &estado, 0, &uso);
+  return {segundos(inicio), uso.ru_maxrss, WIFEXITED(estado) && WEXITSTATUS(estado) == 0};
+}
+
+Medida programa(const std::vector<std::string>& argv) {
+  return en_hijo([&] {
+    std::vector<char*> a;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    ::execv(a[0], a.data());
+    return false;
+  });
+}
+
+// The resident memory of this process now, which a forked child starts out sharing.
+long residente_kib() {
+  std::ifstream f("/proc/self/statm");
+  long paginas = 0, residentes = 0;
+  f >> paginas >> residentes;
+  return residentes * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+std::string mb(std::uintmax_t bytes) { return fmt::format("{:.1f} MB", bytes / 1e6); }
+
+// The throwaway PostgreSQL 15 cluster that pg_dump speaks to, run as the database account
+// when this runs as root.
+struct Cluster15 {
+  fs::path carpeta;
+  std::uint16_t puerto = 0;
+  std::string prefijo;  // runs a program as the account
+  ~Cluster15() {
+    if (!carpeta.empty()) std::system((prefijo + pg15 + "/pg_ctl -D " + (carpeta / "datos").string() + " -m immediate stop >/dev/null 2>&1").c_str());
+  }
+  db::Parametros parametros(const std::string& base) const {
+    db::Parametros p;
+    p.puerto = puerto;
+    p.base = base;
+    p.usuario = "postgres";
+    p.clave = "bench15";
+    p.aplicacion = "bench";
+    return p;
+  }
+};
+
+std::unique_ptr<Cluster15> iniciar_15(const fs::path& casa) {
+  auto c = std::make_unique<Cluster15>();
+  c->carpeta = casa / "pg15";
+  c->puerto = zulk::bench::puerto_libre();
+  fs::create_directories(c->carpeta);
+  std::ofstream(c->carpeta / "clave") << "bench15\n";
+  if (geteuid() == 0) {
+    const auto cuenta = db::cuenta_del_motor();
+    if (!cuenta) morir(cuenta.error());
+    std::system(("chown -R " + std::to_string(cuenta->uid) + ":" + std::to_string(cuenta->gid) + " " + c->carpeta.string()).c_str());
+    c->prefijo = "runuser -u " + cuenta->nombre + " -- ";
+  }
+  const std::string datos = (c->carpeta / "datos").string();
+  if (std::system((c->prefijo + pg15 + "/initdb -A scram-sha-256 -U postgres --pwfile=" + (c->carpeta / "clave").string() +
+                   " -D " + datos + " >/dev/null").c_str()) != 0)
+    morir("initdb 15");
+  if (std::system((c->prefijo + pg15 + "/pg_ctl -D " + datos + " -w -l " + (c->carpeta / "log").string() +
+                   " -o \"-p " + std::to_string(c->puerto) + " -c listen_addresses=127.0.0.1 -c unix_socket_directories='' "
+                   "-c fsync=off\" start >/dev/null").c_str()) != 0)
+    morir("pg_ctl start 15");
+  return c;
+}
+
+// The same rows in plain tables of a PostgreSQL 15 database: every backed-up table of the
+// server, or one company's rows of them.
+void copiar_a_15(db::Conexion& origen, const Cluster15& destino, const std::string& base,
+                 const std::optional<std::string>& ruc) {
+  {
+    auto c = db::Conexion::conectar(destino.parametros("postgres"));
+    if (!c) morir(db::mensaje_de_error(c.error()));
+    guion(*c, "CREATE DATABASE " + base);
+  }
+  auto c = db::Conexion::conectar(destino.parametros(base));
+  if (!c) morir(db::mensaje_de_error(c.error()));
+  respaldos::Resumen resumen;
+  resumen.individual = ruc.has_value();
+  if (ruc) resumen.empresas = {{*ruc, ""}};
+  else
+    for (int i = 0; i < empresas; ++i) resumen.empresas.emplace_back(ruc_de(i), "");
+  auto existentes = respaldos::comprobar_esquema_respaldo(origen);
+  const auto tablas = respaldos::tablas_del_respaldo(resumen).value();
+  for (const auto& t : tablas) {
+    if (t.starts_with("pg_temp.") || (t.starts_with("public.") && !existentes->contains(t.substr(7)))) continue;
+    const auto esquema = t.substr(0, t.find('.'));
+    auto tipos = origen.ejecutar(
+        "SELECT string_agg(quote_ident(attname) || ' ' || format_type(atttypid, atttypmod), ',' ORDER BY attnum) "
+        "FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 AND NOT attisdropped AND attgenerated = ''",
+        t);
+    if (!tipos) morir(db::mensaje_de_error(tipos.error()));
+    guion(*c, "CREATE SCHEMA IF NOT EXISTS " + esquema + "; CREATE TABLE " + t + " (" + std::string(tipos->texto(0, 0)) + ")");
+    const auto columnas = respaldos::columnas_de(origen, t).value();
+    std::string sql = ruc ? respaldos::consulta_copia_empresa(t, columnas, *ruc).value()
+                          : respaldos::consulta_copia_servidor(t, respaldos::lista_columnas(columnas));
+    std::string texto;
+    if (auto r = origen.copiar_hacia(sql, [&](std::string_view fila) { texto += fila; }); !r)
+      morir(db::mensaje_de_error(r.error()));
+    if (auto r = c->copiar_desde("COPY " + t + " (" + respaldos::lista_columnas(columnas) + ") FROM STDIN", texto); !r)
+      morir(t + ": " + db::mensaje_de_error(r.error()));
+  }
+  guion(*c, "ANALYZE");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_respaldos";
+  const long comprobantes = argc > 1 ? std::max(1000L, std::atol(argv[1])) : 200'000;
+  const fs::path casa = zulk::bench::carpeta_temporal("respaldos");
+
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
+  auto prestamo = pool->tomar();
+  if (!prestamo) morir(db::mensaje_de_error(prestamo.error()));
+  db::Conexion& su = **prestamo;
+  zulk::bench::crear_usuario(su, "admin", true);
+  // The companies through the program's own command, each with the whole PCGE chart.
+  {
+    pruebas::AppFalsa app(casa / "equipo", casa / "equipo");
+    auto estado = std::make_shared<app::AppState>();
+    comandos::Despachador d(comandos::tabla_de_comandos(), app, estado);
+    fs::create_directories(casa / "equipo");
+    (void)app::guardar_configuracion(casa / "equipo", app::ConfigServidor{o.puerto, false, "bench", std::nullopt});
+    estado->pool_servidor.poner(pool);
+    estado->oficina_en_curso.fijar(false);
+    const auto ok = [&](const std::string& comando, Json args) {
+      auto r = pruebas::llamar(d, comando, std::move(args));
+      if (!r.ok) morir(comando + ": " + r.valor);
+    };
+    ok("login", {{"username", "admin"}, {"password", "clave-admin"}});
+    for (int i = 0; i < empresas; ++i) {
+      ok("crear_empresa", {{"ruc", ruc_de(i)}, {"nombre", fmt::format("Empresa {}", i + 1)}, {"direccion", "Lima"},
+                           {"moneda", "PEN"}, {"ejercicio", 2024}, {"origen", "base"}});
+      for (int mes = 1; mes <= 12; ++mes) ok("abrir_periodo", {{"ruc", ruc_de(i)}, {"ejercicio", 2024}, {"mes", mes}});
+    }
+    d.detener();
+  }
+  // Vouchers of five lines in bulk, four large companies and a small one (1 % of the rows).
+  const auto sembrado = Reloj::now();
+  guion(su, fmt::format(R"(
+    SET session_replication_role = replica;
+    CREATE TEMP TABLE reparto AS
+      SELECT g AS n, CASE WHEN g % 100 = 0 THEN '{}' ELSE '2010000000' || (1 + g % 4) END AS ruc
+      FROM generate_series(1, {}) g;
+    INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+    SELECT md5(r.n::text)::uuid, r.ruc, 2024, 1 + r.n % 12, make_date(2024, 1 + r.n % 12, 1 + r.n % 28),
+           (SELECT clave FROM public.subdiarios s WHERE s.ruc = r.ruc ORDER BY clave LIMIT 1), r.n,
+           'Compra de mercadería ' || r.n, 'PEN', u.id,
+           jsonb_build_object('glosa', 'Compra de mercadería ' || r.n, 'lineas',
+             (SELECT jsonb_agg(jsonb_build_object('cuenta', '6011', 'debe', (r.n % 1000 + k) || '.00', 'haber', '0.00'))
+              FROM generate_series(1, 5) k))
+    FROM reparto r, public.usuarios_sistema u;
+    INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
+    SELECT md5(r.n::text)::uuid, r.ruc, k, CASE WHEN k = 5 THEN '4212' ELSE '6011' END, 'Mercaderías',
+           CASE WHEN k = 5 THEN 0 ELSE (r.n % 1000) + k END, CASE WHEN k = 5 THEN 4 * (r.n % 1000) + 10 ELSE 0 END
+    FROM reparto r, generate_series(1, 5) k;
+    INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido)
+    SELECT e.ruc, 2024, 1 + k % 12, 'RCE', 'registro', 'SUNAT', 'bench', '[]',
+           to_jsonb((SELECT string_agg(md5(e.ruc || k || j), '') FROM generate_series(1, 32000) j))
+    FROM public.empresas e, generate_series(1, {}) k
+    WHERE e.ruc <> '{}' OR k <= 2;
+    SET session_replication_role = DEFAULT;
+    ANALYZE;)",
+                        pequena, comprobantes, soportes_por_empresa, pequena));
+  const std::string tamano_base = uno(su, "SELECT pg_size_pretty(pg_database_size(current_database()))");
+  fmt::print("Data: {} companies, {} vouchers, {} lines, {} SUNAT files of 1 MB; database {} (seeded in {:.0f} s).\n"
+             "Company {} holds {} vouchers and 2 files. Times are wall clock. Peaks are each child process's\n"
+             "maximum resident memory, which starts from the {} MiB of the driver it was forked from.\n\n",
+             empresas, uno(su, "SELECT count(*) FROM public.comprobantes"), uno(su, "SELECT count(*) FROM public.partidas"),
+             uno(su, "SELECT count(*) FROM public.sire_soportes"), tamano_base, segundos(sembrado), pequena,
+             uno(su, fmt::format("SELECT count(*) FROM public.comprobantes WHERE ruc = '{}'", pequena)), residente_kib() / 1024);
+
+  const fs::path salida = casa / "salida";
+  fs::create_directories(salida);
+  const auto parametros = zulk::bench::opciones_superusuario(o).conexion;
+  std::vector<std::string> filas;
+  for (const std::optional<std::string>& ruc : {std::optional<std::string>(), std::optional<std::string>(pequena)}) {
+    for (const auto& e : fs::directory_iterator(salida)) fs::remove(e.path());
+    const Medida escrito = en_hijo([&] {
+      auto con = db::Conexion::conectar(parametros);
+      if (!con || !respaldos::comenzar_instantanea(*con)) return false;
+      auto r = respaldos::escribir_respaldo(*con, {salida, "manual", clave, ruc, std::nullopt, nullptr});
+      if (!r) std::fprintf(stderr, "%s\n", r.error().texto.c_str());
+      return r.has_value();
+    });
+    if (!escrito.bien) morir("backup failed");
+    const fs::path archivo = fs::directory_iterator(salida)->path();
+    const Medida verificado = en_hijo([&] { return respaldos::leer_respaldo(archivo, clave).has_value(); });
+    if (!verificado.bien) morir("verification failed");
+    filas.push_back(fmt::format("| {} | {:.2f} s | {:.2f} s | {:.2f} s | {} | {} MiB | {} MiB |", ruc ? "company " + *ruc : "server",
+                                escrito.segundos, escrito.segundos - verificado.segundos, verificado.segundos,
+                                mb(fs::file_size(archivo)), escrito.pico_kib / 1024, verificado.pico_kib / 1024));
+  }
+
+  // pg_dump -Fc of the same rows.
+  std::vector<std::string> volcados;
+  if (fs::exists(fs::path(pg15) / "pg_dump")) {
+    auto c15 = iniciar_15(casa);
+    copiar_a_15(su, *c15, "servidor", std::nullopt);
+    copiar_a_15(su, *c15, "empresa", pequena);
+    setenv("PGPASSWORD", "bench15", 1);
+    for (const std::string base : {"servidor", "empresa"}) {
+      const fs::path archivo = casa / (base + ".dump");
+      const Medida m = programa({std::string(pg15) + "/pg_dump", "-Fc", "-h", "127.0.0.1", "-p", std::to_string(c15->puerto),
+                                 "-U", "postgres", "-f", archivo.string(), base});
+      if (!m.bien) morir("pg_dump " + base);
+      volcados.push_back(fmt::format("| pg_dump -Fc, {} | {:.2f} s | | | {} | {} MiB | |", base, m.segundos,
+                                     mb(fs::file_size(archivo)), m.pico_kib / 1024));
+    }
+  } else {
+    volcados.push_back("| pg_dump -Fc | (PostgreSQL 15 is not installed: scripts/setup installs postgresql-15) | | | | | |");
+  }
+
+  fmt::print("| backup | write and re-read | write | verify alone | file | peak writing | peak verifying |\n"
+             "|---|---|---|---|---|---|---|\n");
+  for (const auto& f : filas) fmt::print("{}\n", f);
+  for (const auto& f : volcados) fmt::print("{}\n", f);
+  fmt::print("\nThe writer reads its whole file back before publishing it; \"write\" is the total less a verification.\n");
+  prestamo = std::unexpected(db::ErrorBd{});
+  pool->cerrar();
+  (void)servidor->detener();
+  std::error_code ec;
+  fs::remove_all(casa, ec);
+  return 0;
+}
