@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comun.hpp"
+#include "servidor.hpp"
 #include "app/configuracion.hpp"
 #include "app/estado.hpp"
 #include "auth/credenciales.hpp"
@@ -50,16 +51,7 @@ struct Equipo {
 inline void crear_administrador(db::Pool& superusuario, const std::string& nombre) {
   auto c = superusuario.tomar();
   if (!c) morir(db::mensaje_de_error(c.error()));
-  const std::string clave = "clave-" + nombre;
-  auto hash = auth::hash_clave_app(clave);
-  if (!hash) morir(hash.error());
-  if (auto r = (*c)->ejecutar("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, "
-                              "es_admin) VALUES ($1, $1, $2, true)",
-                              nombre, *hash);
-      !r)
-    morir(db::mensaje_de_error(r.error()));
-  if (auto r = (*c)->ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
-    morir(db::mensaje_de_error(r.error()));
+  crear_usuario(**c, nombre, true);
 }
 
 }  // namespace zulk::bench

@@ -20,12 +20,8 @@
 #include <fmt/core.h>
 
 #include "comun.hpp"
+#include "equipo.hpp"
 #include "servidor.hpp"
-#include "app/configuracion.hpp"
-#include "app/estado.hpp"
-#include "auth/credenciales.hpp"
-#include "comandos/despacho.hpp"
-#include "comun/llamadas.hpp"
 #include "db/esquema.hpp"
 #include "db/motor.hpp"
 #include "plataforma/carpetas.hpp"
@@ -194,24 +190,12 @@ int main(int argc, char** argv) {
   zulk::bench::crear_usuario(su, "admin", true);
   // The companies through the program's own command, each with the whole PCGE chart.
   {
-    pruebas::AppFalsa app(casa / "equipo", casa / "equipo");
-    auto estado = std::make_shared<app::AppState>();
-    comandos::Despachador d(comandos::tabla_de_comandos(), app, estado);
-    fs::create_directories(casa / "equipo");
-    (void)app::guardar_configuracion(casa / "equipo", app::ConfigServidor{o.puerto, false, "bench", std::nullopt});
-    estado->pool_servidor.poner(pool);
-    estado->oficina_en_curso.fijar(false);
-    const auto ok = [&](const std::string& comando, Json args) {
-      auto r = pruebas::llamar(d, comando, std::move(args));
-      if (!r.ok) morir(comando + ": " + r.valor);
-    };
-    ok("login", {{"username", "admin"}, {"password", "clave-admin"}});
+    zulk::bench::Equipo admin(casa / "equipo", o.puerto, pool, "admin");
     for (int i = 0; i < empresas; ++i) {
-      ok("crear_empresa", {{"ruc", ruc_de(i)}, {"nombre", fmt::format("Empresa {}", i + 1)}, {"direccion", "Lima"},
-                           {"moneda", "PEN"}, {"ejercicio", 2024}, {"origen", "base"}});
-      for (int mes = 1; mes <= 12; ++mes) ok("abrir_periodo", {{"ruc", ruc_de(i)}, {"ejercicio", 2024}, {"mes", mes}});
+      admin.ok("crear_empresa", {{"ruc", ruc_de(i)}, {"nombre", fmt::format("Empresa {}", i + 1)}, {"direccion", "Lima"},
+                                 {"moneda", "PEN"}, {"ejercicio", 2024}, {"origen", "base"}});
+      for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc_de(i)}, {"ejercicio", 2024}, {"mes", mes}});
     }
-    d.detener();
   }
   // Vouchers of five lines in bulk, four large companies and a small one (1 % of the rows).
   const auto sembrado = Reloj::now();
