@@ -6,6 +6,8 @@ CREATE TABLE IF NOT EXISTS plan_cuentas (
   tipo text NOT NULL,
   configuracion jsonb
 );
+-- The few sheets that hold a destination rule, for the readers of all the chart's rules.
+CREATE INDEX IF NOT EXISTS plan_cuentas_con_regla ON plan_cuentas (codigo) WHERE configuracion ?| ARRAY['reparto', 'cargo'];
 
 CREATE TABLE IF NOT EXISTS asientos (
   id bigserial PRIMARY KEY,

@@ -346,14 +346,23 @@ REVOKE ALL ON public.detalle_comprobantes FROM PUBLIC;
 REVOKE ALL ON public.detalle_comprobantes FROM zulk_operadores;
 
 
--- The first error of a text read as a value of a type, as {code, message}; null when it reads.
-CREATE OR REPLACE FUNCTION public.error_de_lectura(valor text, tipo text)
+CREATE OR REPLACE FUNCTION public.mensaje_de_lectura(valor text, tipo text)
 RETURNS text[]
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
 AS $$
-  SELECT CASE WHEN valor IS NOT NULL AND NOT pg_input_is_valid(valor, tipo)
-              THEN (SELECT ARRAY[e.sql_error_code, e.message] FROM pg_input_error_info(valor, tipo) e) END
+  SELECT ARRAY[e.sql_error_code, e.message] FROM pg_input_error_info(valor, tipo) e
+$$;
+REVOKE ALL ON FUNCTION public.mensaje_de_lectura(text, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.mensaje_de_lectura(text, text) FROM zulk_operadores;
+
+-- The first error of a text read as a value of a type, as {code, message}; null when it
+-- reads. No search path of its own, so that it is inlined into the checks of many requests.
+CREATE OR REPLACE FUNCTION public.error_de_lectura(valor text, tipo text)
+RETURNS text[]
+LANGUAGE sql STABLE
+AS $$
+  SELECT CASE WHEN valor IS NOT NULL AND NOT pg_input_is_valid(valor, tipo) THEN public.mensaje_de_lectura(valor, tipo) END
 $$;
 REVOKE ALL ON FUNCTION public.error_de_lectura(text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.error_de_lectura(text, text) FROM zulk_operadores;
@@ -377,7 +386,6 @@ REVOKE ALL ON FUNCTION public.metadatos_reservados(jsonb) FROM zulk_operadores;
 CREATE OR REPLACE FUNCTION public.tipo_de_anexo(anexo text)
 RETURNS text
 LANGUAGE sql IMMUTABLE
-SET search_path = pg_catalog
 AS $$
   SELECT CASE anexo WHEN '0' THEN 'Banco' WHEN 'C' THEN 'Cliente' WHEN 'T' THEN 'Trabajador'
                     WHEN 'H' THEN 'Honorarios' WHEN 'P' THEN 'Proveedor' WHEN 'V' THEN 'Otro' END
@@ -385,59 +393,69 @@ $$;
 REVOKE ALL ON FUNCTION public.tipo_de_anexo(text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.tipo_de_anexo(text) FROM zulk_operadores;
 
--- Writes the headers (history, edit or new row) of the requests at `posiciones` of a run
--- checked by public.contabilizar_tramo, and their lines when `con_lineas`. One statement per
--- kind of row; the rows go in list order.
+-- What the posting core writes of each request it checked: its header and its lines.
+DO $$
+BEGIN
+  IF to_regtype('public.cabecera_por_escribir') IS NULL THEN
+    CREATE TYPE public.cabecera_por_escribir AS (k integer, clave uuid, existe boolean, numero integer, datos jsonb,
+                                                 previos jsonb, relevante boolean, documento boolean);
+  END IF;
+  IF to_regtype('public.linea_por_escribir') IS NULL THEN
+    CREATE TYPE public.linea_por_escribir AS (k integer, clave uuid, secuencia integer, cuenta text, descripcion text,
+                                              anexo text, referencia text, debe numeric, haber numeric);
+  END IF;
+END
+$$;
+-- An earlier edition passed them as JSON.
+DROP FUNCTION IF EXISTS public.escribir_comprobantes(text, integer, integer, text, uuid, jsonb, jsonb, integer[], boolean);
+DROP FUNCTION IF EXISTS public.cerrar_comprobante(jsonb, integer);
+
+-- Writes the requests at `posiciones`: their history rows, edits and new rows, and their lines
+-- when `con_lineas`, one statement per kind of row, in list order.
 CREATE OR REPLACE FUNCTION public.escribir_comprobantes(empresa text, anio integer, periodo integer, moneda text,
-                                                        usuario uuid, cabeceras jsonb, lineas jsonb,
-                                                        posiciones integer[], con_lineas boolean)
+                                                        usuario uuid, cabeceras public.cabecera_por_escribir[],
+                                                        lineas public.linea_por_escribir[], posiciones integer[],
+                                                        con_lineas boolean)
 RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog
+SET plan_cache_mode = force_generic_plan
 AS $$
-DECLARE
-  v_ediciones boolean;
 BEGIN
-  SELECT bool_or(c.existe) INTO v_ediciones
-  FROM jsonb_to_recordset(cabeceras) AS c(k integer, existe boolean, repetido boolean)
-  WHERE c.k = ANY (posiciones) AND NOT c.repetido;
-  IF v_ediciones THEN
+  IF EXISTS (SELECT FROM unnest(cabeceras) c WHERE c.k = ANY (posiciones) AND c.existe) THEN
     INSERT INTO public.historial_comprobantes (comprobante, revision, solicitud, modificado_por, autor_origen)
     SELECT a.id, a.revision, a.solicitud, escribir_comprobantes.usuario, a.autor_origen
-    FROM jsonb_to_recordset(cabeceras) AS c(k integer, clave uuid, existe boolean, repetido boolean)
-    JOIN public.comprobantes a ON a.id = c.clave
-    WHERE c.k = ANY (posiciones) AND c.existe AND NOT c.repetido
+    FROM unnest(cabeceras) c JOIN public.comprobantes a ON a.id = c.clave
+    WHERE c.k = ANY (posiciones) AND c.existe
     ORDER BY c.k;
     UPDATE public.comprobantes a
     SET fecha = (c.datos ->> 'fecha')::date, glosa = btrim(c.datos ->> 'glosa'), solicitud = c.datos,
         revision = a.revision + 1
-    FROM jsonb_to_recordset(cabeceras) AS c(k integer, clave uuid, existe boolean, repetido boolean, datos jsonb)
-    WHERE a.id = c.clave AND c.k = ANY (posiciones) AND c.existe AND NOT c.repetido;
+    FROM unnest(cabeceras) c
+    WHERE a.id = c.clave AND c.k = ANY (posiciones) AND c.existe;
     DELETE FROM public.partidas p
-    USING jsonb_to_recordset(cabeceras) AS c(k integer, clave uuid, existe boolean, repetido boolean)
-    WHERE p.comprobante = c.clave AND c.k = ANY (posiciones) AND c.existe AND NOT c.repetido;
+    USING unnest(cabeceras) c
+    WHERE p.comprobante = c.clave AND c.k = ANY (posiciones) AND c.existe;
   END IF;
   INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
   SELECT c.clave, empresa, anio, periodo, (c.datos ->> 'fecha')::date, c.datos ->> 'subdiario', c.numero,
          btrim(c.datos ->> 'glosa'), escribir_comprobantes.moneda, escribir_comprobantes.usuario, c.datos
-  FROM jsonb_to_recordset(cabeceras) AS c(k integer, clave uuid, existe boolean, repetido boolean, numero integer,
-                                          datos jsonb)
-  WHERE c.k = ANY (posiciones) AND NOT c.existe AND NOT c.repetido
+  FROM unnest(cabeceras) c
+  WHERE c.k = ANY (posiciones) AND NOT c.existe
   ORDER BY c.k;
   IF con_lineas THEN
     INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, anexo, referencia, debe, haber)
-    SELECT l.clave, empresa, l.i, l.cuenta, l.descripcion, l.anexo, l.referencia, l.debe, l.haber
-    FROM jsonb_to_recordset(lineas) AS l(k integer, i integer, clave uuid, cuenta text, descripcion text, anexo text,
-                                         referencia text, debe numeric, haber numeric)
+    SELECT l.clave, empresa, l.secuencia, l.cuenta, l.descripcion, l.anexo, l.referencia, l.debe, l.haber
+    FROM unnest(lineas) l
     WHERE l.k = ANY (posiciones)
-    ORDER BY l.k, l.i;
+    ORDER BY l.k, l.secuencia;
   END IF;
 END
 $$;
-REVOKE ALL ON FUNCTION public.escribir_comprobantes(text, integer, integer, text, uuid, jsonb, jsonb, integer[], boolean)
-  FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.escribir_comprobantes(text, integer, integer, text, uuid, jsonb, jsonb, integer[], boolean)
-  FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.escribir_comprobantes(text, integer, integer, text, uuid, public.cabecera_por_escribir[],
+                                                    public.linea_por_escribir[], integer[], boolean) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.escribir_comprobantes(text, integer, integer, text, uuid, public.cabecera_por_escribir[],
+                                                    public.linea_por_escribir[], integer[], boolean) FROM zulk_operadores;
 
 -- The destination step of one written voucher whose lines touch the chart's destination
 -- rules or transfer accounts: the automatic lines the rules give, checked against what the
@@ -471,33 +489,17 @@ $$;
 REVOKE ALL ON FUNCTION public.destinos_al_contabilizar(uuid, jsonb, boolean, jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.destinos_al_contabilizar(uuid, jsonb, boolean, jsonb) FROM zulk_operadores;
 
--- The step after writing of one voucher at position k of a run: the destination step when its
--- lines touch destination rules, else only the check of its document's other vouchers.
-CREATE OR REPLACE FUNCTION public.cerrar_comprobante(cabeceras jsonb, k integer)
+-- The step after writing of one voucher: the destination step when its lines touch
+-- destination rules, else only the check of its document's other vouchers.
+CREATE OR REPLACE FUNCTION public.cerrar_comprobante(c public.cabecera_por_escribir)
 RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog
 AS $$
 DECLARE
-  c record;
   v_fila public.comprobantes%ROWTYPE;
 BEGIN
-  -- The headers go in list order: the k-th is read alone, not by expanding them all (a batch
-  -- closes each of its vouchers).
-  SELECT x.* INTO c
-  FROM jsonb_to_record(cabeceras -> (cerrar_comprobante.k - 1))
-         AS x(k integer, clave uuid, existe boolean, repetido boolean, datos jsonb, previos jsonb, relevante boolean,
-              documento boolean)
-  WHERE x.k = cerrar_comprobante.k;
-  IF NOT FOUND THEN
-    SELECT x.* INTO c
-    FROM jsonb_to_recordset(cabeceras) AS x(k integer, clave uuid, existe boolean, repetido boolean, datos jsonb,
-                                            previos jsonb, relevante boolean, documento boolean)
-    WHERE x.k = cerrar_comprobante.k;
-  END IF;
-  IF c.repetido THEN
-    RETURN;
-  ELSIF c.relevante THEN
+  IF c.relevante THEN
     PERFORM public.destinos_al_contabilizar(c.clave, c.datos, c.existe, c.previos);
   ELSIF c.documento THEN
     SELECT * INTO v_fila FROM public.comprobantes x WHERE x.id = c.clave;
@@ -505,23 +507,25 @@ BEGIN
   END IF;
 END
 $$;
-REVOKE ALL ON FUNCTION public.cerrar_comprobante(jsonb, integer) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.cerrar_comprobante(jsonb, integer) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.cerrar_comprobante(public.cabecera_por_escribir) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.cerrar_comprobante(public.cabecera_por_escribir) FROM zulk_operadores;
 
 -- One run of posting requests without repeated ids (public.contabilizar_lista cuts the list
--- into such runs). Everything that can be decided before writing is decided for all the
--- requests at once, in the order of the checks of one request; the first refused request is
--- the first in the list with a refusal. Then the requests before it are written, their
--- headers, lines and history one statement each, and those whose lines touch destination
--- rules or transfer accounts take their destination step one by one in list order, as each
--- of those checks reads the vouchers posted before. A failure while writing is found again by
--- writing the same requests one at a time, so its message is the one posting them one by one
--- would give. `desplazamiento` is the run's place in the whole list.
+-- into such runs). What the requests name is read once: their vouchers, journals, accounts,
+-- third parties, rates and the last numbers of their journals. Then each request is checked in
+-- list order with the checks and messages of one posting, until the first refusal. The
+-- requests before it are written, headers, lines and history one statement each, and those
+-- whose lines touch destination rules or transfer accounts take their destination step one by
+-- one in list order, as each of those checks reads the vouchers posted before. A failure while
+-- writing is found again by writing the same requests one at a time, so its message is the one
+-- posting them one by one would give. `desplazamiento` is the run's place in the whole list.
 CREATE OR REPLACE FUNCTION public.contabilizar_tramo(empresa text, anio integer, periodo integer, solicitudes jsonb,
                                                      desplazamiento integer)
 RETURNS integer[]
 LANGUAGE plpgsql
 SET search_path = pg_catalog
+-- Its statements read lists whatever their length: one plan each serves every call.
+SET plan_cache_mode = force_generic_plan
 AS $$
 DECLARE
   v_patron_tasa constant text := '^[0-9]{1,4}([.][0-9]{1,6})?$';
@@ -532,22 +536,67 @@ DECLARE
   v_usuario uuid;
   v_ids uuid[];
   v_diarios text[];
+  v_activos text[];
   v_cuentas text[];
   v_anexos text[];
   v_fechas date[];
+  v_preparada text := 'zulk_plan_' || empresa;
   v_plan jsonb;
   v_destino text[];
   v_terceros jsonb;
-  v_veredictos jsonb;
-  v_cambios jsonb;
-  v_cab jsonb;
-  v_lin jsonb;
+  v_cambios jsonb := '{}';
+  v_actuales jsonb;
+  v_lapidas uuid[];
+  v_ultimos jsonb;
+  v_cabeceras public.cabecera_por_escribir[] := '{}';
+  v_escribir public.linea_por_escribir[] := '{}';
+  v_propias public.linea_por_escribir[];
+  v_numeros integer[] := '{}';
+  -- One request.
+  datos jsonb;
+  v_k integer;
+  v_clave uuid;
+  v_editar boolean;
+  v_fecha_cambio date;
+  v_actual public.comprobantes;
+  v_existe boolean;
+  v_mantener boolean;
+  v_historia jsonb;
+  v_cotizacion jsonb;
+  v_tc jsonb;
+  v_tasa numeric;
+  v_diaria numeric;
+  v_convertir boolean;
+  v_operacion text;
+  v_numero integer;
+  v_comun jsonb;
+  v_lineas jsonb;
+  v_cabecera public.cabecera_por_escribir;
+  l jsonb;
+  k integer;
+  v_ficha jsonb;
+  v_conf jsonb;
+  v_clave_anexo text;
+  v_tipo text;
+  v_campo text;
+  v_debe numeric;
+  v_haber numeric;
+  v_diferencia numeric;
+  v_total_debe numeric;
+  v_total_haber numeric;
+  v_conv_debe numeric;
+  v_conv_haber numeric;
+  v_linea_debe numeric;
+  v_linea_haber numeric;
+  v_relevante boolean;
+  -- The first refusal.
   v_falla integer;
-  v_falla_error text[];
-  v_falla_cabecera boolean;
+  v_falla_estado text;
+  v_falla_mensaje text;
+  v_falla_cabecera boolean := false;
+  v_en_lineas boolean;
   v_antes integer[];
   v_grupo integer[];
-  v_numeros integer[];
   v_p integer;
   v_estado text;
   v_mensaje text;
@@ -574,7 +623,7 @@ BEGIN
     RAISE EXCEPTION USING MESSAGE = 'Abre primero el período contable', DETAIL = format('solicitud %s', desplazamiento + 1);
   END IF;
 
-  -- What the requests name: their vouchers, journals, accounts, third parties and rate days.
+  -- What the requests name.
   SELECT array_agg(DISTINCT CASE WHEN public.error_de_lectura(e.value ->> 'id', 'uuid') IS NULL
                                  THEN (e.value ->> 'id')::uuid END),
          array_agg(DISTINCT e.value ->> 'subdiario'),
@@ -593,18 +642,33 @@ BEGIN
                                                THEN e.value -> 'lineas' ELSE '[]' END) l
   CROSS JOIN (VALUES ('anexo'), ('anexoRef')) x (clave);
 
-  PERFORM FROM public.comprobantes c
-  WHERE c.id = ANY (v_ids) AND c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo ORDER BY c.id FOR UPDATE;
-  SELECT array_agg(s.clave) INTO v_diarios
+  SELECT coalesce(jsonb_object_agg(c.id::text, to_jsonb(c)), '{}') INTO v_actuales
+  FROM (SELECT c.* FROM public.comprobantes c
+        WHERE c.id = ANY (v_ids) AND c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+        ORDER BY c.id FOR UPDATE) c;
+  SELECT array_agg(x.id) INTO v_lapidas FROM public.comprobantes_eliminados x WHERE x.id = ANY (v_ids);
+  SELECT array_agg(s.clave) INTO v_activos
   FROM (SELECT s.clave FROM public.subdiarios s WHERE s.ruc = empresa AND s.clave = ANY (v_diarios) AND s.activo
         ORDER BY s.clave FOR SHARE) s;
-  EXECUTE format('SELECT jsonb_object_agg(p.codigo, jsonb_build_object(''d'', p.descripcion, '
-                 '''c'', coalesce(p.configuracion, ''{}''))) '
-                 'FROM (SELECT p.codigo, p.descripcion, p.configuracion FROM %I.plan_cuentas p '
-                 'WHERE p.codigo = ANY ($1) ORDER BY p.codigo FOR SHARE) p', public.esquema_de(empresa))
-    INTO v_plan USING v_cuentas;
-  v_plan := coalesce(v_plan, '{}');
-  v_destino := public.cuentas_destino(empresa);
+  -- Tombstones keep their numbers: a deleted last voucher is never reused.
+  SELECT coalesce(jsonb_object_agg(d.subdiario, greatest(
+           coalesce((SELECT max(c.numero) FROM public.comprobantes c
+                     WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo AND c.subdiario = d.subdiario), 0),
+           coalesce((SELECT max(x.numero) FROM public.comprobantes_eliminados x
+                     WHERE x.ruc = empresa AND x.ejercicio = anio AND x.mes = periodo AND x.subdiario = d.subdiario), 0))),
+         '{}')
+  INTO v_ultimos
+  FROM unnest(v_activos) d (subdiario);
+  -- The chart's rows the lines name, locked, and the accounts its rules charge or credit, by a
+  -- statement the session prepares once per company: planned once, not at every posting.
+  IF NOT EXISTS (SELECT FROM pg_prepared_statements s WHERE s.name = v_preparada) THEN
+    EXECUTE format('PREPARE %I(text[]) AS SELECT (SELECT coalesce(jsonb_object_agg(p.codigo, jsonb_build_object('
+                   '''d'', p.descripcion, ''c'', coalesce(p.configuracion, ''{}''))), ''{}'') '
+                   'FROM (SELECT p.codigo, p.descripcion, p.configuracion FROM %I.plan_cuentas p '
+                   'WHERE p.codigo = ANY ($1) ORDER BY p.codigo FOR SHARE) p), (%s)',
+                   v_preparada, public.esquema_de(empresa), public.sql_cuentas_destino(public.esquema_de(empresa)));
+  END IF;
+  EXECUTE format('EXECUTE %I(%L)', v_preparada, v_cuentas) INTO v_plan, v_destino;
   SELECT coalesce(jsonb_object_agg(t.codigo, t.tipo), '{}') INTO v_terceros
   FROM public.terceros t WHERE t.ruc = empresa AND t.codigo = ANY (v_anexos);
   IF v_fechas IS NOT NULL THEN
@@ -616,299 +680,263 @@ BEGIN
   END IF;
   SELECT p.user_id::uuid INTO v_usuario FROM public.perfil_actual() p;
 
-  -- Each request's header: its checks in order, up to the journal and the tombstone of a new
-  -- voucher, with what the writing needs. A day's SUNAT quote that a request stores is seen by
-  -- the requests after it, and only by them.
-  WITH s AS (
-    SELECT e.k::integer AS k, e.d, e.d ? 'revisionAnterior' AS editar,
-           public.error_de_lectura(e.d ->> 'id', 'uuid') AS e_id,
-           public.error_de_lectura(coalesce(e.d ->> 'fechaCambio', e.d ->> 'fecha'), 'date') AS e_fecha,
-           e.d -> 'cotizacionDia' AS cot
-    FROM jsonb_array_elements(solicitudes) WITH ORDINALITY e (d, k)),
-  t AS (
-    SELECT s.*, CASE WHEN s.e_id IS NULL THEN (s.d ->> 'id')::uuid END AS clave,
-           CASE WHEN s.e_fecha IS NULL THEN coalesce(s.d ->> 'fechaCambio', s.d ->> 'fecha')::date END AS fecha_cambio
-    FROM s),
-  a AS (
-    SELECT t.*, a.id IS NOT NULL AS existe, a AS actual,
-           a.id IS NOT NULL AND (a.solicitud - 'historialDestinos' - 'historialMensual' - 'independienteDestino') = t.d
-             AS repetido,
-           coalesce(t.d ->> 'monedaOperacion', v_moneda) AS operacion
-    FROM t LEFT JOIN public.comprobantes a
-      ON a.id = t.clave AND a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo),
-  b AS (
-    SELECT a.*,
-           a.existe AND a.fecha_cambio IS NOT DISTINCT FROM
-             coalesce((a.actual).solicitud ->> 'fechaCambio', (a.actual).solicitud ->> 'fecha')::date
-             AND (a.d -> 'cotizacionDia') IS NOT DISTINCT FROM ((a.actual).solicitud -> 'cotizacionDia')
-             AND (a.d -> 'modalidadCambio') IS NOT DISTINCT FROM ((a.actual).solicitud -> 'modalidadCambio')
-             AND (a.d -> 'tipoCambio') IS NOT DISTINCT FROM ((a.actual).solicitud -> 'tipoCambio')
-             AND (a.d -> 'fuenteCambio') IS NOT DISTINCT FROM ((a.actual).solicitud -> 'fuenteCambio') AS mantener,
-           CASE WHEN a.existe THEN coalesce((a.actual).solicitud -> 'historialDestinos', '[]') END AS historia
-    FROM a),
-  c AS (
-    SELECT b.*, b.cot IS NOT NULL AND NOT b.mantener AS revisa_cot,
-           b.operacion <> v_moneda OR b.d ?| ARRAY['tipoCambio', 'modalidadCambio', 'fuenteCambio'] AS con_tasa,
-           CASE
-             WHEN b.e_id IS NOT NULL THEN b.e_id
-             WHEN b.e_fecha IS NOT NULL THEN b.e_fecha
-             WHEN public.metadatos_reservados(b.d) THEN ARRAY['P0001', 'Metadatos de destino reservados']
-             WHEN b.repetido THEN NULL
-             WHEN b.existe AND public.motivo_con_enlaces(b.actual) IS NOT NULL
-               THEN ARRAY['P0001', public.motivo_con_enlaces(b.actual)]
-             WHEN b.existe AND public.error_de_lectura(b.d ->> 'versionDestinos', 'integer') IS NOT NULL
-               THEN public.error_de_lectura(b.d ->> 'versionDestinos', 'integer')
-             WHEN b.existe AND jsonb_array_length(b.historia) <> coalesce((b.d ->> 'versionDestinos')::integer, 0)
-               THEN ARRAY['P0001', 'Los destinos cambiaron. Vuelve a abrir el asiento']
-             WHEN b.existe AND NOT b.editar THEN ARRAY['P0001', 'Identificador de comprobante en uso']
-             WHEN b.existe AND public.error_de_lectura(b.d ->> 'revisionAnterior', 'integer') IS NOT NULL
-               THEN public.error_de_lectura(b.d ->> 'revisionAnterior', 'integer')
-             WHEN b.existe AND (b.actual).revision IS DISTINCT FROM (b.d ->> 'revisionAnterior')::integer
-               THEN ARRAY['P0001', 'El comprobante cambió en otro puesto. Cancela la edición y vuelve a abrirlo para revisar la última versión.']
-             WHEN b.existe AND (b.actual).subdiario IS DISTINCT FROM b.d ->> 'subdiario'
-               THEN ARRAY['P0001', 'El comprobante debe conservar su subdiario']
-             WHEN NOT b.existe AND b.editar THEN ARRAY['P0001', 'El comprobante ya no está disponible en este período']
-             WHEN v_moneda IS NULL THEN ARRAY['P0001', 'La empresa debe tener una moneda contable configurada']
-             WHEN b.operacion NOT IN ('PEN', 'USD') THEN ARRAY['P0001', 'Moneda de operación inválida']
-             WHEN b.cot IS NOT NULL AND NOT b.mantener
-                  AND ((b.cot ->> 'fecha') IS DISTINCT FROM b.fecha_cambio::text
-                       OR coalesce(b.cot ->> 'fuente', '') NOT IN ('SUNAT', 'Manual', 'PDF')
-                       OR coalesce(b.cot ->> 'compra', '') !~ v_patron_tasa
-                       OR coalesce(b.cot ->> 'venta', '') !~ v_patron_tasa)
-               THEN ARRAY['P0001', 'Revisa la fecha y las tasas de la cotización']
-             WHEN b.cot IS NOT NULL AND NOT b.mantener AND b.cot ->> 'fuente' = 'SUNAT'
-                  AND least((b.cot ->> 'compra')::numeric, (b.cot ->> 'venta')::numeric) <= 0
-               THEN ARRAY['P0001', 'El tipo de cambio debe ser positivo']
-           END AS error
-    FROM b),
-  g AS (
-    SELECT c.fecha_cambio, min(c.k) AS desde, (array_agg(c.cot ORDER BY c.k))[1] AS cot
-    FROM c WHERE c.revisa_cot AND c.cot ->> 'fuente' = 'SUNAT' AND c.error IS NULL AND NOT c.repetido
-    GROUP BY c.fecha_cambio),
-  v AS (
-    SELECT c.*,
-           CASE WHEN g.desde <= c.k AND (v_cambios -> c.fecha_cambio::text IS NULL
-                                         OR v_cambios -> c.fecha_cambio::text ->> 'fuente' = 'BCRP')
-                THEN jsonb_build_object('compra', (g.cot ->> 'compra')::numeric, 'venta', (g.cot ->> 'venta')::numeric,
-                                        'fuente', 'SUNAT')
-                ELSE v_cambios -> c.fecha_cambio::text END AS dia
-    FROM c LEFT JOIN g ON g.fecha_cambio = c.fecha_cambio),
-  w AS (
-    SELECT v.*,
-           CASE WHEN v.con_tasa AND coalesce(v.d ->> 'tipoCambio', '') ~ v_patron_tasa
-                THEN (v.d ->> 'tipoCambio')::numeric END AS tasa,
-           CASE WHEN v.dia ->> 'fuente' IN ('SUNAT', 'Manual', 'PDF') THEN v.dia END AS diaria,
-           CASE
-             WHEN v.error IS NOT NULL OR v.repetido THEN v.error
-             WHEN v.revisa_cot AND (v.dia IS NULL OR (v.dia ->> 'compra')::numeric <> (v.cot ->> 'compra')::numeric
-                                    OR (v.dia ->> 'venta')::numeric <> (v.cot ->> 'venta')::numeric
-                                    OR v.dia ->> 'fuente' <> v.cot ->> 'fuente')
-               THEN ARRAY['P0001', 'La cotización del día cambió. Actualízala antes de contabilizar']
-           END AS error2
-    FROM v),
-  x AS (
-    SELECT w.*,
-           CASE
-             WHEN w.error2 IS NOT NULL OR w.repetido THEN w.error2
-             WHEN w.con_tasa AND (w.tasa IS NULL OR coalesce(w.d ->> 'modalidadCambio', '') NOT IN ('compra', 'venta', 'pactado'))
-               THEN ARRAY['P0001', 'Selecciona el tipo de cambio y una tasa válida']
-             WHEN w.con_tasa AND w.tasa = 0 THEN ARRAY['P0001', 'El tipo de cambio debe ser positivo']
-             WHEN w.con_tasa AND w.d ->> 'modalidadCambio' IN ('compra', 'venta') AND NOT w.mantener
-                  AND (w.diaria IS NULL
-                       OR (w.diaria ->> (w.d ->> 'modalidadCambio'))::numeric <> w.tasa
-                       OR w.diaria ->> 'fuente' IS DISTINCT FROM w.d ->> 'fuenteCambio')
-               THEN ARRAY['P0001', 'La cotización del día cambió o falta. Actualiza el tipo de cambio']
-             WHEN w.con_tasa AND w.d ->> 'modalidadCambio' = 'pactado' AND (w.d ->> 'fuenteCambio') IS DISTINCT FROM 'Manual'
-               THEN ARRAY['P0001', 'La tasa pactada es manual']
-             WHEN NOT w.existe AND NOT coalesce(w.d ->> 'subdiario' = ANY (v_diarios), false)
-               THEN ARRAY['P0001', 'Elige un subdiario activo de la empresa']
-             WHEN NOT w.existe AND EXISTS (SELECT FROM public.comprobantes_eliminados e WHERE e.id = w.clave)
-               THEN ARRAY['P0001', 'Este comprobante fue eliminado. Crea un nuevo asiento']
-           END AS error3
-    FROM w),
-  -- Tombstones keep their numbers: a deleted last voucher is never reused.
-  n AS (
-    SELECT d.subdiario,
-           greatest(coalesce((SELECT max(c.numero) FROM public.comprobantes c
-                              WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
-                                AND c.subdiario = d.subdiario), 0),
-                    coalesce((SELECT max(e.numero) FROM public.comprobantes_eliminados e
-                              WHERE e.ruc = empresa AND e.ejercicio = anio AND e.mes = periodo
-                                AND e.subdiario = d.subdiario), 0)) AS ultimo
-    FROM (SELECT DISTINCT x.d ->> 'subdiario' AS subdiario FROM x WHERE NOT x.existe) d),
-  y AS (
-    SELECT x.*, CASE WHEN x.existe THEN (x.actual).numero
-                     ELSE n.ultimo + row_number() OVER (PARTITION BY x.existe, x.d ->> 'subdiario' ORDER BY x.k) END
-                  AS numero
-    FROM x LEFT JOIN n ON NOT x.existe AND n.subdiario = x.d ->> 'subdiario')
-  SELECT jsonb_agg(jsonb_build_object(
-           'k', y.k, 'clave', y.clave, 'existe', y.existe, 'repetido', y.repetido, 'error', y.error3, 'numero', y.numero,
-           'datos', CASE WHEN y.existe AND NOT y.repetido AND y.error3 IS NULL THEN
-                      y.d || CASE WHEN (y.actual).solicitud ? 'historialMensual'
-                                  THEN jsonb_build_object('historialMensual', (y.actual).solicitud -> 'historialMensual')
-                                  ELSE '{}' END
-                          || CASE WHEN jsonb_array_length(y.historia) > 0
-                                  THEN jsonb_build_object('historialDestinos', y.historia) ELSE '{}' END
-                          || CASE WHEN (y.actual).solicitud ? 'migracion'
-                                  THEN jsonb_strip_nulls(jsonb_build_object(
-                                         'migracion', (y.actual).solicitud -> 'migracion',
-                                         'referenciaMigracion', (y.actual).solicitud -> 'referenciaMigracion',
-                                         'origen', (y.actual).solicitud -> 'origen')) ELSE '{}' END
-                    ELSE y.d END,
-           'previos', (y.actual).solicitud -> 'destinos',
-           'convertir', y.operacion <> v_moneda, 'tasa', y.tasa,
-           'guarda', y.revisa_cot AND y.cot ->> 'fuente' = 'SUNAT' AND y.error IS NULL AND NOT y.repetido,
-           'fecha_cambio', y.fecha_cambio, 'cotizacion', y.cot,
-           'lineas', CASE WHEN jsonb_typeof(y.d -> 'lineas') = 'array' THEN y.d -> 'lineas' ELSE '[]' END,
-           -- Checking only: the stored request keeps the common document as sent.
-           'comun', CASE WHEN jsonb_typeof(y.d -> 'documentoComun') = 'object'
-                              AND btrim(coalesce(y.d -> 'documentoComun' ->> 'serieDocumento', '')) <> ''
-                         THEN (y.d -> 'documentoComun') || jsonb_build_object(
-                                'numeroDocumento', btrim(coalesce(y.d -> 'documentoComun' ->> 'referencia', '')),
-                                'referencia', btrim(y.d -> 'documentoComun' ->> 'serieDocumento') || '-'
-                                              || btrim(coalesce(y.d -> 'documentoComun' ->> 'referencia', '')))
-                         ELSE y.d -> 'documentoComun' END,
-           'documento', public.clave_compra(y.d -> 'documentoComun') IS NOT NULL)
-         ORDER BY y.k)
-  INTO v_cab
-  FROM y;
+  <<solicitud>>
+  FOR v_k IN 1 .. jsonb_array_length(solicitudes) LOOP
+    datos := solicitudes -> (v_k - 1);
+    v_en_lineas := false;
+    BEGIN
+      -- Casts after the access check: a stranger learns nothing from a malformed request.
+      v_clave := (datos ->> 'id')::uuid;
+      v_fecha_cambio := coalesce(datos ->> 'fechaCambio', datos ->> 'fecha')::date;
+      v_editar := datos ? 'revisionAnterior';
+      v_cotizacion := datos -> 'cotizacionDia';
+      v_comun := datos -> 'documentoComun';
+      v_lineas := CASE WHEN jsonb_typeof(datos -> 'lineas') = 'array' THEN datos -> 'lineas' ELSE '[]' END;
+      IF public.metadatos_reservados(datos) THEN
+        RAISE EXCEPTION 'Metadatos de destino reservados';
+      END IF;
 
-  -- The lines of the requests whose header passed: each line's first refusal in the order of
-  -- the checks, its amounts in the accounting currency (running totals per side), and per
-  -- request the first refused line, the count and balance, and whether the destination rules
-  -- or transfer accounts concern it.
-  WITH c AS (
-    SELECT * FROM jsonb_to_recordset(v_cab) AS c(k integer, clave uuid, existe boolean, repetido boolean, error text[],
-                                                convertir boolean, tasa numeric, lineas jsonb, comun jsonb, datos jsonb,
-                                                previos jsonb)
-    WHERE NOT c.repetido AND c.error IS NULL),
-  l AS (
-    SELECT c.k, c.clave, c.convertir, c.tasa, c.comun, e.i::integer AS i, e.l, v_plan -> (e.l ->> 'cuenta') AS ficha,
-           coalesce(v_plan -> (e.l ->> 'cuenta') -> 'c', '{}') AS conf,
-           jsonb_typeof(e.l -> 'debe') = 'string' AND jsonb_typeof(e.l -> 'haber') = 'string'
-             AND e.l ->> 'debe' ~ v_patron_importe AND e.l ->> 'haber' ~ v_patron_importe AS importes
-    FROM c CROSS JOIN LATERAL jsonb_array_elements(c.lineas) WITH ORDINALITY e (l, i)),
-  m AS (
-    SELECT l.*, public.tipo_de_anexo(l.conf ->> 'anexo') AS tipo_anexo, public.tipo_de_anexo(l.conf ->> 'anexoRef') AS tipo_ref,
-           CASE WHEN l.importes THEN (l.l ->> 'debe')::numeric ELSE 0 END AS debe,
-           CASE WHEN l.importes THEN (l.l ->> 'haber')::numeric ELSE 0 END AS haber
-    FROM l),
-  q AS (
-    SELECT m.*, sum(m.debe) OVER (PARTITION BY m.k ORDER BY m.i) AS suma_debe,
-           sum(m.haber) OVER (PARTITION BY m.k ORDER BY m.i) AS suma_haber
-    FROM m),
-  -- Running totals per side: the converted lines add up to the converted side total.
-  u AS (
-    SELECT q.*,
-           CASE WHEN q.convertir THEN public.importe_convertido(q.suma_debe, q.tasa, v_moneda)
-                                      - public.importe_convertido(q.suma_debe - q.debe, q.tasa, v_moneda)
-                ELSE q.debe END AS debe_contable,
-           CASE WHEN q.convertir THEN public.importe_convertido(q.suma_haber, q.tasa, v_moneda)
-                                      - public.importe_convertido(q.suma_haber - q.haber, q.tasa, v_moneda)
-                ELSE q.haber END AS haber_contable
-    FROM q),
-  r AS (
-    SELECT u.*,
-           CASE
-             WHEN u.l ->> 'modoDocumento' = 'comun' AND (jsonb_typeof(u.comun) IS DISTINCT FROM 'object' OR NOT u.l @> u.comun)
-               THEN format('El documento de la línea %s no coincide con el de la cabecera', u.i)
-             WHEN u.ficha IS NULL THEN format('Cuenta inexistente en la línea %s', u.i)
-             WHEN u.conf ->> 'clase' = 'X' OR u.conf ->> 'registro' = 'A'
-               THEN format('La cuenta %s no admite comprobantes manuales', u.l ->> 'cuenta')
-             WHEN u.tipo_anexo IS NOT NULL
-                  AND (v_terceros -> btrim(coalesce(u.l ->> 'anexo', ''))) IS DISTINCT FROM to_jsonb(u.tipo_anexo)
-               THEN format('Selecciona un anexo de tipo %s en la línea %s', u.tipo_anexo, u.i)
-             WHEN u.tipo_ref IS NOT NULL
-                  AND (v_terceros -> btrim(coalesce(u.l ->> 'anexoRef', ''))) IS DISTINCT FROM to_jsonb(u.tipo_ref)
-               THEN format('Selecciona un anexo de tipo %s en la línea %s', u.tipo_ref, u.i)
-             WHEN coalesce(u.l ->> 'rucTercero', '') <> '' AND u.l ->> 'rucTercero' !~ '^[0-9]{11}$'
-               THEN format('El RUC del tercero debe tener 11 dígitos en la línea %s', u.i)
-             WHEN btrim(coalesce(u.l ->> 'serieDocumento', '')) <> '' AND btrim(coalesce(u.l ->> 'numeroDocumento', '')) = ''
-               THEN format('Ingresa el número del documento en la línea %s', u.i)
-             WHEN (u.conf -> 'documento') = 'true' AND (btrim(coalesce(u.l ->> 'referencia', '')) = ''
-                   OR btrim(coalesce(u.l ->> 'tipoDocumento', '')) = '' OR coalesce(u.l ->> 'fechaDocumento', '') = '')
-               THEN format('Ingresa tipo, número y fecha del documento en la línea %s', u.i)
-             WHEN (u.conf -> 'vencimiento') = 'true' AND coalesce(u.l ->> 'vencimiento', '') = ''
-               THEN format('Indica la fecha de vencimiento en la línea %s', u.i)
-             WHEN (u.conf -> 'centroCosto') = 'true' AND btrim(coalesce(u.l ->> 'centroCosto', '')) = ''
-               THEN format('Completa centroCosto en la línea %s', u.i)
-             WHEN (u.conf -> 'area') = 'true' AND btrim(coalesce(u.l ->> 'area', '')) = ''
-               THEN format('Completa area en la línea %s', u.i)
-             WHEN (u.conf -> 'documento2') = 'true' AND btrim(coalesce(u.l ->> 'documento2', '')) = ''
-               THEN format('Completa documento2 en la línea %s', u.i)
-             WHEN (u.conf -> 'medioPago') = 'true' AND btrim(coalesce(u.l ->> 'medioPago', '')) = ''
-               THEN format('Completa medioPago en la línea %s', u.i)
-             -- Amounts are decimal texts: a JSON number would reach us through a float somewhere.
-             WHEN NOT u.importes THEN format('Importe inválido en la línea %s', u.i)
-             WHEN (u.debe > 0) = (u.haber > 0) THEN format('Indica debe o haber en la línea %s', u.i)
-             WHEN u.convertir AND u.debe_contable = 0 AND u.haber_contable = 0
-               THEN format('La partida %s equivale a cero en moneda contable', u.i)
-           END AS error,
-           -- Wider than the rules themselves: a wrong guess only takes the longer road.
-           u.conf ?| ARRAY['reparto', 'cargo'] OR u.l ->> 'cuenta' = ANY (v_destino)
-             OR u.l ->> 'cuenta' ~ '^(9|20|24|25|26|28|32|33|34|35|61|72|78|79)' AS relevante
-    FROM u),
-  p AS (
-    SELECT r.k, (array_agg(r.error ORDER BY r.i) FILTER (WHERE r.error IS NOT NULL))[1] AS error,
-           count(*) < 2 OR sum(r.debe) <> sum(r.haber) AS descuadre, bool_or(r.relevante) AS relevante
-    FROM r GROUP BY r.k)
-  SELECT (SELECT jsonb_agg(jsonb_build_object('k', r.k, 'i', r.i, 'clave', r.clave, 'cuenta', r.l ->> 'cuenta',
-                                              'descripcion', r.ficha ->> 'd',
-                                              'anexo', nullif(btrim(coalesce(r.l ->> 'anexo', '')), ''),
-                                              'referencia', r.l ->> 'referencia',
-                                              'debe', r.debe_contable, 'haber', r.haber_contable) ORDER BY r.k, r.i)
-          FROM r),
-         (SELECT jsonb_object_agg(c.k::text, jsonb_build_object(
-                   'error', CASE WHEN p.error IS NOT NULL THEN ARRAY['P0001', p.error]
-                                 WHEN p.descuadre IS NOT FALSE
-                                   THEN ARRAY['P0001', 'Se requieren al menos dos líneas y totales iguales'] END,
-                   'relevante', coalesce(p.relevante, false) OR c.datos ? 'amarre'
-                                OR coalesce(c.datos -> 'destinos', '[]') <> '[]'
-                                OR (c.existe AND coalesce(c.previos, '[]') <> '[]')))
-          FROM c LEFT JOIN p ON p.k = c.k)
-  INTO v_lin, v_veredictos;
+      v_actual := jsonb_populate_record(NULL::public.comprobantes, v_actuales -> v_clave::text);
+      v_existe := v_actual.id IS NOT NULL;
+      v_mantener := false;
+      IF v_existe THEN
+        IF v_actual.solicitud - 'historialDestinos' - 'historialMensual' - 'independienteDestino' = datos THEN
+          v_numeros := v_numeros || v_actual.numero;
+          CONTINUE solicitud;
+        END IF;
+        PERFORM public.exigir_sin_enlaces(v_actual);
+        IF v_actual.solicitud ? 'historialMensual' THEN
+          datos := datos || jsonb_build_object('historialMensual', v_actual.solicitud -> 'historialMensual');
+        END IF;
+        v_historia := coalesce(v_actual.solicitud -> 'historialDestinos', '[]');
+        IF jsonb_array_length(v_historia) <> coalesce((datos ->> 'versionDestinos')::integer, 0) THEN
+          RAISE EXCEPTION 'Los destinos cambiaron. Vuelve a abrir el asiento';
+        END IF;
+        IF jsonb_array_length(v_historia) > 0 THEN
+          datos := datos || jsonb_build_object('historialDestinos', v_historia);
+        END IF;
+        IF NOT v_editar THEN
+          RAISE EXCEPTION 'Identificador de comprobante en uso';
+        END IF;
+        IF v_actual.revision IS DISTINCT FROM (datos ->> 'revisionAnterior')::integer THEN
+          RAISE EXCEPTION 'El comprobante cambió en otro puesto. Cancela la edición y vuelve a abrirlo para revisar la última versión.';
+        END IF;
+        IF v_actual.subdiario IS DISTINCT FROM datos ->> 'subdiario' THEN
+          RAISE EXCEPTION 'El comprobante debe conservar su subdiario';
+        END IF;
+        IF v_actual.solicitud ? 'migracion' THEN
+          datos := datos || jsonb_strip_nulls(jsonb_build_object(
+                     'migracion', v_actual.solicitud -> 'migracion',
+                     'referenciaMigracion', v_actual.solicitud -> 'referenciaMigracion',
+                     'origen', v_actual.solicitud -> 'origen'));
+        END IF;
+        v_mantener := v_fecha_cambio IS NOT DISTINCT FROM
+                        coalesce(v_actual.solicitud ->> 'fechaCambio', v_actual.solicitud ->> 'fecha')::date
+                      AND (datos -> 'cotizacionDia') IS NOT DISTINCT FROM (v_actual.solicitud -> 'cotizacionDia')
+                      AND (datos -> 'modalidadCambio') IS NOT DISTINCT FROM (v_actual.solicitud -> 'modalidadCambio')
+                      AND (datos -> 'tipoCambio') IS NOT DISTINCT FROM (v_actual.solicitud -> 'tipoCambio')
+                      AND (datos -> 'fuenteCambio') IS NOT DISTINCT FROM (v_actual.solicitud -> 'fuenteCambio');
+      ELSIF v_editar THEN
+        RAISE EXCEPTION 'El comprobante ya no está disponible en este período';
+      END IF;
 
+      IF v_moneda IS NULL THEN
+        RAISE EXCEPTION 'La empresa debe tener una moneda contable configurada';
+      END IF;
+      v_operacion := coalesce(datos ->> 'monedaOperacion', v_moneda);
+      IF v_operacion NOT IN ('PEN', 'USD') THEN
+        RAISE EXCEPTION 'Moneda de operación inválida';
+      END IF;
 
-  -- Each request's verdict: its header's refusal, else its lines'; `cabecera` when the
-  -- header is written before the refusal, as one by one.
-  SELECT jsonb_agg(c.value || jsonb_build_object(
-           'error', CASE WHEN jsonb_typeof(c.value -> 'error') = 'array' THEN c.value -> 'error'
-                         ELSE coalesce(v_veredictos -> (c.value ->> 'k') -> 'error', 'null') END,
-           'cabecera', jsonb_typeof(c.value -> 'error') = 'null'
-                       AND jsonb_typeof(v_veredictos -> (c.value ->> 'k') -> 'error') = 'array',
-           'relevante', coalesce(v_veredictos -> (c.value ->> 'k') -> 'relevante', 'false'))
-         ORDER BY c.orden)
-  INTO v_cab
-  FROM jsonb_array_elements(v_cab) WITH ORDINALITY c (value, orden);
-  SELECT c.k, c.error, c.cabecera INTO v_falla, v_falla_error, v_falla_cabecera
-  FROM jsonb_to_recordset(v_cab) AS c(k integer, error text[], cabecera boolean)
-  WHERE c.error IS NOT NULL ORDER BY c.k LIMIT 1;
-  SELECT array_agg(c.k ORDER BY c.k) FILTER (WHERE c.k < coalesce(v_falla, c.k + 1) AND NOT c.repetido),
-         array_agg(c.k ORDER BY c.k) FILTER (WHERE c.k < coalesce(v_falla, c.k + 1) AND NOT c.repetido AND NOT c.relevante),
-         array_agg(c.numero ORDER BY c.k)
-  INTO v_antes, v_grupo, v_numeros
-  FROM jsonb_to_recordset(v_cab) AS c(k integer, repetido boolean, relevante boolean, numero integer);
+      IF v_cotizacion IS NOT NULL AND NOT v_mantener THEN
+        IF (v_cotizacion ->> 'fecha') IS DISTINCT FROM v_fecha_cambio::text
+           OR coalesce(v_cotizacion ->> 'fuente', '') NOT IN ('SUNAT', 'Manual', 'PDF')
+           OR coalesce(v_cotizacion ->> 'compra', '') !~ v_patron_tasa
+           OR coalesce(v_cotizacion ->> 'venta', '') !~ v_patron_tasa THEN
+          RAISE EXCEPTION 'Revisa la fecha y las tasas de la cotización';
+        END IF;
+        IF v_cotizacion ->> 'fuente' = 'SUNAT' THEN
+          IF public.guardar_cambio(empresa, v_fecha_cambio, v_cotizacion ->> 'compra', v_cotizacion ->> 'venta',
+                                   'SUNAT', NULL) THEN
+            -- Stored now: the requests from here on see the day's new row.
+            SELECT v_cambios || jsonb_build_object(t.fecha::text, jsonb_build_object(
+                                  'compra', t.compra, 'venta', t.venta, 'fuente', t.fuente))
+            INTO v_cambios
+            FROM public.tipos_cambio t WHERE t.ruc = empresa AND t.fecha = v_fecha_cambio FOR SHARE;
+          END IF;
+        END IF;
+        v_tc := v_cambios -> v_fecha_cambio::text;
+        IF v_tc IS NULL OR (v_tc ->> 'compra')::numeric <> (v_cotizacion ->> 'compra')::numeric
+           OR (v_tc ->> 'venta')::numeric <> (v_cotizacion ->> 'venta')::numeric
+           OR v_tc ->> 'fuente' <> v_cotizacion ->> 'fuente' THEN
+          RAISE EXCEPTION 'La cotización del día cambió. Actualízala antes de contabilizar';
+        END IF;
+      END IF;
 
-  -- A day's SUNAT quote is stored by the first request that reaches it.
-  PERFORM public.guardar_cambio(empresa, g.fecha_cambio, g.cotizacion ->> 'compra', g.cotizacion ->> 'venta', 'SUNAT', NULL)
-  FROM (SELECT DISTINCT ON (c.fecha_cambio) c.fecha_cambio, c.cotizacion
-        FROM jsonb_to_recordset(v_cab) AS c(k integer, guarda boolean, fecha_cambio date, cotizacion jsonb)
-        WHERE c.guarda AND c.k <= coalesce(v_falla, c.k)
-        ORDER BY c.fecha_cambio, c.k) g;
+      v_convertir := v_operacion <> v_moneda;
+      v_tasa := NULL;
+      IF v_convertir OR datos ?| ARRAY['tipoCambio', 'modalidadCambio', 'fuenteCambio'] THEN
+        IF coalesce(datos ->> 'tipoCambio', '') !~ v_patron_tasa
+           OR coalesce(datos ->> 'modalidadCambio', '') NOT IN ('compra', 'venta', 'pactado') THEN
+          RAISE EXCEPTION 'Selecciona el tipo de cambio y una tasa válida';
+        END IF;
+        v_tasa := (datos ->> 'tipoCambio')::numeric;
+        IF v_tasa = 0 THEN
+          RAISE EXCEPTION 'El tipo de cambio debe ser positivo';
+        END IF;
+        IF datos ->> 'modalidadCambio' IN ('compra', 'venta') AND NOT v_mantener THEN
+          v_tc := v_cambios -> v_fecha_cambio::text;
+          IF coalesce(v_tc ->> 'fuente', '') NOT IN ('SUNAT', 'Manual', 'PDF') THEN
+            v_tc := NULL;
+          END IF;
+          v_diaria := (v_tc ->> (datos ->> 'modalidadCambio'))::numeric;
+          IF v_tc IS NULL OR v_diaria <> v_tasa OR v_tc ->> 'fuente' IS DISTINCT FROM datos ->> 'fuenteCambio' THEN
+            RAISE EXCEPTION 'La cotización del día cambió o falta. Actualiza el tipo de cambio';
+          END IF;
+        ELSIF datos ->> 'modalidadCambio' = 'pactado' AND (datos ->> 'fuenteCambio') IS DISTINCT FROM 'Manual' THEN
+          RAISE EXCEPTION 'La tasa pactada es manual';
+        END IF;
+      END IF;
 
+      IF v_existe THEN
+        v_numero := v_actual.numero;
+      ELSE
+        IF NOT coalesce(datos ->> 'subdiario' = ANY (v_activos), false) THEN
+          RAISE EXCEPTION 'Elige un subdiario activo de la empresa';
+        END IF;
+        IF v_clave = ANY (v_lapidas) THEN
+          RAISE EXCEPTION 'Este comprobante fue eliminado. Crea un nuevo asiento';
+        END IF;
+        v_numero := (v_ultimos ->> (datos ->> 'subdiario'))::integer + 1;
+        v_ultimos := v_ultimos || jsonb_build_object(datos ->> 'subdiario', v_numero);
+      END IF;
+      -- One by one, the header is written here: its refusals come before any line's.
+      v_cabecera := ROW(v_k, v_clave, v_existe, v_numero, datos, v_actual.solicitud -> 'destinos', false,
+                        public.clave_compra(v_comun) IS NOT NULL);
+      v_en_lineas := true;
+
+      -- Checking only: the stored request keeps the common document as sent.
+      IF jsonb_typeof(v_comun) = 'object' AND btrim(coalesce(v_comun ->> 'serieDocumento', '')) <> '' THEN
+        v_comun := v_comun || jsonb_build_object(
+                     'numeroDocumento', btrim(coalesce(v_comun ->> 'referencia', '')),
+                     'referencia', btrim(v_comun ->> 'serieDocumento') || '-' || btrim(coalesce(v_comun ->> 'referencia', '')));
+      END IF;
+
+      v_propias := '{}';
+      v_diferencia := 0;
+      v_total_debe := 0;
+      v_total_haber := 0;
+      v_conv_debe := 0;
+      v_conv_haber := 0;
+      v_relevante := datos ? 'amarre' OR coalesce(datos -> 'destinos', '[]') <> '[]'
+                     OR (v_existe AND coalesce(v_actual.solicitud -> 'destinos', '[]') <> '[]');
+      FOR k IN 1 .. jsonb_array_length(v_lineas) LOOP
+        l := v_lineas -> (k - 1);
+        IF l ->> 'modoDocumento' = 'comun' AND (jsonb_typeof(v_comun) IS DISTINCT FROM 'object' OR NOT l @> v_comun) THEN
+          RAISE EXCEPTION 'El documento de la línea % no coincide con el de la cabecera', k;
+        END IF;
+        v_ficha := v_plan -> (l ->> 'cuenta');
+        IF v_ficha IS NULL THEN
+          RAISE EXCEPTION 'Cuenta inexistente en la línea %', k;
+        END IF;
+        v_conf := v_ficha -> 'c';
+        IF v_conf ->> 'clase' = 'X' OR v_conf ->> 'registro' = 'A' THEN
+          RAISE EXCEPTION 'La cuenta % no admite comprobantes manuales', l ->> 'cuenta';
+        END IF;
+        FOREACH v_clave_anexo IN ARRAY ARRAY['anexo', 'anexoRef'] LOOP
+          v_tipo := public.tipo_de_anexo(v_conf ->> v_clave_anexo);
+          CONTINUE WHEN v_tipo IS NULL;
+          IF (v_terceros -> btrim(coalesce(l ->> v_clave_anexo, ''))) IS DISTINCT FROM to_jsonb(v_tipo) THEN
+            RAISE EXCEPTION 'Selecciona un anexo de tipo % en la línea %', v_tipo, k;
+          END IF;
+        END LOOP;
+        IF coalesce(l ->> 'rucTercero', '') <> '' AND l ->> 'rucTercero' !~ '^[0-9]{11}$' THEN
+          RAISE EXCEPTION 'El RUC del tercero debe tener 11 dígitos en la línea %', k;
+        END IF;
+        IF btrim(coalesce(l ->> 'serieDocumento', '')) <> '' AND btrim(coalesce(l ->> 'numeroDocumento', '')) = '' THEN
+          RAISE EXCEPTION 'Ingresa el número del documento en la línea %', k;
+        END IF;
+        IF (v_conf -> 'documento') = 'true' AND (btrim(coalesce(l ->> 'referencia', '')) = ''
+            OR btrim(coalesce(l ->> 'tipoDocumento', '')) = '' OR coalesce(l ->> 'fechaDocumento', '') = '') THEN
+          RAISE EXCEPTION 'Ingresa tipo, número y fecha del documento en la línea %', k;
+        END IF;
+        IF (v_conf -> 'vencimiento') = 'true' AND coalesce(l ->> 'vencimiento', '') = '' THEN
+          RAISE EXCEPTION 'Indica la fecha de vencimiento en la línea %', k;
+        END IF;
+        FOREACH v_campo IN ARRAY ARRAY['centroCosto', 'area', 'documento2', 'medioPago'] LOOP
+          IF (v_conf -> v_campo) = 'true' AND btrim(coalesce(l ->> v_campo, '')) = '' THEN
+            RAISE EXCEPTION 'Completa % en la línea %', v_campo, k;
+          END IF;
+        END LOOP;
+        -- Amounts are decimal texts: a JSON number would reach us through a float somewhere.
+        IF jsonb_typeof(l -> 'debe') IS DISTINCT FROM 'string' OR jsonb_typeof(l -> 'haber') IS DISTINCT FROM 'string'
+           OR l ->> 'debe' !~ v_patron_importe OR l ->> 'haber' !~ v_patron_importe THEN
+          RAISE EXCEPTION 'Importe inválido en la línea %', k;
+        END IF;
+        v_debe := (l ->> 'debe')::numeric;
+        v_haber := (l ->> 'haber')::numeric;
+        IF (v_debe > 0) = (v_haber > 0) THEN
+          RAISE EXCEPTION 'Indica debe o haber en la línea %', k;
+        END IF;
+        v_diferencia := v_diferencia + v_debe - v_haber;
+        IF v_convertir THEN
+          -- Running totals per side: the converted lines add up to the converted side total.
+          v_total_debe := v_total_debe + v_debe;
+          v_total_haber := v_total_haber + v_haber;
+          v_linea_debe := public.importe_convertido(v_total_debe, v_tasa, v_moneda) - v_conv_debe;
+          v_linea_haber := public.importe_convertido(v_total_haber, v_tasa, v_moneda) - v_conv_haber;
+          v_conv_debe := v_conv_debe + v_linea_debe;
+          v_conv_haber := v_conv_haber + v_linea_haber;
+          IF v_linea_debe = 0 AND v_linea_haber = 0 THEN
+            RAISE EXCEPTION 'La partida % equivale a cero en moneda contable', k;
+          END IF;
+          v_debe := v_linea_debe;
+          v_haber := v_linea_haber;
+        END IF;
+        -- Wider than the rules themselves: a wrong guess only takes the longer road.
+        v_relevante := v_relevante OR v_conf ?| ARRAY['reparto', 'cargo'] OR l ->> 'cuenta' = ANY (v_destino)
+                       OR l ->> 'cuenta' ~ '^(9|20|24|25|26|28|32|33|34|35|61|72|78|79)';
+        v_propias := v_propias || ROW(v_k, v_clave, k, l ->> 'cuenta', v_ficha ->> 'd',
+                                      nullif(btrim(coalesce(l ->> 'anexo', '')), ''), l ->> 'referencia',
+                                      v_debe, v_haber)::public.linea_por_escribir;
+      END LOOP;
+      IF cardinality(v_propias) < 2 OR v_diferencia <> 0 THEN
+        RAISE EXCEPTION 'Se requieren al menos dos líneas y totales iguales';
+      END IF;
+    EXCEPTION WHEN OTHERS THEN
+      GET STACKED DIAGNOSTICS v_falla_estado = RETURNED_SQLSTATE, v_falla_mensaje = MESSAGE_TEXT;
+      v_falla := v_k;
+      v_falla_cabecera := v_en_lineas;
+      EXIT solicitud;
+    END;
+    v_cabecera.relevante := v_relevante;
+    v_cabeceras := v_cabeceras || v_cabecera;
+    v_escribir := v_escribir || v_propias;
+    v_numeros := v_numeros || v_numero;
+  END LOOP;
+
+  SELECT array_agg(c.k ORDER BY c.k), array_agg(c.k ORDER BY c.k) FILTER (WHERE NOT c.relevante)
+  INTO v_antes, v_grupo
+  FROM unnest(v_cabeceras) c;
+  IF v_falla_cabecera THEN
+    v_cabeceras := v_cabeceras || v_cabecera;
+  END IF;
   BEGIN
     IF v_grupo IS NOT NULL THEN
-      PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cab, v_lin, v_grupo, true);
+      PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cabeceras, v_escribir,
+                                           v_grupo, true);
     END IF;
-    FOR v_p IN SELECT c.k FROM jsonb_to_recordset(v_cab) AS c(k integer, relevante boolean, documento boolean)
+    FOR v_p IN SELECT c.k FROM unnest(v_cabeceras) c
                WHERE c.k = ANY (v_antes) AND (c.relevante OR c.documento) ORDER BY c.k LOOP
       IF NOT v_p = ANY (coalesce(v_grupo, '{}')) THEN
-        PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cab, v_lin, ARRAY[v_p], true);
+        PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cabeceras, v_escribir,
+                                             ARRAY[v_p], true);
       END IF;
-      PERFORM public.cerrar_comprobante(v_cab, v_p);
+      PERFORM public.cerrar_comprobante(c) FROM unnest(v_cabeceras) c WHERE c.k = v_p;
     END LOOP;
     IF v_falla_cabecera THEN
-      PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cab, v_lin, ARRAY[v_falla], false);
+      PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cabeceras, v_escribir,
+                                           ARRAY[v_falla], false);
     END IF;
   EXCEPTION WHEN OTHERS THEN
     GET STACKED DIAGNOSTICS v_estado = RETURNED_SQLSTATE, v_mensaje = MESSAGE_TEXT;
@@ -918,10 +946,10 @@ BEGIN
       -- The same writes one request at a time, in list order, find the one that fails.
       FOREACH v_p IN ARRAY v_antes LOOP
         BEGIN
-          PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cab, v_lin, ARRAY[v_p],
-                                               v_p IS DISTINCT FROM v_falla);
+          PERFORM public.escribir_comprobantes(empresa, anio, periodo, v_moneda, v_usuario, v_cabeceras, v_escribir,
+                                               ARRAY[v_p], v_p IS DISTINCT FROM v_falla);
           IF v_p IS DISTINCT FROM v_falla THEN
-            PERFORM public.cerrar_comprobante(v_cab, v_p);
+            PERFORM public.cerrar_comprobante(c) FROM unnest(v_cabeceras) c WHERE c.k = v_p;
           END IF;
         EXCEPTION WHEN OTHERS THEN
           GET STACKED DIAGNOSTICS v_estado = RETURNED_SQLSTATE, v_mensaje = MESSAGE_TEXT;
@@ -935,7 +963,7 @@ BEGIN
     END IF;
   END;
   IF v_falla IS NOT NULL THEN
-    RAISE EXCEPTION USING ERRCODE = v_falla_error[1], MESSAGE = v_falla_error[2],
+    RAISE EXCEPTION USING ERRCODE = v_falla_estado, MESSAGE = v_falla_mensaje,
                           DETAIL = format('solicitud %s', desplazamiento + v_falla);
   END IF;
   RETURN v_numeros;

@@ -78,7 +78,34 @@ $$;
 REVOKE ALL ON FUNCTION public.validar_reparto(text, text, jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.validar_reparto(text, text, jsonb) FROM zulk_operadores;
 
--- The accounts the chart's destination rules charge or credit, read in one pass.
+-- Charts made before the rule index existed get it (new companies have it from the template).
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT e.ruc FROM public.empresas e LOOP
+    EXECUTE format('CREATE INDEX IF NOT EXISTS plan_cuentas_con_regla ON %I.plan_cuentas (codigo) '
+                   'WHERE configuracion ?| ARRAY[''reparto'', ''cargo'']', public.esquema_de(r.ruc));
+  END LOOP;
+END
+$$;
+
+-- The query of the accounts the chart's destination rules charge or credit, over a company's
+-- chart: one home for the readers that run it alone or inside a statement of their own.
+CREATE OR REPLACE FUNCTION public.sql_cuentas_destino(esquema text)
+RETURNS text
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog
+AS $$
+  -- Only a sheet with one of these keys has a rule (public.regla_destino).
+  SELECT format('SELECT coalesce(array_agg(DISTINCT x.cuenta), ''{}'') FROM %I.plan_cuentas c '
+                'CROSS JOIN LATERAL jsonb_array_elements(public.regla_destino(c.configuracion)) r (par) '
+                'CROSS JOIN LATERAL (VALUES (r.par ->> ''cargo''), (r.par ->> ''abono'')) x (cuenta) '
+                'WHERE c.configuracion ?| ARRAY[''reparto'', ''cargo''] AND x.cuenta IS NOT NULL', esquema)
+$$;
+REVOKE ALL ON FUNCTION public.sql_cuentas_destino(text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sql_cuentas_destino(text) FROM zulk_operadores;
+
 CREATE OR REPLACE FUNCTION public.cuentas_destino(empresa text)
 RETURNS text[]
 LANGUAGE plpgsql STABLE
@@ -87,13 +114,7 @@ AS $$
 DECLARE
   v_cuentas text[];
 BEGIN
-  -- Only a sheet with one of these keys has a rule (public.regla_destino).
-  EXECUTE format('SELECT coalesce(array_agg(DISTINCT x.cuenta), ''{}'') FROM %I.plan_cuentas c '
-                 'CROSS JOIN LATERAL jsonb_array_elements(public.regla_destino(c.configuracion)) r(par) '
-                 'CROSS JOIN LATERAL (VALUES (r.par ->> ''cargo''), (r.par ->> ''abono'')) x(cuenta) '
-                 'WHERE c.configuracion ?| ARRAY[''reparto'', ''cargo''] AND x.cuenta IS NOT NULL',
-                 public.esquema_de(empresa))
-    INTO v_cuentas;
+  EXECUTE public.sql_cuentas_destino(public.esquema_de(empresa)) INTO v_cuentas;
   RETURN v_cuentas;
 END
 $$;
