@@ -1,6 +1,7 @@
 // Closing the window and the tray menu: the server computer's window hides only where a
 // notification area can bring it back, and the program always ends through "exit".
 #include <csignal>
+#include <string>
 #include <thread>
 
 #include "entorno.hpp"
@@ -202,9 +203,17 @@ TEST_F(DatosDeLaPagina, ElAlmacenamientoLocalSobreviveAUnReinicio) {
   auto& e = abrir();
   script(e.vista(), "localStorage.setItem('zulk:prueba', 'guardado'); return '';");
   escritorio_.reset();
-  dejar_correr(500);
-  auto& otra = abrir();
-  EXPECT_EQ(script(otra.vista(), "return String(localStorage.getItem('zulk:prueba'));"), "guardado");
+  // WebKit writes local storage from another process a moment later; a loaded machine may
+  // need longer than an idle one, so a fresh window is asked again until a deadline.
+  std::string leido;
+  for (int intento = 0; intento < 40; ++intento) {
+    dejar_correr(250);
+    auto& otra = abrir();
+    leido = script(otra.vista(), "return String(localStorage.getItem('zulk:prueba'));");
+    if (leido == "guardado") break;
+    escritorio_.reset();
+  }
+  EXPECT_EQ(leido, "guardado");
 }
 
 }  // namespace
