@@ -22,7 +22,8 @@ struct ConfigServidor {
   bool operator==(const ConfigServidor&) const = default;
 };
 
-// Variant `client`: a workstation.
+// Variant `client`: a workstation. Beside config.toml it keeps the certificate its server
+// presented when it was chosen (`certificado_servidor`), which its connections then require.
 struct ConfigCliente {
   std::string host;
   std::uint16_t port = 0;
@@ -33,6 +34,7 @@ struct ConfigCliente {
 using AppConfig = std::variant<ConfigServidor, ConfigCliente>;
 
 inline constexpr std::string_view clave_anterior_invalida = "Clave anterior inválida";
+inline constexpr const char* certificado_servidor = "servidor.crt";
 
 // None when the folder has no `config.toml`. A file with the legacy plain `db_password` is
 // rewritten at once in protected form.

@@ -13,6 +13,7 @@
 #include "db/pool.hpp"
 #include "db/servidor.hpp"
 #include "oficina/anuncio.hpp"
+#include "sire/trabajador.hpp"
 
 namespace zulk::app {
 
@@ -90,7 +91,7 @@ std::expected<EstadoArranque, std::string> preparar_servidor(const AppConfig& se
   }
   if (auto r = pasar_compuerta_version(*pool, carpeta); !r) return std::unexpected(r.error());
   if (auto r = db::instalar_esquema(*pool); !r) return std::unexpected(db::mensaje_de_error(r.error()));
-  // The SIRE relay worker and its key are published here once SIRE requests exist.
+  if (auto r = sire::iniciar_relevo_sire(estado, pool); !r) return std::unexpected(r.error());
   auto credenciales = primer_administrador(*pool, config, carpeta);
   if (!credenciales) return std::unexpected(credenciales.error());
   // The automatic-backup task starts here once backups exist.

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "app/tarea_fondo.hpp"
 #include "db/pool.hpp"
 #include "db/servidor.hpp"
 
@@ -39,6 +40,12 @@ void desconectar_al_salir(AppState& estado) {
 
 void al_salir(AppState& estado) {
   desconectar_al_salir(estado);
+  // The relay worker ends when the server's pool closes, before the server it talks to.
+  if (auto pool = estado.pool_servidor.sacar()) pool->cerrar();
+  if (auto trabajador = estado.trabajador_sire.tomar(); *trabajador) {
+    (*trabajador)->detener();
+    trabajador->reset();
+  }
   if (auto servidor = estado.servidor_embebido.sacar()) (void)db::detener_servidor(*servidor);
 }
 

@@ -99,6 +99,9 @@ std::expected<Sesion, FalloSesion> iniciar_sesion(plataforma::Aplicacion& app, a
   if (const auto* cliente = std::get_if<app::ConfigCliente>(&**leida)) {
     conexion.host = cliente->host;
     conexion.puerto = cliente->port;
+    conexion.certificado = *carpeta / app::certificado_servidor;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*conexion.certificado, ec)) return falla(std::string(db::certificado_distinto));
   } else {
     servidor = std::get<app::ConfigServidor>(**leida);
     if (auto r = comprobar_en_servidor(estado, usuario, clave); !r) return falla(r.error());
@@ -120,6 +123,9 @@ std::expected<Sesion, FalloSesion> iniciar_sesion(plataforma::Aplicacion& app, a
     if (auto conflicto = primera.canal->leer()) return std::unexpected(FalloSesion(*conflicto));
     if (!r) {
       if (auto conflicto = db::conflicto_de_version(r.error())) return std::unexpected(FalloSesion(*conflicto));
+      // What TLS refuses says what to do; every other failure stays general.
+      if (r.error().mensaje == db::certificado_distinto || r.error().mensaje == db::servidor_sin_tls)
+        return falla(r.error().mensaje);
       return falla(std::string(fallo_general));
     }
     auto sesion = leer_sesion(*r);

@@ -68,9 +68,10 @@ constexpr auto declaracion(Tipo<Credenciales>) {
                   requerido("clave", &Credenciales::clave));
 }
 
-// A register query queued for the server.
+// A register query queued for the server: the period as AAAAMM, the register, the company's
+// accounting currency and, for a constancia, its file name.
 struct Consulta {
-  std::int32_t mes = 0;
+  std::string mes;
   Libro libro = Libro::RCE;
   std::string moneda;
   std::optional<std::string> constancia;
@@ -81,17 +82,31 @@ constexpr auto declaracion(Tipo<Consulta>) {
                   opcional("constancia", &Consulta::constancia));
 }
 
-// The server's reply to a proposal download.
+// A SIRE proposal or register as read from its files.
 struct Propuesta {
   std::vector<Json> documentos;
   std::vector<std::string> observaciones;
   std::vector<std::vector<std::string>> rangos;
+  std::uint64_t bytes_leidos = 0;  // uncompressed text read into it so far; never written
 };
 constexpr auto declaracion(Tipo<Propuesta>) {
   return registro("Propuesta", requerido("documentos", &Propuesta::documentos),
                   requerido("observaciones", &Propuesta::observaciones),
                   por_defecto("rangos", &Propuesta::rangos));
 }
+// Its writer leaves "rangos" out while there is none.
+template <>
+struct Forma<Propuesta> {
+  static constexpr auto decl = declaracion(Tipo<Propuesta>{});
+  static lectura::Leido<Propuesta> leer(const lectura::Valor& v) {
+    return lectura::leer_registro<Propuesta>(decl, v, "struct Propuesta");
+  }
+  static JsonOrdenado escribir(const Propuesta& p) {
+    JsonOrdenado o = lectura::escribir_registro(decl, p);
+    if (p.rangos.empty()) o.erase("rangos");
+    return o;
+  }
+};
 
 // The accounting program a migration reads from.
 enum class Sistema { mastercont };

@@ -10,6 +10,7 @@
 #include "respaldos/comandos.hpp"
 #include "registro/comandos.hpp"
 #include "registro/libros_meses.hpp"
+#include "sire/comandos.hpp"
 
 namespace zulk::comandos {
 
@@ -25,6 +26,7 @@ Tabla tabla_de_comandos() {
   respaldos::registrar_comandos(tabla);
   registro::registrar_comandos(tabla);
   registro::registrar_comandos_libros(tabla);
+  sire::registrar_comandos(tabla);
   return tabla;
 }
 

@@ -1,4 +1,4 @@
-// UTF-8 checks shared by every reader of outside text.
+// UTF-8 checks shared by every reader of outside text, and the conversions of other texts to it.
 #include "comun/utf8.hpp"
 
 namespace zulk::comun {
@@ -56,6 +56,47 @@ void poner_utf8(std::string& r, std::uint32_t c) {
     r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+std::string utf8_con_reemplazo(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  std::uint32_t c = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = leer_utf8(s, i, c);
+    if (n == 0) {
+      poner_utf8(r, 0xFFFD);
+      ++i;
+    } else {
+      r.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return r;
+}
+
+std::string de_utf16(std::string_view b, bool little) {
+  std::string r;
+  r.reserve(b.size());
+  auto unidad = [&](std::size_t i) -> std::uint32_t {
+    const auto x = static_cast<unsigned char>(b[i]), y = static_cast<unsigned char>(b[i + 1]);
+    return little ? (std::uint32_t(y) << 8 | x) : (std::uint32_t(x) << 8 | y);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < b.size(); i += 2) {
+    const std::uint32_t u = unidad(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
+      const std::uint32_t v = unidad(i + 2);
+      if (v >= 0xDC00 && v <= 0xDFFF) {
+        poner_utf8(r, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    poner_utf8(r, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+  }
+  if (i < b.size()) poner_utf8(r, 0xFFFD);
+  return r;
 }
 
 }  // namespace zulk::comun

@@ -57,7 +57,8 @@ std::string texto_pg_hba(std::string_view actual, bool bloquear) {
   for (std::size_t i = 0; i < ls.size(); ++i) {
     if (ls[i] == marca_lan) {
       // The marker goes; the line after it goes too when it is a managed rule.
-      if (++i < ls.size() && !regla_antigua(ls[i]) && ls[i] != regla_lan) (texto += ls[i]) += '\n';
+      if (++i < ls.size() && !regla_antigua(ls[i]) && ls[i] != regla_lan && ls[i] != regla_lan_sin_tls)
+        (texto += ls[i]) += '\n';
       continue;
     }
     (texto += ls[i]) += '\n';

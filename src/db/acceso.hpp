@@ -11,7 +11,9 @@ namespace zulk::db {
 
 inline constexpr std::string_view bloque_rechazo = "# zulk-inicio\nhost zulk +zulk_operadores all reject\n";
 inline constexpr std::string_view marca_lan = "# zulk-lan-access";
-inline constexpr std::string_view regla_lan = "host zulk +zulk_operadores samenet scram-sha-256";
+// Workstations only over TLS; the plain form of earlier versions is replaced.
+inline constexpr std::string_view regla_lan = "hostssl zulk +zulk_operadores samenet scram-sha-256";
+inline constexpr std::string_view regla_lan_sin_tls = "host zulk +zulk_operadores samenet scram-sha-256";
 
 // The file's text with the managed pieces in place; every other line kept.
 std::string texto_pg_hba(std::string_view actual, bool bloquear_operadores);

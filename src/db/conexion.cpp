@@ -158,12 +158,16 @@ std::expected<Conexion, ErrorBd> Conexion::conectar(const Parametros& p) {
     if (!sin_nulos(*v)) return std::unexpected(ErrorBd::cliente("Un parámetro de conexión contiene un carácter nulo"));
   const std::string puerto = std::to_string(p.puerto);
   const std::string espera = std::to_string(std::max<long long>(2, p.espera_conexion.count()));
+  const std::string raiz = p.certificado ? p.certificado->string() : std::string();
+  const bool tls = p.certificado.has_value();
   const char* claves[] = {"host",     "port",          "dbname",        "user",
                           "password", "application_name", "options",   "client_encoding",
-                          "sslmode",  "gssencmode",    "connect_timeout", nullptr};
+                          "sslmode",  "gssencmode",    "connect_timeout", "sslrootcert",
+                          "channel_binding", "ssl_min_protocol_version", nullptr};
   const char* valores[] = {p.host.c_str(), puerto.c_str(), p.base.c_str(),   p.usuario.c_str(),
                            p.clave.c_str(), p.aplicacion.c_str(), opciones->c_str(), "UTF8",
-                           "disable", "disable", espera.c_str(), nullptr};
+                           tls ? "verify-ca" : "disable", "disable", espera.c_str(), raiz.c_str(),
+                           tls ? "require" : "prefer", "TLSv1.3", nullptr};
   // Empty values mean "not given" to libpq, so they fall back to its defaults.
   PGconn* c = PQconnectStartParams(claves, valores, 0);
   if (!c) return std::unexpected(ErrorBd::cliente("Sin memoria para la conexión a la base de datos"));
@@ -181,6 +185,11 @@ std::expected<Conexion, ErrorBd> Conexion::conectar(const Parametros& p) {
   }
   if (PQstatus(c) != CONNECTION_OK) {
     std::string texto = PQerrorMessage(c);
+    if (tls && (texto.find("certificate verify failed") != std::string::npos ||
+                texto.find("root certificate file") != std::string::npos))
+      return std::unexpected(ErrorBd::cliente(std::string(certificado_distinto)));
+    if (tls && texto.find("does not support SSL") != std::string::npos)
+      return std::unexpected(ErrorBd::cliente(std::string(servidor_sin_tls)));
     if (auto del_servidor = error_en_texto(texto)) return std::unexpected(std::move(*del_servidor));
     return std::unexpected(ErrorBd::cliente(sin_finales(std::move(texto))));
   }

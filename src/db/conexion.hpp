@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,7 +33,16 @@ struct Parametros {
   // Server settings sent at start-up ("options": -c name=value), escaped for libpq.
   std::vector<std::pair<std::string, std::string>> ajustes;
   std::chrono::seconds espera_conexion{10};
+  // A workstation's: TLS 1.3 only, the server's certificate pinned from this file, channel
+  // binding required. Unset: the server's own connections on 127.0.0.1, without TLS.
+  std::optional<std::filesystem::path> certificado;
 };
+
+// What a workstation's connection answers when TLS does not hold.
+inline constexpr std::string_view certificado_distinto =
+    "El servidor de Zulk presentó otro certificado. Vuelve a elegir el servidor en este puesto.";
+inline constexpr std::string_view servidor_sin_tls =
+    "El servidor no admite conexiones cifradas. Actualiza Zulk en el servidor.";
 
 // One bound parameter: text, or NULL, with an optional type (0 lets the server infer it).
 struct Param {

@@ -46,7 +46,7 @@ constexpr Lugar orden[] = {
     {17, "17_subdiarios.sql"},
     {18, "18_presencia.sql"},
     {19, "19_documentos.sql"},
-    // 20: SIRE requests (9)
+    {20, "20_sire.sql"},
     {21, "21_lotes.sql"},
     {22, "22_plantillas_predeterminadas.sql"},
     // 23: SIRE register (10);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/acceso.hpp"
+#include "db/certificado.hpp"
 #include "db/compatibilidad.hpp"
 #include "db/conexion.hpp"
 #include "db/error.hpp"
@@ -74,6 +75,11 @@ std::vector<std::string> leer_lineas(const fs::path& ruta) {
   std::vector<std::string> v;
   for (std::string l; std::getline(f, l);) v.push_back(l);
   return v;
+}
+
+std::string leer_archivo_texto(const fs::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 std::optional<pid_t> pid_de(const std::string& texto) {
@@ -177,6 +183,8 @@ std::expected<void, ErrorServidor> inicializar(const OpcionesServidor& op, const
   return {};
 }
 
+bool con_tls(const OpcionesServidor& op) { return op.oficina || op.cifrado; }
+
 std::expected<pid_t, std::string> arrancar(const OpcionesServidor& op, const Cuenta& cuenta, const Motor& motor,
                                            const fs::path& datos) {
   std::vector<std::string> argv = {motor.programa("postgres").string(),
@@ -189,6 +197,7 @@ std::expected<pid_t, std::string> arrancar(const OpcionesServidor& op, const Cue
                                    "-c", "lc_messages=C"};
   if (!op.sincronizar)
     argv.insert(argv.end(), {"-c", "synchronous_commit=off", "-c", "full_page_writes=off"});
+  if (con_tls(op)) argv.insert(argv.end(), {"-c", "ssl=on", "-c", "ssl_min_protocol_version=TLSv1.3"});
   auto pid = lanzar(cuenta, argv, datos / "start.log");
   if (!pid) return pid;
   const auto fin = std::chrono::steady_clock::now() + limite_orden;
@@ -337,12 +346,18 @@ std::expected<std::shared_ptr<ServidorEmbebido>, ErrorServidor> iniciar_servidor
   if (auto r = abrir_camino(*cuenta, motor.programa("postgres")); !r) return fallo(preparacion_fallida, r.error());
 
   if (auto r = ajustar_pg_hba(datos, op.oficina); !r) return fallo(r.error());
+  if (con_tls(op))
+    if (auto r = asegurar_certificado(datos, *cuenta); !r) return fallo(preparacion_fallida, r.error());
 
   const std::string registro = (datos / "start.log").string();
   const std::string no_arranca = "No se pudo iniciar PostgreSQL " + motor.requisito() + " en el puerto " +
                                  std::to_string(op.puerto) + ". Revisa " + registro;
   if (auto r = despejar_servidor_anterior(datos, motor, *cuenta); !r) return fallo(no_arranca, r.error());
   auto pid = arrancar(op, *cuenta, motor, datos);
+  if (!pid && con_tls(op) && leer_archivo_texto(datos / "start.log").find("SSL is not supported by this build") != std::string::npos)
+    return fallo("El motor de PostgreSQL elegido no admite conexiones cifradas, que los puestos necesitan; usa el motor "
+                 "incluido con Zulk.",
+                 pid.error());
   if (!pid) return fallo(no_arranca, pid.error());
   auto servidor = std::make_shared<ServidorEmbebido>(*cuenta, motor, datos, op.puerto, *pid);
 

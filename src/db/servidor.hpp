@@ -25,6 +25,7 @@ struct OpcionesServidor {
   std::string clave;                      // the superuser's password
   std::uint16_t puerto = puerto_predeterminado;
   bool oficina = false;                   // listen on the network, operators refused until opened
+  bool cifrado = false;                   // TLS without office mode too (office mode always has it)
   // Throwaway clusters of the tests turn durability off (initdb --no-sync, fsync off).
   bool sincronizar = true;
   std::optional<std::filesystem::path> motor;  // another engine folder; unset: ZULK_MOTOR

@@ -12,10 +12,11 @@
 
 namespace zulk::oficina {
 
-// Opens a TCP connection to `host` (a name or an address) and `puerto` and closes it at
-// once; "El servidor no responde" when it takes longer than `limite`.
-std::expected<void, std::string> probar_servidor(const std::string& host, std::uint16_t puerto,
-                                                 std::chrono::milliseconds limite);
+// Opens a TCP connection to `host` (a name or an address) and `puerto`, makes PostgreSQL's
+// TLS request and returns the certificate the server presents, as PEM. "El servidor no
+// responde" when all that takes longer than `limite`; a server without TLS is refused.
+std::expected<std::string, std::string> probar_servidor(const std::string& host, std::uint16_t puerto,
+                                                        std::chrono::milliseconds limite);
 
 comandos::Resultado set_client_mode(plataforma::Aplicacion& app, app::AppState& estado, const std::string& host,
                                     std::uint16_t puerto);

@@ -14,6 +14,7 @@
 #include "auth/credenciales.hpp"
 #include "comandos/despacho.hpp"
 #include "comun/llamadas.hpp"
+#include "db/certificado.hpp"
 #include "db/compatibilidad.hpp"
 #include "db/entorno.hpp"
 #include "db/pool.hpp"
@@ -107,7 +108,12 @@ class PruebaSesion : public PruebaBd {
     if (preparado) e.estado->oficina_en_curso.fijar(oficina);
   }
 
-  void hacer_cliente(Equipo& e) { e.configurar(app::ConfigCliente{"127.0.0.1", cluster().puerto()}); }
+  // A workstation of the cluster, with the certificate it would have pinned on joining.
+  void hacer_cliente(Equipo& e) {
+    e.configurar(app::ConfigCliente{"127.0.0.1", cluster().puerto()});
+    fs::copy_file(cluster().servidor().datos() / db::archivo_certificado, e.carpeta() / app::certificado_servidor,
+                  fs::copy_options::overwrite_existing);
+  }
 
   db::Conexion superusuario() { return exigir(db::Conexion::conectar(parametros_zulk("postgres", cluster().clave()))); }
 

@@ -43,9 +43,13 @@ TEST(Registros, UnCampoConValorPorDefectoPuedeFaltarPeroNoSerNulo) {
            {R"(["a"])", "invalid length 1, expected struct Parte with 3 elements"}},
           leido<Parte>);
   revisar({{R"({"documentos":[{"a":1},2],"observaciones":["fila 3"]})",
-            R"({"documentos":[{"a":1},2],"observaciones":["fila 3"],"rangos":[]})"},
+            R"({"documentos":[{"a":1},2],"observaciones":["fila 3"]})"},
+           {R"({"documentos":[],"observaciones":[],"rangos":[["1","2"]]})",
+            R"({"documentos":[],"observaciones":[],"rangos":[["1","2"]]})"},
            {R"({"documentos":[],"rangos":[["1","2"]]})", "missing field `observaciones`"},
-           {R"([[],[]])", R"({"documentos":[],"observaciones":[],"rangos":[]})"},
+           {R"([[],[]])", R"({"documentos":[],"observaciones":[]})"},
+           {R"({"documentos":{},"observaciones":[]})", "invalid type: map, expected a sequence"},
+           {R"("x")", R"(invalid type: string "x", expected struct Propuesta)"},
            {R"({"documentos":[],"observaciones":[],"rangos":[["1",2]]})", "invalid type: integer `2`, expected a string"}},
           leido<Propuesta>);
 }
@@ -144,8 +148,10 @@ TEST(Registros, RegistrosConEnumeracionesYMapas) {
            {R"({"sistema":"mastercont","carpetas":{},"ruc":"1","ejercicios":[2024.5]})",
             "invalid type: floating point `2024.5`, expected i32"}},
           leido<Pedido>);
-  revisar({{R"({"mes":3,"libro":"RVIE","moneda":"PEN"})", R"({"mes":3,"libro":"RVIE","moneda":"PEN","constancia":null})"},
-           {R"({"mes":3,"libro":"rvie","moneda":"PEN"})", "unknown variant `rvie`, expected `RCE` or `RVIE`"}},
+  revisar({{R"({"mes":"202403","libro":"RVIE","moneda":"PEN"})",
+            R"({"mes":"202403","libro":"RVIE","moneda":"PEN","constancia":null})"},
+           {R"({"mes":202403,"libro":"RVIE","moneda":"PEN"})", "invalid type: integer `202403`, expected a string"},
+           {R"({"mes":"202403","libro":"rvie","moneda":"PEN"})", "unknown variant `rvie`, expected `RCE` or `RVIE`"}},
           leido<Consulta>);
 }
 

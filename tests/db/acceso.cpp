@@ -22,13 +22,13 @@ const std::string de_initdb =
     "local   all             all                                     scram-sha-256\n"
     "host    all             all             127.0.0.1/32            scram-sha-256\n"
     "host    all             all             ::1/128                 scram-sha-256\n";
-const std::string lan = "\n\n# zulk-lan-access\nhost zulk +zulk_operadores samenet scram-sha-256\n";
+const std::string lan = "\n\n# zulk-lan-access\nhostssl zulk +zulk_operadores samenet scram-sha-256\n";
 const std::string rechazo = "# zulk-inicio\nhost zulk +zulk_operadores all reject\n";
 
 TEST(TextoPgHba, LosBloquesTienenSuTamanoExacto) {
   EXPECT_EQ(bloque_rechazo.size(), 52u);
-  EXPECT_EQ(lan.size(), 69u);
-  EXPECT_EQ(regla_lan.size(), 48u);
+  EXPECT_EQ(lan.size(), 72u);
+  EXPECT_EQ(regla_lan.size(), 51u);
 }
 
 TEST(TextoPgHba, ReconstruyeAlrededorDeLasReglasPropias) {
@@ -50,6 +50,8 @@ TEST(TextoPgHba, ReconstruyeAlrededorDeLasReglasPropias) {
       {"another rule after the marker stays",
        de_initdb + "# zulk-lan-access\nhost all all 10.0.0.0/8 scram-sha-256\n", false,
        de_initdb + "host all all 10.0.0.0/8 scram-sha-256" + lan},
+      {"the plain rule of earlier versions after the marker is replaced",
+       de_initdb + "# zulk-lan-access\nhost zulk +zulk_operadores samenet scram-sha-256\n", false, sin_final + lan},
       {"a managed block in the middle moves to the end",
        "local all all trust\n# zulk-lan-access\nhost zulk +zulk_operadores samenet scram-sha-256\nhost all all ::1/128 trust\n",
        false, "local all all trust\nhost all all ::1/128 trust" + lan},

@@ -105,6 +105,7 @@ inline db::OpcionesServidor opciones_de_prueba(const fs::path& datos, const std:
   o.clave = clave;
   o.puerto = puerto_libre();
   o.sincronizar = false;
+  o.cifrado = true;  // workstations of the tests connect over TLS, as in an office
   return o;
 }
 

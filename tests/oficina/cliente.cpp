@@ -5,7 +5,10 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include "app/configuracion.hpp"
 #include "auth/entorno_sesion.hpp"
+#include "db/certificado.hpp"
+#include "tls_falso.hpp"
 #include "plataforma/descriptor.hpp"
 
 namespace zulk::pruebas {
@@ -50,10 +53,16 @@ TEST_F(ModoCliente, UnPuestoSeConectaAlServidorEntraConSuRolYSuPresenciaSeVe) {
   Equipo puesto;
   EXPECT_EQ(cliente(puesto, " \t127.0.0.1\u00a0 ", cluster().puerto()), nullptr);
   EXPECT_EQ(puesto.configuracion(), app::AppConfig(app::ConfigCliente{"127.0.0.1", cluster().puerto()}));
+  // The certificate the server showed is kept beside the settings.
+  const std::string del_servidor = leer_archivo(cluster().servidor().datos() / db::archivo_certificado);
+  EXPECT_EQ(leer_archivo(puesto.carpeta() / app::certificado_servidor), del_servidor);
 
   EXPECT_EQ(puesto.ok("login", {{"username", "rosa"}, {"password", "clave-rosa"}})["rol"], "asistente");
   auto c = exigir(puesto.estado->pool_sesion.copiar()->tomar());
   EXPECT_EQ(exigir(c->ejecutar("SELECT session_user")).texto(0, 0), auth::rol_de_usuario("rosa"));
+  auto tls = exigir(c->ejecutar("SELECT ssl, version FROM pg_stat_ssl WHERE pid = pg_backend_pid()"));
+  EXPECT_EQ(tls.texto(0, 0), "t");
+  EXPECT_EQ(tls.texto(0, 1), "TLSv1.3");
 
   EXPECT_EQ(puesto.ok("actualizar_presencia", {{"ruc", nullptr}}), Json({1, 0}));
   EXPECT_EQ(servidor->ok("actualizar_presencia", {{"ruc", nullptr}}), Json({2, 0}));
@@ -61,14 +70,30 @@ TEST_F(ModoCliente, UnPuestoSeConectaAlServidorEntraConSuRolYSuPresenciaSeVe) {
                 "JOIN public.usuarios_sistema u ON u.id = p.usuario_id"),
             "admin,rosa");
 
-  // Switching again ends the session of the earlier server.
-  Escucha otro(false);
+  // Switching again ends the session of the earlier server and pins the new one.
+  ServidorTlsFalso otro;
   EXPECT_EQ(cliente(puesto, "127.0.0.1", otro.puerto), nullptr);
   EXPECT_FALSE(puesto.estado->pool_sesion.copiar());
   EXPECT_EQ(puesto.configuracion(), app::AppConfig(app::ConfigCliente{"127.0.0.1", otro.puerto}));
+  EXPECT_EQ(leer_archivo(puesto.carpeta() / app::certificado_servidor), otro.pem.certificado);
   EXPECT_EQ(uno("SELECT string_agg(u.username, ',') FROM public.presencia p "
                 "JOIN public.usuarios_sistema u ON u.id = p.usuario_id"),
             "admin");
+}
+
+TEST_F(ModoCliente, OtroCertificadoOSinCertificadoNoEntra) {
+  Equipo puesto;
+  ASSERT_EQ(cliente(puesto, "127.0.0.1", cluster().puerto()), nullptr);
+  const fs::path fijado = puesto.carpeta() / app::certificado_servidor;
+  std::ofstream(fijado, std::ios::trunc) << db::crear_certificado("Impostor")->certificado;
+  const std::string otro = "El servidor de Zulk presentó otro certificado. Vuelve a elegir el servidor en este puesto.";
+  EXPECT_EQ(puesto.error("login", {{"username", "rosa"}, {"password", "clave-rosa"}}), otro);
+  fs::remove(fijado);
+  EXPECT_EQ(puesto.error("login", {{"username", "rosa"}, {"password", "clave-rosa"}}), otro);
+  EXPECT_FALSE(puesto.estado->pool_sesion.copiar());
+  // Choosing the server again pins it again.
+  ASSERT_EQ(cliente(puesto, "127.0.0.1", cluster().puerto()), nullptr);
+  EXPECT_TRUE(puesto.entrar("rosa", "clave-rosa").is_object());
 }
 
 TEST_F(ModoCliente, LoQueSeRechazaNoCambiaLaConfiguracion) {
@@ -78,6 +103,7 @@ TEST_F(ModoCliente, LoQueSeRechazaNoCambiaLaConfiguracion) {
   Escucha cerrado(false);
   const std::uint16_t nadie = cerrado.puerto;
   cerrado.s = plataforma::Descriptor();  // the port is free again: nothing listens there
+  ServidorTlsFalso sin_tls('N');
   struct Caso {
     std::string host;
     int puerto;
@@ -89,6 +115,7 @@ TEST_F(ModoCliente, LoQueSeRechazaNoCambiaLaConfiguracion) {
       {"127.0.0.1", 0, "Dirección o puerto inválido"},
       {std::string("127.0.0.1\0x", 11), cluster().puerto(), "Dirección o puerto inválido"},
       {"127.0.0.1", nadie, "Connection refused (os error 111)"},
+      {"127.0.0.1", sin_tls.puerto, "El servidor no admite conexiones cifradas. Actualiza Zulk en el servidor."},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(cliente(puesto, c.host, c.puerto), c.esperado) << c.host << ":" << c.puerto;

@@ -1,0 +1,60 @@
+// Outgoing HTTP on libcurl: no redirects, http and https only, a time limit for connecting
+// and one for the whole request, and bodies read under their cap as they arrive.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "comun/plazo.hpp"
+
+namespace zulk::comun {
+
+using Pares = std::vector<std::pair<std::string, std::string>>;
+
+// One buffer of exactly the received size, the pieces copied in order.
+std::string juntar_cuerpo(const std::vector<std::string>& piezas);
+
+// Percent-encoding of a query or form value: every byte but A-Z a-z 0-9 - . _ ~.
+std::string codificar_url(std::string_view valor);
+// "k=v&k2=v2" with keys and values encoded, in the given order.
+std::string codificar_pares(const Pares& pares);
+
+struct OpcionesHttp {
+  std::chrono::milliseconds conexion{10'000};
+  std::chrono::milliseconds total{45'000};
+  std::string agente;  // User-Agent; none when empty
+};
+
+struct PeticionHttp {
+  std::string metodo = "GET";
+  std::string url;  // with its query already encoded
+  Pares cabeceras;
+  std::string cuerpo;  // sent for POST
+};
+
+struct Topes {
+  std::size_t exito;  // a 2xx body above this fails
+  std::size_t error;  // of any other body this much is kept, the rest not read
+};
+
+enum class FalloHttp {
+  conexion,    // no answer: connection, TLS, time limit before the status arrived
+  tamano,      // a 2xx body above its cap
+  incompleta,  // the body broke off
+  plazo,       // the operation's deadline passed, or it was stopped
+};
+
+struct RespuestaHttp {
+  long estado = 0;
+  std::string cuerpo;
+};
+
+std::expected<RespuestaHttp, FalloHttp> enviar_http(const OpcionesHttp& opciones, const PeticionHttp& peticion,
+                                                    const Topes& topes, const Plazo& plazo);
+
+}  // namespace zulk::comun

@@ -1,0 +1,16 @@
+// bytea values as libpq's text protocol carries them: "\x" and two hex digits a byte.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/conexion.hpp"
+
+namespace zulk::db {
+
+Param bytea(std::string_view bytes);
+// Nothing for text that is not the hex form.
+std::optional<std::string> leer_bytea(std::string_view texto);
+
+}  // namespace zulk::db
