@@ -8,11 +8,12 @@ import { iniciarPrograma, lanzarChromium, publicar } from "./programa.mjs";
 
 /**
  * Starts the program and Chromium for test `t` (both stopped after it) and opens one page.
- * `escritorio`: the served script is told it runs in the desktop window (see simularVentana).
+ * `escritorio`: the served script is told it runs in the desktop window (see simularVentana);
+ * `entorno`: settings for the program (the SUNAT roots of a fake, say).
  * Returns { programa, navegador, contexto, pagina, navegacion, fallosDePagina }.
  */
-export async function abrirPrograma(t, { ancho = 1440, alto = 1000, escritorio = false } = {}) {
-  const programa = await iniciarPrograma();
+export async function abrirPrograma(t, { ancho = 1440, alto = 1000, escritorio = false, entorno = {} } = {}) {
+  const programa = await iniciarPrograma({ entorno });
   const navegador = await lanzarChromium();
   t.after(async () => {
     await navegador.close();

@@ -26,8 +26,8 @@ export interface PropsDialogoEmpresa {
   gestionar: boolean;
   /** After a company is created: the workspace shows "inicio". */
   alCrear: () => void;
-  /** The SIRE credentials view of a company; without it the "SUNAT" buttons are not shown. */
-  credenciales?: (empresa: FilaEmpresa) => ReactNode;
+  /** The SIRE credentials view of a company, drawn with the dialog's busy wrapper; without it the "SUNAT" buttons are not shown. */
+  credenciales?: (empresa: FilaEmpresa, marco: { accion: (f: () => Promise<void>) => void; ocupado: boolean }) => ReactNode;
 }
 
 export function DialogoEmpresa({ seleccion, esAdmin, gestionar, alCrear, credenciales }: PropsDialogoEmpresa) {
@@ -126,7 +126,7 @@ export function DialogoEmpresa({ seleccion, esAdmin, gestionar, alCrear, credenc
             }}
           />
         )}
-        {vista.tipo === "credenciales" && credenciales?.(vista.fila)}
+        {vista.tipo === "credenciales" && credenciales?.(vista.fila, { accion, ocupado })}
         <Alerta texto={error} />
       </div>
     </MarcoDialogo>

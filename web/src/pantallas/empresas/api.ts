@@ -2,6 +2,7 @@
 // (empresas, recuperarTrabajo, recordarEmpresa, editarEmpresa, eliminarEmpresa, crearEmpresa,
 // ficha, abrirPeriodo); they live here until its owner moves them.
 import { invocar } from "../../lib/invocar";
+import type { Credenciales } from "./credenciales";
 import type { FilaEmpresa } from "./texto";
 
 export interface FichaEmpresa {
@@ -30,6 +31,11 @@ export const apiEmpresas = {
     invocar<null>("crear_empresa", { ruc, nombre, direccion, moneda, ejercicio, origen, ...(archivo === undefined ? {} : { archivo }) }),
   ficha: (ruc: string) => invocar<FichaEmpresa>("ficha_contable", { ruc }),
   abrirPeriodo: (ruc: string, ejercicio: number, mes: number) => invocar<string>("abrir_periodo", { ruc, ejercicio, mes }),
+  /** Whether the server keeps the company's SIRE credentials. */
+  sireConfigurada: (empresa: string) => invocar<boolean>("sire_configurada", { empresa }),
+  /** Through the server's sealed relay; "ver" answers the secrets masked. */
+  gestionarSire: (empresa: string, accion: "ver" | "guardar" | "eliminar", credenciales: Credenciales | null) =>
+    invocar<Credenciales | null>("gestionar_sire", { empresa, accion, credenciales }),
   /** RUC lookup without company (registered with the taxpayer lookup). */
   consultarRuc: (ruc: string) => invocar<{ nombre: string; direccion: string }>("consultar_ruc", { ruc, empresa: null }),
 };

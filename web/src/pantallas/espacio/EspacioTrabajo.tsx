@@ -11,7 +11,7 @@ import { comandos, type Sesion } from "../../lib/comandos";
 import { textoDeFallo, type Conflicto } from "../../lib/invocar";
 import { AvisoCompatibilidad, Boton, ProveedorSoloLectura } from "../../lib/ui";
 import { PantallaUsuarios } from "../usuarios/PantallaUsuarios";
-import { DialogoEmpresa, DialogoPeriodo, useSeleccion, type Seleccion } from "../empresas";
+import { CredencialesSire, DialogoEmpresa, DialogoPeriodo, useSeleccion, type Seleccion } from "../empresas";
 import { PantallaPlan } from "../plan";
 import { PantallaSubdiarios } from "../subdiarios";
 import { Libros } from "../libros/Libros";
@@ -169,7 +169,7 @@ export function EspacioTrabajo({
               )}
               {!LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
               {!LIGADAS_A_PERIODO.has(seccion) && falloEmpresas}
-              <DialogoEmpresa seleccion={sel} esAdmin={user.es_admin} gestionar={gestiona(user.rol)} alCrear={() => elegir("inicio")} />
+              <DialogoEmpresa seleccion={sel} esAdmin={user.es_admin} gestionar={gestiona(user.rol)} alCrear={() => elegir("inicio")} credenciales={(fila, marco) => <CredencialesSire empresa={fila} {...marco} />} />
               <DialogoPeriodo seleccion={sel} alOcupado={setOcupado} />
               <ContenidoSeccion
                 sel={sel}
