@@ -169,7 +169,7 @@ REVOKE ALL ON FUNCTION public.primera_revision_de_lote(uuid) FROM PUBLIC;
 -- own and no subquery, so that the journal's thousands of vouchers inline it.
 CREATE OR REPLACE FUNCTION public.procede_de_lote(c public.comprobantes)
 RETURNS boolean
-LANGUAGE sql STABLE
+LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   SELECT CASE WHEN c.revision = 1 THEN c.solicitud ? 'lote' ELSE public.primera_revision_de_lote(c.id) END
 $$;
@@ -179,7 +179,7 @@ REVOKE ALL ON FUNCTION public.procede_de_lote(public.comprobantes) FROM PUBLIC;
 -- splitting free-text references and without forcing it on every line.
 CREATE OR REPLACE FUNCTION public.sustento_mastercont(empresa text, datos jsonb)
 RETURNS jsonb
-LANGUAGE plpgsql STABLE
+LANGUAGE plpgsql STABLE PARALLEL SAFE
 SET search_path = pg_catalog
 AS $$
 DECLARE
@@ -236,33 +236,32 @@ REVOKE ALL ON FUNCTION public.sustento_mastercont(text, jsonb) FROM PUBLIC;
 
 -- The pieces of a voucher's detail, one home each for the view below and the month's journal.
 -- They have no search path of their own so that the planner inlines them where they are
--- used; only the schema's own functions call them, under search_path pg_catalog.
+-- used; only the schema's own functions call them, under search_path pg_catalog. They only
+-- read, so they are marked parallel safe: statements that use them may still use workers.
 
--- The object a journal line starts from: the effective request's line, or for an automatic
--- destination line its element of `destinos`, marked.
-CREATE OR REPLACE FUNCTION public.base_de_linea(secuencia integer, solicitud jsonb, efectiva jsonb, propias integer)
-RETURNS jsonb
-LANGUAGE sql STABLE
+-- A journal line as JSON text: the request's line (own lines) or its element of `destinos`
+-- marked as automatic, with the stored values over it; 'null' when there is none. Every
+-- argument is a column, so that the planner may inline it however often each is used.
+CREATE OR REPLACE FUNCTION public.texto_linea(solicitud jsonb, efectiva jsonb, propias integer, secuencia integer,
+                                             cuenta text, descripcion text, debe numeric, haber numeric, anexo text,
+                                             referencia text)
+RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   -- A path, not -> 'lineas' -> i: that copies the whole array for every line.
-  SELECT CASE WHEN secuencia <= propias THEN efectiva #> ARRAY['lineas', (secuencia - 1)::text]
-              ELSE (solicitud -> 'destinos' -> (secuencia - 1 - propias))
-                   || jsonb_build_object('destinoAutomatico', true) END
+  SELECT coalesce((CASE WHEN secuencia <= propias
+                        THEN (efectiva #> ARRAY['lineas', (secuencia - 1)::text]) || jsonb_build_object(
+                               'cuenta', cuenta, 'descripcion', descripcion,
+                               'debeOriginal', efectiva #> ARRAY['lineas', (secuencia - 1)::text, 'debe'],
+                               'haberOriginal', efectiva #> ARRAY['lineas', (secuencia - 1)::text, 'haber'],
+                               'debe', debe::text, 'haber', haber::text, 'anexo', anexo, 'referencia', referencia)
+                        ELSE (solicitud -> 'destinos' -> (secuencia - 1 - propias))
+                             || jsonb_build_object('destinoAutomatico', true) || jsonb_build_object(
+                               'cuenta', cuenta, 'descripcion', descripcion, 'debeOriginal', NULL, 'haberOriginal', NULL,
+                               'debe', debe::text, 'haber', haber::text, 'anexo', anexo, 'referencia', referencia)
+                   END)::text, 'null')
 $$;
-REVOKE ALL ON FUNCTION public.base_de_linea(integer, jsonb, jsonb, integer) FROM PUBLIC;
-
-CREATE OR REPLACE FUNCTION public.linea_de_detalle(base jsonb, propia boolean, cuenta text, descripcion text,
-                                                   debe numeric, haber numeric, anexo text, referencia text)
-RETURNS jsonb
-LANGUAGE sql STABLE
-AS $$
-  SELECT CASE WHEN base IS NULL THEN NULL ELSE base || jsonb_build_object(
-           'cuenta', cuenta, 'descripcion', descripcion,
-           'debeOriginal', CASE WHEN propia THEN base -> 'debe' END,
-           'haberOriginal', CASE WHEN propia THEN base -> 'haber' END,
-           'debe', debe::text, 'haber', haber::text, 'anexo', anexo, 'referencia', referencia) END
-$$;
-REVOKE ALL ON FUNCTION public.linea_de_detalle(jsonb, boolean, text, text, numeric, numeric, text, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.texto_linea(jsonb, jsonb, integer, integer, text, text, numeric, numeric, text, text) FROM PUBLIC;
 
 -- The detail as JSON text with its keys in the order jsonb keeps them (by length, then byte
 -- by byte), so that the journal can write thousands of them out without building each as
@@ -271,7 +270,7 @@ REVOKE ALL ON FUNCTION public.linea_de_detalle(jsonb, boolean, text, text, numer
 CREATE OR REPLACE FUNCTION public.texto_detalle(c public.comprobantes, codigo text, nombre text, efectiva jsonb,
                                                 lineas text, del_diario boolean, vinculo boolean, auditado boolean)
 RETURNS text
-LANGUAGE sql STABLE
+LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   SELECT '{"id": ' || to_json(c.id)::text
     || ', "fecha": ' || to_json(c.fecha)::text
@@ -316,7 +315,7 @@ REVOKE ALL ON FUNCTION public.texto_detalle(public.comprobantes, text, text, jso
 -- common document from the MasterCont header.
 CREATE OR REPLACE FUNCTION public.solicitud_efectiva(c public.comprobantes)
 RETURNS jsonb
-LANGUAGE sql STABLE
+LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   SELECT CASE WHEN c.revision = 1 AND c.solicitud ? 'migracion'
                    AND NOT c.solicitud ? 'documentoComun'
@@ -327,11 +326,10 @@ REVOKE ALL ON FUNCTION public.solicitud_efectiva(public.comprobantes) FROM PUBLI
 CREATE OR REPLACE VIEW public.detalle_comprobantes AS
 SELECT c.ruc, c.ejercicio, c.mes, c.id, c.fecha, c.subdiario, c.numero,
        public.texto_detalle(c, s.codigo, s.nombre, ef.solicitud, (
-         SELECT '[' || string_agg(coalesce(public.linea_de_detalle(b.base, p.secuencia <= ef.n, p.cuenta, p.descripcion,
-                                                                    p.debe, p.haber, p.anexo, p.referencia)::text, 'null'),
+         SELECT '[' || string_agg(public.texto_linea(c.solicitud, ef.solicitud, ef.n, p.secuencia, p.cuenta, p.descripcion,
+                                                     p.debe, p.haber, p.anexo, p.referencia),
                                   ', ' ORDER BY p.secuencia) || ']'
          FROM public.partidas p
-         CROSS JOIN LATERAL (SELECT public.base_de_linea(p.secuencia, c.solicitud, ef.solicitud, ef.n) AS base OFFSET 0) b
          WHERE p.comprobante = c.id AND p.ruc = c.ruc), false, NULL, NULL)::jsonb AS detalle
 FROM public.comprobantes c
 JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
@@ -344,6 +342,9 @@ CROSS JOIN LATERAL (
   OFFSET 0) ef;
 REVOKE ALL ON public.detalle_comprobantes FROM PUBLIC;
 REVOKE ALL ON public.detalle_comprobantes FROM zulk_operadores;
+-- Earlier editions built each line from two helpers.
+DROP FUNCTION IF EXISTS public.linea_de_detalle(jsonb, boolean, text, text, numeric, numeric, text, text);
+DROP FUNCTION IF EXISTS public.base_de_linea(integer, jsonb, jsonb, integer);
 
 
 CREATE OR REPLACE FUNCTION public.mensaje_de_lectura(valor text, tipo text)
@@ -1047,8 +1048,10 @@ BEGIN
     EXECUTE 'SELECT to_jsonb(public.reservas_destino($1,$2,$3))' INTO v_reservas USING empresa, anio, periodo;
   END IF;
   -- Later links and audited vouchers are gathered once, not looked up per voucher. The
-  -- month's lines are read in one join and gathered per voucher, and every voucher's detail
-  -- is written as text: building thousands of them as jsonb costs more than the query.
+  -- month's lines are read in one join with their vouchers' requests and gathered per voucher
+  -- before the headers join them, so that only the lines' texts are sorted; every voucher's
+  -- detail is written as text: building thousands of them as jsonb costs more than the query.
+  -- A voucher without lines shows one null line.
   WITH posteriores AS (
     SELECT DISTINCT e.value ->> 'origen' AS origen
     FROM public.comprobantes c,
@@ -1062,22 +1065,29 @@ BEGIN
   FROM (
     SELECT c.fecha, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero,
            public.texto_detalle(
-             c, s.codigo, s.nombre, ef.solicitud,
-             '[' || string_agg(coalesce(public.linea_de_detalle(b.base, p.secuencia <= ef.n, p.cuenta, p.descripcion,
-                                                                p.debe, p.haber, p.anexo, p.referencia)::text, 'null'),
-                               ', ' ORDER BY p.secuencia) || ']',
+             c, s.codigo, s.nombre,
+             CASE WHEN l.comprobante IS NULL THEN public.solicitud_efectiva(c)
+                  ELSE jsonb_build_object('documentoComun', l.documento) END,
+             coalesce(l.texto, '[null]'),
              true, c.id::text IN (SELECT origen FROM posteriores), c.id::text IN (SELECT clave FROM auditados)) AS texto
     FROM public.comprobantes c
     JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
-    -- OFFSET 0: once per voucher, not once per line.
-    CROSS JOIN LATERAL (SELECT public.solicitud_efectiva(c) AS solicitud,
-                               CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
-                                    THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
-                        OFFSET 0) ef
-    LEFT JOIN public.partidas p ON p.comprobante = c.id AND p.ruc = c.ruc
-    LEFT JOIN LATERAL (SELECT public.base_de_linea(p.secuencia, c.solicitud, ef.solicitud, ef.n) AS base OFFSET 0) b ON true
-    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
-    GROUP BY c.id, s.ruc, s.clave, ef.solicitud, ef.n) x;
+    LEFT JOIN (
+      SELECT y.comprobante, y.documento, '[' || string_agg(y.texto, ', ' ORDER BY y.secuencia) || ']' AS texto
+      -- OFFSET 0: each voucher's effective request made once, each line's text once.
+      FROM (SELECT p.comprobante, p.secuencia, v.efectiva -> 'documentoComun' AS documento,
+                   public.texto_linea(v.solicitud, v.efectiva, v.n, p.secuencia, p.cuenta, p.descripcion, p.debe,
+                                      p.haber, p.anexo, p.referencia) AS texto
+            FROM (SELECT c.id, c.solicitud, public.solicitud_efectiva(c) AS efectiva,
+                         CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                              THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
+                  FROM public.comprobantes c
+                  WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+                  OFFSET 0) v
+            JOIN public.partidas p ON p.comprobante = v.id AND p.ruc = empresa
+            OFFSET 0) y
+      GROUP BY y.comprobante, y.documento) l ON l.comprobante = c.id
+    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo) x;
   -- The list goes in where jsonb prints its placeholder; the key can only appear there, since
   -- every quote inside a string value is escaped.
   RETURN replace(jsonb_build_object(

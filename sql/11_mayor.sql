@@ -1,7 +1,10 @@
 -- The ledger of one account for a month: public.consulta_mayor.
 
-CREATE OR REPLACE FUNCTION public.consulta_mayor(empresa text, anio integer, periodo integer, codigo text)
-RETURNS jsonb
+-- The answer is written as the text jsonb would print for it (keys by length, then byte by
+-- byte): building thousands of movements as jsonb cost as much as finding them.
+DROP FUNCTION IF EXISTS public.consulta_mayor(text, integer, integer, text);
+CREATE FUNCTION public.consulta_mayor(empresa text, anio integer, periodo integer, codigo text)
+RETURNS json
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
 AS $$
@@ -9,7 +12,7 @@ DECLARE
   v_moneda text;
   v_inicial numeric(14, 2);
   v_pocas boolean;
-  v_resultado jsonb;
+  v_resultado json;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
   IF periodo IS NULL OR anio IS NULL OR periodo NOT BETWEEN 1 AND 12 OR anio NOT BETWEEN 1 AND 9999 THEN
@@ -50,17 +53,25 @@ BEGIN
                                                          ROWS UNBOUNDED PRECEDING) AS saldo
     FROM lineas l
   )
-  SELECT jsonb_build_object(
-           'moneda', v_moneda,
-           'inicial', v_inicial::text,
-           'debe', coalesce(sum(r.debe), 0)::numeric(14, 2)::text,
-           'haber', coalesce(sum(r.haber), 0)::numeric(14, 2)::text,
-           'final', (v_inicial + coalesce(sum(r.debe - r.haber), 0))::numeric(14, 2)::text,
-           'movimientos', coalesce(jsonb_agg(jsonb_build_object(
-                            'id', r.id, 'secuencia', r.secuencia, 'fecha', r.fecha, 'subdiario', r.subdiario,
-                            'etiquetaSubdiario', r.etiqueta, 'numero', r.numero, 'glosa', r.glosa,
-                            'debe', r.debe::text, 'haber', r.haber::text, 'saldo', r.saldo::numeric(14, 2)::text)
-                          ORDER BY r.fecha, r.etiqueta, r.numero, r.secuencia) FILTER (WHERE r.id IS NOT NULL), '[]'))
+  SELECT ('{"debe": ' || to_json(coalesce(sum(r.debe), 0)::numeric(14, 2)::text)::text
+          || ', "final": ' || to_json((v_inicial + coalesce(sum(r.debe - r.haber), 0))::numeric(14, 2)::text)::text
+          || ', "haber": ' || to_json(coalesce(sum(r.haber), 0)::numeric(14, 2)::text)::text
+          || ', "moneda": ' || coalesce(to_json(v_moneda)::text, 'null')
+          || ', "inicial": ' || coalesce(to_json(v_inicial::text)::text, 'null')
+          || ', "movimientos": ['
+          || coalesce(string_agg('{"id": ' || to_json(r.id)::text
+                                 || ', "debe": ' || to_json(r.debe::text)::text
+                                 || ', "fecha": ' || to_json(r.fecha)::text
+                                 || ', "glosa": ' || coalesce(to_json(r.glosa)::text, 'null')
+                                 || ', "haber": ' || to_json(r.haber::text)::text
+                                 || ', "saldo": ' || coalesce(to_json(r.saldo::numeric(14, 2)::text)::text, 'null')
+                                 || ', "numero": ' || r.numero::text
+                                 || ', "secuencia": ' || r.secuencia::text
+                                 || ', "subdiario": ' || to_json(r.subdiario)::text
+                                 || ', "etiquetaSubdiario": ' || to_json(r.etiqueta)::text || '}',
+                                 ', ' ORDER BY r.fecha, r.etiqueta, r.numero, r.secuencia)
+                        FILTER (WHERE r.id IS NOT NULL), '')
+          || ']}')::json
   INTO v_resultado
   FROM corridas r;
   RETURN v_resultado;
