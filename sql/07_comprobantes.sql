@@ -1048,10 +1048,12 @@ BEGIN
     EXECUTE 'SELECT to_jsonb(public.reservas_destino($1,$2,$3))' INTO v_reservas USING empresa, anio, periodo;
   END IF;
   -- Later links and audited vouchers are gathered once, not looked up per voucher. The
-  -- month's lines are read in one join with their vouchers' requests and gathered per voucher
-  -- before the headers join them, so that only the lines' texts are sorted; every voucher's
-  -- detail is written as text: building thousands of them as jsonb costs more than the query.
-  -- A voucher without lines shows one null line.
+  -- month's lines are read with their vouchers' requests and gathered per voucher before the
+  -- headers join them, so that only the lines' texts are sorted; every voucher's detail is
+  -- written as text: building thousands of them as jsonb costs more than the query. Lines and
+  -- headers are reached through the keys of the lines and the vouchers (LATERAL ... OFFSET 0),
+  -- so that tables never analysed get no plan that rescans one side for every row of the
+  -- other. A voucher without lines shows one null line.
   WITH posteriores AS (
     SELECT DISTINCT e.value ->> 'origen' AS origen
     FROM public.comprobantes c,
@@ -1063,31 +1065,38 @@ BEGIN
   SELECT '[' || string_agg(x.texto, ', ' ORDER BY x.fecha, x.etiqueta, x.numero) || ']'
   INTO v_lista
   FROM (
-    SELECT c.fecha, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero,
-           public.texto_detalle(
-             c, s.codigo, s.nombre,
-             CASE WHEN l.comprobante IS NULL THEN public.solicitud_efectiva(c)
-                  ELSE jsonb_build_object('documentoComun', l.documento) END,
-             coalesce(l.texto, '[null]'),
-             true, c.id::text IN (SELECT origen FROM posteriores), c.id::text IN (SELECT clave FROM auditados)) AS texto
+    SELECT h.fecha, h.etiqueta, h.numero,
+           public.texto_detalle(h.c, h.codigo, h.nombre, jsonb_build_object('documentoComun', l.documento), l.texto,
+                                true, h.id::text IN (SELECT origen FROM posteriores),
+                                h.id::text IN (SELECT clave FROM auditados)) AS texto
+    FROM (SELECT y.comprobante, y.documento, '[' || string_agg(y.texto, ', ' ORDER BY y.secuencia) || ']' AS texto
+          -- OFFSET 0: each voucher's effective request made once, each line's text once.
+          FROM (SELECT v.id AS comprobante, p.secuencia, v.efectiva -> 'documentoComun' AS documento,
+                       public.texto_linea(v.solicitud, v.efectiva, v.n, p.secuencia, p.cuenta, p.descripcion, p.debe,
+                                          p.haber, p.anexo, p.referencia) AS texto
+                FROM (SELECT c.id, c.solicitud, public.solicitud_efectiva(c) AS efectiva,
+                             CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                                  THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
+                      FROM public.comprobantes c
+                      WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+                      OFFSET 0) v
+                CROSS JOIN LATERAL (SELECT p.secuencia, p.cuenta, p.descripcion, p.debe, p.haber, p.anexo, p.referencia
+                                    FROM public.partidas p WHERE p.comprobante = v.id AND p.ruc = empresa OFFSET 0) p
+                OFFSET 0) y
+          GROUP BY y.comprobante, y.documento) l
+    CROSS JOIN LATERAL (SELECT c AS c, c.id, c.fecha, c.numero, s.codigo, s.nombre, s.codigo || ' - ' || s.nombre AS etiqueta
+                        FROM public.comprobantes c JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+                        WHERE c.id = l.comprobante
+                        OFFSET 0) h
+    UNION ALL
+    SELECT c.fecha, s.codigo || ' - ' || s.nombre, c.numero,
+           public.texto_detalle(c, s.codigo, s.nombre, public.solicitud_efectiva(c), '[null]', true,
+                                c.id::text IN (SELECT origen FROM posteriores),
+                                c.id::text IN (SELECT clave FROM auditados))
     FROM public.comprobantes c
     JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
-    LEFT JOIN (
-      SELECT y.comprobante, y.documento, '[' || string_agg(y.texto, ', ' ORDER BY y.secuencia) || ']' AS texto
-      -- OFFSET 0: each voucher's effective request made once, each line's text once.
-      FROM (SELECT p.comprobante, p.secuencia, v.efectiva -> 'documentoComun' AS documento,
-                   public.texto_linea(v.solicitud, v.efectiva, v.n, p.secuencia, p.cuenta, p.descripcion, p.debe,
-                                      p.haber, p.anexo, p.referencia) AS texto
-            FROM (SELECT c.id, c.solicitud, public.solicitud_efectiva(c) AS efectiva,
-                         CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
-                              THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
-                  FROM public.comprobantes c
-                  WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
-                  OFFSET 0) v
-            JOIN public.partidas p ON p.comprobante = v.id AND p.ruc = empresa
-            OFFSET 0) y
-      GROUP BY y.comprobante, y.documento) l ON l.comprobante = c.id
-    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo) x;
+    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+      AND NOT EXISTS (SELECT FROM public.partidas p WHERE p.comprobante = c.id AND p.ruc = empresa)) x;
   -- The list goes in where jsonb prints its placeholder; the key can only appear there, since
   -- every quote inside a string value is escaped.
   RETURN replace(jsonb_build_object(
