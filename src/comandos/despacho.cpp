@@ -36,12 +36,22 @@ Resultado correr(const Trabajo& trabajo, Contexto& contexto) {
   }
 }
 
-void responder(Respuesta& respuesta, const Resultado& resultado) {
-  if (resultado) {
-    respuesta.terminar(true, resultado->texto);
-    return;
+// Runs the command and answers; nothing thrown here leaves the task's thread.
+void ejecutar(const Trabajo& trabajo, Contexto& contexto) noexcept {
+  Respuesta& respuesta = *contexto.llamada.respuesta;
+  try {
+    const Resultado resultado = correr(trabajo, contexto);
+    if (resultado)
+      respuesta.terminar(true, resultado->texto);
+    else
+      respuesta.terminar(false, resultado.error().json);
+  } catch (...) {
+    try {
+      respuesta.terminar(false, R"("Error interno al ejecutar el comando.")");
+    } catch (...) {
+      // The transport could not even say that: it closes the call itself.
+    }
   }
-  respuesta.terminar(false, resultado.error().json);
 }
 
 // Each command waits on its own thread: locks held across database calls stall no other call.
@@ -74,12 +84,12 @@ bool Despachador::despachar(Llamada llamada) {
   const auto& [trabajo, ejecucion] = *entrada;
   if (ejecucion == Ejecucion::en_linea) {
     Contexto contexto{llamada, impl_->app, impl_->estado};
-    responder(*llamada.respuesta, correr(trabajo, contexto));
+    ejecutar(trabajo, contexto);
     return true;
   }
   boost::asio::post(impl_->tareas, [impl = impl_.get(), trabajo, llamada = std::move(llamada)] {
     Contexto contexto{llamada, impl->app, impl->estado};
-    responder(*llamada.respuesta, correr(trabajo, contexto));
+    ejecutar(trabajo, contexto);
   });
   return true;
 }

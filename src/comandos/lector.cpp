@@ -11,8 +11,10 @@ namespace zulk::comandos {
 
 namespace lectura {
 
-// Floats as the shortest text that reads back, laid out like Rust's ryu: "2024.0", "0.1",
-// "1e300", "1.5e-7".
+// Floats as the shortest digits that read back to the same double. Up to 16 digits before
+// the point are written out in full, with ".0" when nothing follows it ("2024.0"); a value
+// from 0.00001 up to below one is "0." and the digits ("0.001"); any other is one
+// digit, the rest after a point, then "e" and the exponent ("1e300", "1.5e-7").
 std::string texto_flotante(double d) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
@@ -40,7 +42,9 @@ std::string texto_flotante(double d) {
 }
 
 
-// A text as Rust's Debug writes it: quoted, with \" \\ \n \r \t \0 and \u{..} for controls.
+// A text in double quotes: `"` and `\` take a backslash before them, line feed, carriage
+// return, tab and NUL are written \n \r \t \0, and every other control character (C0, DEL
+// and C1) is \u{hex} with lower-case digits and no leading zeros; all else stays as it is.
 std::string entre_comillas(std::string_view s) {
   std::string r = "\"";
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -235,12 +239,73 @@ Leido<std::uint64_t> sin_signo(const Valor& v, std::string_view esperado, std::u
 }
 
 // ---- The reader of JSON text -------------------------------------------------------------
-// Its syntax errors and positions are those of the JSON library the texts come from: an
-// error found on a consumed byte is reported past it, one found by looking ahead at the byte.
+// Each syntax error has a fixed English text and a byte offset: an error found on a byte
+// already consumed is reported past it, one found by looking ahead, at that byte.
 
 namespace {
 
-constexpr int profundidad_maxima = 128;
+// Whether a number out of the double's range is too large rather than too small.
+bool desborda(std::string_view lexema) {
+  const std::size_t e = lexema.find_first_of("eE");
+  const std::string_view mantisa = lexema.substr(0, e);
+  long exponente = 0;
+  if (e != std::string_view::npos) {
+    std::string_view x = lexema.substr(e + 1);
+    const bool menos = !x.empty() && x.front() == '-';
+    if (!x.empty() && (x.front() == '+' || x.front() == '-')) x.remove_prefix(1);
+    if (x.size() > 9) return !menos;
+    std::from_chars(x.data(), x.data() + x.size(), exponente);
+    if (menos) exponente = -exponente;
+  }
+  const std::size_t primera = mantisa.find_first_of("123456789");
+  if (primera == std::string_view::npos) return false;
+  const std::size_t punto = std::min(mantisa.find('.'), mantisa.size());
+  const long orden = primera < punto ? static_cast<long>(punto - primera) - 1
+                                     : -static_cast<long>(primera - punto);
+  return orden + exponente > 0;
+}
+
+}  // namespace
+
+void anadir_utf8(std::string& s, unsigned cp) {
+  if (cp < 0x80) {
+    s.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    s.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+  } else if (cp < 0x10000) {
+    s.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+  } else {
+    s.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+  }
+}
+
+std::optional<Json> valor_de_numero(std::string_view lexema) {
+  const bool negativo = lexema.starts_with('-');
+  if (lexema.find_first_of(".eE") == std::string_view::npos) {
+    std::uint64_t magnitud = 0;
+    const std::string_view cifras = lexema.substr(negativo ? 1 : 0);
+    const auto r = std::from_chars(cifras.data(), cifras.data() + cifras.size(), magnitud);
+    if (r.ec == std::errc()) {
+      if (!negativo) return Json(magnitud);
+      if (magnitud != 0 && magnitud <= (std::uint64_t{1} << 63)) return Json(static_cast<std::int64_t>(0 - magnitud));
+    }
+  }
+  double d = 0;
+  const auto r = std::from_chars(lexema.data(), lexema.data() + lexema.size(), d);
+  if (r.ec == std::errc::result_out_of_range || std::isinf(d)) {
+    if (desborda(lexema)) return std::nullopt;
+    d = negativo ? -0.0 : 0.0;  // too small: zero
+  }
+  return Json(d);
+}
+
+namespace {
 
 class Analizador {
  public:
@@ -401,24 +466,6 @@ class Analizador {
     return v;
   }
 
-  static void utf8(std::string& s, unsigned cp) {
-    if (cp < 0x80) {
-      s.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      s.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-      s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else if (cp < 0x10000) {
-      s.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-      s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-      s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else {
-      s.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-      s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-      s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-      s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    }
-  }
-
   // One UTF-8 sequence copied as it stands; overlong forms, surrogates and values past
   // U+10FFFF are refused.
   bool secuencia(std::string& s) {
@@ -492,7 +539,7 @@ class Analizador {
               return std::unexpected(aqui("lone leading surrogate in hex escape"));
             *cp = 0x10000 + ((*cp - 0xd800) << 10) + (*bajo - 0xdc00);
           }
-          utf8(s, *cp);
+          anadir_utf8(s, *cp);
           break;
         }
         default: return std::unexpected(aqui("invalid escape"));
@@ -518,63 +565,25 @@ class Analizador {
       ++i_;
       return std::unexpected(aqui("invalid number"));
     }
-    bool flotante = false;
     auto cifras = [&]() -> std::expected<void, Error> {
       if (!digito()) return std::unexpected(al_mirar(fin() ? "EOF while parsing a value" : "invalid number"));
       while (digito()) ++i_;
       return {};
     };
     if (!fin() && mirar() == '.') {
-      flotante = true;
       ++i_;
       if (auto e = cifras(); !e) return std::unexpected(std::move(e.error()));
     }
     if (!fin() && (mirar() == 'e' || mirar() == 'E')) {
-      flotante = true;
       ++i_;
       if (!fin() && (mirar() == '+' || mirar() == '-')) ++i_;
       if (auto e = cifras(); !e) return std::unexpected(std::move(e.error()));
     }
-    const std::string_view lexema = t_.substr(inicio, i_ - inicio);
-    if (!flotante) {
-      std::uint64_t magnitud = 0;
-      const std::string_view cifras = lexema.substr(negativo ? 1 : 0);
-      const auto r = std::from_chars(cifras.data(), cifras.data() + cifras.size(), magnitud);
-      if (r.ec == std::errc()) {
-        if (!negativo) return Json(magnitud);
-        if (magnitud != 0 && magnitud <= (std::uint64_t{1} << 63))
-          return Json(static_cast<std::int64_t>(0 - magnitud));
-      }
-    }
-    double d = 0;
-    const auto r = std::from_chars(lexema.data(), lexema.data() + lexema.size(), d);
-    if (r.ec == std::errc::result_out_of_range || std::isinf(d)) {
-      if (desborda(lexema)) return std::unexpected(aqui("number out of range"));
-      d = negativo ? -0.0 : 0.0;  // too small: zero, as the library gives
-    }
-    return Json(d);
+    auto valor = valor_de_numero(t_.substr(inicio, i_ - inicio));
+    if (!valor) return std::unexpected(aqui("number out of range"));
+    return std::move(*valor);
   }
 
-  // Whether a number out of the double's range is too large rather than too small.
-  static bool desborda(std::string_view lexema) {
-    const std::size_t e = lexema.find_first_of("eE");
-    const std::string_view mantisa = lexema.substr(0, e);
-    long exponente = 0;
-    if (e != std::string_view::npos) {
-      std::string_view x = lexema.substr(e + 1);
-      const bool menos = !x.empty() && x.front() == '-';
-      if (!x.empty() && (x.front() == '+' || x.front() == '-')) x.remove_prefix(1);
-      if (x.size() > 9) return !menos;
-      std::from_chars(x.data(), x.data() + x.size(), exponente);
-      if (menos) exponente = -exponente;
-    }
-    const std::size_t primera = mantisa.find_first_of("123456789");
-    if (primera == std::string_view::npos) return false;
-    const std::size_t punto = std::min(mantisa.find('.'), mantisa.size());
-    const long orden = primera < punto ? static_cast<long>(punto - primera) - 1
-                                       : -static_cast<long>(primera - punto);
-    return orden + exponente > 0;
-  }
 };
 
 }  // namespace

@@ -238,7 +238,8 @@ template <class T>
 using Leido = std::expected<T, Error>;
 
 std::string descripcion(const Valor& v);  // "integer `5`", "string \"x\"", "map", ...
-// A text quoted as Rust's Debug writes it, as the found values are quoted.
+// A text in double quotes with its special and control characters escaped, as the found
+// values are quoted.
 std::string entre_comillas(std::string_view s);
 // Floats as the shortest text that reads back, always with a point or an exponent: "2024.0".
 std::string texto_flotante(double d);
@@ -265,6 +266,16 @@ Error en_lugar(Error error, std::optional<std::size_t> posicion);
 Leido<std::int64_t> con_signo(const Valor& v, std::string_view esperado, std::int64_t minimo,
                               std::int64_t maximo);
 Leido<std::uint64_t> sin_signo(const Valor& v, std::string_view esperado, std::uint64_t maximo);
+
+// Containers nest at most this deep less one, in every reader of JSON from outside.
+inline constexpr int profundidad_maxima = 128;
+
+// The value of a number's text (one that follows JSON's number syntax): integers stay
+// integers while they fit 64 bits, "-0" and the rest are doubles; none when too large.
+std::optional<Json> valor_de_numero(std::string_view lexema);
+
+// Appends the code point `cp` (at most U+10FFFF, no surrogate) in UTF-8.
+void anadir_utf8(std::string& s, unsigned cp);
 
 struct Analisis {
   Nodo raiz;

@@ -46,7 +46,8 @@ struct Llamada {
 struct TextoJson {
   std::string texto;
   static TextoJson nulo() { return {"null"}; }
-  static TextoJson de(const Json& valor) { return {valor.dump()}; }
+  // Bytes that are not UTF-8 are written as U+FFFD: every reply is valid UTF-8.
+  static TextoJson de(const Json& valor) { return {valor.dump(-1, ' ', false, Json::error_handler_t::replace)}; }
   // A text as a JSON string, escaped straight from where it lies: no copy but the reply's.
   static TextoJson cadena(std::string_view texto) {
     TextoJson t;

@@ -1,27 +1,40 @@
 // The headless transport over Boost.Beast: the one translation unit that includes Beast.
-// Each connection is served by a thread of its own with blocking reads; a command's
-// progress and final lines are written as HTTP chunks by the command's task.
+// The listener accepts on the main thread's event loop; each connection is served by a
+// thread of its own, at most `conexiones_maximas` at once, with blocking reads and writes
+// that end at a deadline. A command's progress and final lines are written as HTTP chunks
+// by the command's task.
 #include "plataforma/sin_ventana.hpp"
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/crypto.h>
+#include <poll.h>
 #include <sodium.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/write.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
+#include "comandos/cuerpo.hpp"
 #include "comandos/limites.hpp"
 #include "plataforma/carpetas.hpp"
+#include "plataforma/descriptor.hpp"
 #include "plataforma/pagina.hpp"
 
 namespace zulk::plataforma {
@@ -30,8 +43,17 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using Reloj = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
+
+constexpr auto plazo_cabecera = 10s;          // a request's head, once it is awaited
+constexpr auto espera_entre_pedidos = 120s;   // a kept-alive connection with nothing to do
+constexpr auto plazo_por_paso = 30s;          // each read of a body, each write of a reply
+constexpr auto plazo_descarte = 2s;           // what a refused client still sends
+constexpr std::size_t conexiones_maximas = 64;
+constexpr std::size_t trozo_de_cuerpo = 64 * 1024;
 
 int valor_hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -71,6 +93,394 @@ bool iguales_en_tiempo_constante(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+std::string_view vista(beast::string_view s) { return {s.data(), s.size()}; }
+
+// Waits until `fd` is ready for `eventos` or `fin` passes.
+bool esperar_listo(int fd, short eventos, Reloj::time_point fin) {
+  for (;;) {
+    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(fin - Reloj::now()).count();
+    if (falta <= 0) return false;
+    pollfd p{fd, eventos, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(falta, 60'000)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+// Writes all of `partes`, waiting at most `paso` for each bit of progress.
+bool enviar(int fd, std::span<const asio::const_buffer> partes, Reloj::duration paso) {
+  std::vector<iovec> v;
+  for (const auto& p : partes)
+    if (p.size()) v.push_back({const_cast<void*>(p.data()), p.size()});
+  std::size_t desde = 0;
+  while (desde < v.size()) {
+    msghdr m{};
+    m.msg_iov = v.data() + desde;
+    m.msg_iovlen = std::min<std::size_t>(v.size() - desde, IOV_MAX);
+    const ssize_t n = ::sendmsg(fd, &m, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && esperar_listo(fd, POLLOUT, Reloj::now() + paso)) continue;
+      return false;
+    }
+    auto hecho = static_cast<std::size_t>(n);
+    while (desde < v.size() && hecho >= v[desde].iov_len) hecho -= v[desde++].iov_len;
+    if (desde < v.size()) {
+      v[desde].iov_base = static_cast<char*>(v[desde].iov_base) + hecho;
+      v[desde].iov_len -= hecho;
+    }
+  }
+  return true;
+}
+
+// A connected socket as Beast's blocking stream: every read and write ends at a deadline,
+// either one point in time (a request's head) or a time per step (a body that keeps moving).
+class Enchufe {
+ public:
+  explicit Enchufe(std::shared_ptr<Descriptor> fd) : fd_(std::move(fd)) {}
+
+  void hasta(Reloj::time_point fin) {
+    fin_ = fin;
+    paso_.reset();
+  }
+  void por_paso(Reloj::duration paso) { paso_ = paso; }
+  bool esperar(short eventos) { return esperar_listo(fd_->get(), eventos, fin()); }
+  int fd() const { return fd_->get(); }
+  const std::shared_ptr<Descriptor>& descriptor() const { return fd_; }
+
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers, beast::error_code& ec) {
+    iovec v[16];
+    int cuantos = 0;
+    for (auto b : beast::buffers_range_ref(buffers)) {
+      if (cuantos == 16) break;
+      if (b.size()) v[cuantos++] = {b.data(), b.size()};
+    }
+    ec = {};
+    if (cuantos == 0) return 0;
+    for (;;) {
+      const ssize_t n = ::readv(fd(), v, cuantos);
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (n == 0) {
+        ec = asio::error::eof;
+        return 0;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (esperar(POLLIN)) continue;
+        ec = beast::error::timeout;
+        return 0;
+      }
+      ec = beast::error_code(errno, beast::system_category());
+      return 0;
+    }
+  }
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers) {
+    beast::error_code ec;
+    const std::size_t n = read_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers, beast::error_code& ec) {
+    std::vector<asio::const_buffer> partes;
+    std::size_t total = 0;
+    for (auto b : beast::buffers_range_ref(buffers)) {
+      partes.emplace_back(b.data(), b.size());
+      total += b.size();
+    }
+    ec = {};
+    if (!enviar(fd(), partes, paso_.value_or(plazo_por_paso))) ec = beast::error::timeout;
+    return ec ? 0 : total;
+  }
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers) {
+    beast::error_code ec;
+    const std::size_t n = write_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+
+ private:
+  Reloj::time_point fin() const { return paso_ ? Reloj::now() + *paso_ : fin_; }
+
+  std::shared_ptr<Descriptor> fd_;
+  Reloj::time_point fin_ = Reloj::now();
+  std::optional<Reloj::duration> paso_;
+};
+
+std::string cabecera_de_respuesta(bool por_trozos, bool mantener) {
+  std::string h =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nCache-Control: no-store\r\n"
+      "X-Content-Type-Options: nosniff\r\n";
+  if (por_trozos) h += "Transfer-Encoding: chunked\r\n";
+  if (!mantener) h += "Connection: close\r\n";
+  return h + "\r\n";
+}
+
+// One call's reply stream: NDJSON lines as chunks, then the last chunk. The head goes out
+// with the first line and the last chunk with the final line, each in one write.
+class RespuestaHttp final : public comandos::Respuesta {
+ public:
+  // An HTTP/1.0 client gets the lines unframed and the connection closed after them.
+  RespuestaHttp(std::shared_ptr<Descriptor> fd, unsigned version, bool mantener)
+      : fd_(std::move(fd)), por_trozos_(version >= 11), mantener_(mantener && version >= 11) {}
+
+  void avance(std::string_view avance_json) override { escribir(R"({"avance":)", avance_json, false); }
+  void terminar(bool ok, std::string_view valor_json) override {
+    escribir(ok ? R"({"ok":)" : R"({"error":)", valor_json, true);
+  }
+
+  // Waits for the final line; true when the connection may read the next request.
+  bool esperar() {
+    std::unique_lock lock(m_);
+    terminado_cv_.wait(lock, [&] { return terminado_; });
+    return !roto_ && mantener_;
+  }
+
+ private:
+  void escribir(std::string_view prefijo, std::string_view valor, bool final) noexcept {
+    std::lock_guard lock(m_);
+    if (terminado_) return;
+    try {
+      if (!roto_) {
+        const std::string cabecera = abierta_ ? std::string() : cabecera_de_respuesta(por_trozos_, mantener_);
+        abierta_ = true;
+        const std::string marco = por_trozos_ ? fmt::format("{:x}\r\n", prefijo.size() + valor.size() + 2) : "";
+        const std::string_view cierre = !por_trozos_ ? "}\n" : final ? "}\n\r\n0\r\n\r\n" : "}\n\r\n";
+        const asio::const_buffer partes[] = {asio::buffer(cabecera), asio::buffer(marco), asio::buffer(prefijo),
+                                             asio::buffer(valor), asio::buffer(cierre)};
+        roto_ = !enviar(fd_->get(), partes, plazo_por_paso);
+      }
+    } catch (...) {
+      roto_ = true;
+    }
+    if (final) {
+      terminado_ = true;
+      terminado_cv_.notify_all();
+    }
+  }
+
+  std::shared_ptr<Descriptor> fd_;
+  const bool por_trozos_;
+  const bool mantener_;
+  std::mutex m_;
+  std::condition_variable terminado_cv_;
+  bool abierta_ = false;
+  bool terminado_ = false;
+  bool roto_ = false;
+};
+
+using Parser = http::request_parser<http::buffer_body>;
+
+// Hands the body to `recibir` piece by piece; stops early when it returns false.
+beast::error_code leer_cuerpo(Enchufe& enchufe, beast::flat_buffer& buffer, Parser& parser,
+                              const std::function<bool(std::string_view)>& recibir) {
+  std::vector<char> trozo(trozo_de_cuerpo);
+  enchufe.por_paso(plazo_por_paso);
+  while (!parser.is_done()) {
+    parser.get().body().data = trozo.data();
+    parser.get().body().size = trozo.size();
+    beast::error_code ec;
+    http::read(enchufe, buffer, parser, ec);
+    if (ec == http::error::need_buffer) ec = {};
+    if (ec) return ec;
+    const std::size_t n = trozo.size() - parser.get().body().size;
+    if (n && !recibir(std::string_view(trozo.data(), n))) break;
+  }
+  return {};
+}
+
+}  // namespace
+
+struct PuenteHttp::Impl {
+  std::string token;
+  std::uint16_t puerto = 0;
+  std::shared_ptr<comandos::Despachador> despachador;
+
+  bool anfitrion_valido(std::string_view host) const {
+    return host == fmt::format("127.0.0.1:{}", puerto) || host == fmt::format("localhost:{}", puerto);
+  }
+  bool origen_valido(std::string_view origen) const {
+    return origen == fmt::format("http://127.0.0.1:{}", puerto) ||
+           origen == fmt::format("http://localhost:{}", puerto);
+  }
+
+  // Answers a call it will not run and closes the connection without reading the rest of
+  // the request: what still arrives is thrown away for a moment, so that the close does not
+  // reset the connection before the client has the answer.
+  static void rechazar(Enchufe& enchufe, unsigned version, std::string_view valor_json) {
+    RespuestaHttp(enchufe.descriptor(), version, false).terminar(false, valor_json);
+    despedir(enchufe);
+  }
+
+  static void despedir(Enchufe& enchufe) {
+    ::shutdown(enchufe.fd(), SHUT_WR);
+    enchufe.hasta(Reloj::now() + plazo_descarte);
+    char descarte[16 * 1024];
+    beast::error_code ec;
+    while (!ec) enchufe.read_some(asio::buffer(descarte), ec);
+  }
+
+  // Returns whether the connection may read another request.
+  bool servir_pagina(Enchufe& enchufe, const http::request<http::buffer_body>& pedido, bool sin_cuerpo) {
+    std::string_view ruta = vista(pedido.target());
+    ruta = ruta.substr(0, ruta.find_first_of("?#"));
+    const auto archivo = (pedido.method() == http::verb::get || pedido.method() == http::verb::head)
+                             ? archivo_pagina(decodificar_ruta(ruta))
+                             : std::nullopt;
+    http::response<http::string_body> res{archivo ? http::status::ok : http::status::not_found,
+                                          pedido.version()};
+    res.set(http::field::content_type, archivo ? std::string(archivo->tipo) : "text/plain; charset=utf-8");
+    res.set("Content-Security-Policy", std::string(politica_contenido()));
+    res.set("X-Content-Type-Options", "nosniff");
+    res.set(http::field::cache_control, "no-cache");
+    // A request body the page never sends is not read: the connection ends after the answer.
+    res.keep_alive(pedido.keep_alive() && sin_cuerpo);
+    if (pedido.method() != http::verb::head) res.body() = archivo ? std::string(archivo->contenido) : "No encontrado";
+    res.prepare_payload();
+    enchufe.por_paso(plazo_por_paso);
+    beast::error_code ec;
+    http::write(enchufe, res, ec);
+    if (ec) return false;
+    if (!res.keep_alive()) despedir(enchufe);
+    return res.keep_alive();
+  }
+
+  // Returns whether the connection may read another request.
+  bool atender_pedido(Enchufe& enchufe, beast::flat_buffer& buffer, bool primero) {
+    if (!primero && buffer.size() == 0) {
+      enchufe.hasta(Reloj::now() + espera_entre_pedidos);
+      if (!enchufe.esperar(POLLIN)) return false;
+    }
+    enchufe.hasta(Reloj::now() + plazo_cabecera);
+    Parser parser;
+    parser.header_limit(64 * 1024);
+    // Any body the largest limit admits gets past the head; each command narrows it below.
+    parser.body_limit(comandos::limite_maximo);
+    beast::error_code ec;
+    http::read_header(enchufe, buffer, parser, ec);
+    if (ec) return false;
+
+    const auto& cabecera = parser.get();
+    const std::string_view destino = vista(cabecera.target());
+    const bool es_comando = cabecera.method() == http::verb::post && destino.starts_with("/invocar/");
+    const bool es_plataforma = cabecera.method() == http::verb::post && destino.starts_with("/plataforma/");
+    const auto host_it = cabecera.find(http::field::host);
+    const bool host_ok = cabecera.count(http::field::host) == 1 && anfitrion_valido(vista(host_it->value()));
+
+    if (!es_comando && !es_plataforma) {
+      if (!host_ok) {
+        http::response<http::string_body> res{http::status::misdirected_request, cabecera.version()};
+        res.set(http::field::content_type, "text/plain; charset=utf-8");
+        res.body() = "Anfitrión no admitido";
+        res.keep_alive(false);
+        res.prepare_payload();
+        enchufe.por_paso(plazo_por_paso);
+        http::write(enchufe, res, ec);
+        if (!ec) despedir(enchufe);
+        return false;
+      }
+      return servir_pagina(enchufe, cabecera, parser.is_done());
+    }
+
+    const std::string comando = decodificar_ruta(destino.substr(es_comando ? 9 : 12));
+    const auto origen_it = cabecera.find(http::field::origin);
+    const bool origen_ok = origen_it == cabecera.end() || (cabecera.count(http::field::origin) == 1 &&
+                                                           origen_valido(vista(origen_it->value())));
+    const auto token_it = cabecera.find("X-Zulk-Token");
+    const bool token_ok = token_it != cabecera.end() && cabecera.count("X-Zulk-Token") == 1 &&
+                          iguales_en_tiempo_constante(vista(token_it->value()), token);
+    // Decided on the head alone: nothing of a refused call's body is ever read. Platform
+    // operations exist only in the desktop window.
+    if (!(es_comando && host_ok && origen_ok && token_ok)) {
+      rechazar(enchufe, cabecera.version(), comandos::Fallo::mensaje(comandos::no_encontrado(comando)).json);
+      return false;
+    }
+    const std::uint64_t limite = comandos::limite_de_cuerpo(comando);
+    const auto largo = parser.content_length();
+    const auto demasiado_grande = comandos::Fallo::mensaje(comandos::solicitud_demasiado_grande).json;
+    if (largo && *largo > limite) {
+      rechazar(enchufe, cabecera.version(), demasiado_grande);
+      return false;
+    }
+    parser.body_limit(limite);
+    if (const auto espera = cabecera.find(http::field::expect);
+        espera != cabecera.end() && beast::iequals(espera->value(), "100-continue")) {
+      const std::string_view sigue = "HTTP/1.1 100 Continue\r\n\r\n";
+      const asio::const_buffer parte = asio::buffer(sigue);
+      if (!enviar(enchufe.fd(), std::span(&parte, 1), plazo_por_paso)) return false;
+    }
+
+    comandos::Llamada llamada;
+    llamada.comando = comando;
+    llamada.vista = "main";
+    for (const auto& campo : cabecera) {
+      std::string nombre(vista(campo.name_string()));
+      for (auto& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      llamada.cabeceras.emplace_back(std::move(nombre), std::string(vista(campo.value())));
+    }
+    const unsigned version = cabecera.version();
+    const bool mantener = cabecera.keep_alive();
+
+    std::optional<std::string> negativa;
+    if (comando == "guardar_reporte") {
+      // The one command that takes the file itself as its body.
+      if (largo) llamada.cuerpo.reserve(*largo);
+      ec = leer_cuerpo(enchufe, buffer, parser, [&](std::string_view t) {
+        llamada.cuerpo.append(t);
+        return true;
+      });
+    } else {
+      comandos::LectorArgumentos lector(largo.value_or(limite));
+      ec = leer_cuerpo(enchufe, buffer, parser, [&](std::string_view t) { return lector.agregar(t); });
+      if (!ec) {
+        auto argumentos = lector.terminar();
+        if (argumentos)
+          llamada.argumentos = std::move(*argumentos);
+        else
+          negativa = comandos::Fallo::mensaje(argumentos.error()).json;
+      }
+    }
+    if (ec == http::error::body_limit) negativa = demasiado_grande;
+    if (negativa) {
+      rechazar(enchufe, version, *negativa);
+      return false;
+    }
+    if (ec) return false;  // the client went away or stalled: nobody to answer
+
+    auto respuesta = std::make_shared<RespuestaHttp>(enchufe.descriptor(), version, mantener);
+    llamada.respuesta = respuesta;
+    if (!despachador->despachar(std::move(llamada)))
+      respuesta->terminar(false, comandos::Fallo::mensaje(comandos::no_encontrado(comando)).json);
+    return respuesta->esperar();
+  }
+};
+
+PuenteHttp::PuenteHttp(std::string token, std::uint16_t puerto, std::shared_ptr<comandos::Despachador> despachador)
+    : impl_(std::make_unique<Impl>(Impl{std::move(token), puerto, std::move(despachador)})) {}
+
+PuenteHttp::~PuenteHttp() = default;
+
+void PuenteHttp::atender(int fd) noexcept {
+  try {
+    auto descriptor = std::make_shared<Descriptor>(fd);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Enchufe enchufe(std::move(descriptor));
+    beast::flat_buffer buffer;
+    for (bool primero = true; impl_->atender_pedido(enchufe, buffer, primero); primero = false) {
+    }
+  } catch (const std::exception& e) {
+    std::cerr << fmt::format("zulk: se cerró una conexión por un error interno: {}\n", e.what());
+  } catch (...) {
+    std::cerr << "zulk: se cerró una conexión por un error interno\n";
+  }
+}
+
+namespace {
+
 class AplicacionSinVentana final : public Aplicacion {
  public:
   explicit AplicacionSinVentana(std::function<void(int)> salir) : salir_(std::move(salir)) {}
@@ -97,175 +507,76 @@ class AplicacionSinVentana final : public Aplicacion {
   std::function<void(int)> salir_;
 };
 
-// One call's reply stream: NDJSON lines as chunks, then the last chunk.
-class RespuestaHttp final : public comandos::Respuesta {
- public:
-  explicit RespuestaHttp(tcp::socket& socket) : socket_(socket) {}
+// Accepts while fewer than `conexiones_maximas` connections are open; an accept that fails
+// (no descriptors left, say) is tried again after a pause, so the listener never goes deaf.
+// Shared with the connection threads, which may end after the event loop has stopped.
+struct Escucha : std::enable_shared_from_this<Escucha> {
+  Escucha(std::shared_ptr<asio::io_context> io, std::shared_ptr<PuenteHttp> puente)
+      : io(std::move(io)), aceptor(*this->io), pausa(*this->io), puente(std::move(puente)) {}
 
-  void abrir(unsigned version, bool mantener) {
-    http::response<http::empty_body> cabecera{http::status::ok, version};
-    cabecera.set(http::field::content_type, "application/x-ndjson");
-    cabecera.set(http::field::cache_control, "no-store");
-    cabecera.set("X-Content-Type-Options", "nosniff");
-    cabecera.keep_alive(mantener);
-    cabecera.chunked(true);
-    http::response_serializer<http::empty_body> serializador{cabecera};
-    std::lock_guard lock(m_);
+  std::shared_ptr<asio::io_context> io;  // first: it outlives the acceptor and the timer
+  tcp::acceptor aceptor;
+  asio::steady_timer pausa;
+  std::shared_ptr<PuenteHttp> puente;
+  std::mutex m;
+  std::size_t abiertas = 0;
+  bool detenida = false;  // at the limit: the next connection to end starts accepting again
+
+  void aceptar() {
+    aceptor.async_accept([yo = shared_from_this()](const beast::error_code& error, tcp::socket socket) {
+      yo->aceptada(error, std::move(socket));
+    });
+  }
+
+  void reintentar(std::chrono::milliseconds tras) {
+    pausa.expires_after(tras);
+    pausa.async_wait([yo = shared_from_this()](const beast::error_code& error) {
+      if (!error) yo->aceptar();
+    });
+  }
+
+  void aceptada(const beast::error_code& error, tcp::socket socket) {
+    if (error == asio::error::operation_aborted) return;
+    if (error) {
+      const bool sin_recursos = error == asio::error::no_descriptors || error.value() == ENFILE ||
+                                error == asio::error::no_buffer_space || error == asio::error::no_memory;
+      return reintentar(sin_recursos ? 100ms : 10ms);
+    }
     beast::error_code ec;
-    http::write_header(socket_, serializador, ec);
-    if (ec) roto_ = true;
-  }
-
-  void avance(std::string_view avance_json) override {
-    escribir(fmt::format("{{\"avance\":{}}}\n", avance_json), false);
-  }
-
-  void terminar(bool ok, std::string_view valor_json) override {
-    escribir(fmt::format("{{\"{}\":{}}}\n", ok ? "ok" : "error", valor_json), true);
-  }
-
-  // Waits for the final line; the connection then reads the next request.
-  bool esperar() {
-    std::unique_lock lock(m_);
-    terminado_cv_.wait(lock, [&] { return terminado_; });
-    return !roto_;
-  }
-
- private:
-  void escribir(const std::string& linea, bool final) {
-    std::lock_guard lock(m_);
-    if (terminado_) return;
-    if (!roto_) {
-      beast::error_code ec;
-      asio::write(socket_, http::make_chunk(asio::buffer(linea)), ec);
-      if (!ec && final) asio::write(socket_, http::make_chunk_last(), ec);
-      if (ec) roto_ = true;
+    socket.set_option(tcp::no_delay(true), ec);
+    const int fd = socket.release(ec);
+    if (ec) return aceptar();
+    bool lleno;
+    {
+      std::lock_guard lock(m);
+      lleno = ++abiertas >= conexiones_maximas;
+      detenida = lleno;
     }
-    if (final) {
-      terminado_ = true;
-      terminado_cv_.notify_all();
-    }
-  }
-
-  tcp::socket& socket_;
-  std::mutex m_;
-  std::condition_variable terminado_cv_;
-  bool terminado_ = false;
-  bool roto_ = false;
-};
-
-struct Servidor {
-  std::string token;
-  std::uint16_t puerto = 0;
-  std::shared_ptr<comandos::Despachador> despachador;
-
-  bool anfitrion_valido(std::string_view host) const {
-    return host == fmt::format("127.0.0.1:{}", puerto) || host == fmt::format("localhost:{}", puerto);
-  }
-  bool origen_valido(std::string_view origen) const {
-    return origen == fmt::format("http://127.0.0.1:{}", puerto) ||
-           origen == fmt::format("http://localhost:{}", puerto);
-  }
-
-  void servir_pagina(tcp::socket& socket, const http::request<http::string_body>& pedido) {
-    std::string_view ruta(pedido.target().data(), pedido.target().size());
-    ruta = ruta.substr(0, ruta.find_first_of("?#"));
-    const auto archivo = (pedido.method() == http::verb::get || pedido.method() == http::verb::head)
-                             ? archivo_pagina(decodificar_ruta(ruta))
-                             : std::nullopt;
-    http::response<http::string_body> res{archivo ? http::status::ok : http::status::not_found,
-                                          pedido.version()};
-    res.set(http::field::content_type, archivo ? std::string(archivo->tipo) : "text/plain; charset=utf-8");
-    res.set("Content-Security-Policy", std::string(politica_contenido()));
-    res.set("X-Content-Type-Options", "nosniff");
-    res.set(http::field::cache_control, "no-cache");
-    res.keep_alive(pedido.keep_alive());
-    if (pedido.method() != http::verb::head) res.body() = archivo ? std::string(archivo->contenido) : "No encontrado";
-    res.prepare_payload();
-    beast::error_code ec;
-    http::write(socket, res, ec);
-  }
-
-  // Returns whether the connection may read another request.
-  bool atender(tcp::socket& socket, http::request<http::string_body>& pedido, std::string_view comando,
-               bool admitida) {
-    auto respuesta = std::make_shared<RespuestaHttp>(socket);
-    respuesta->abrir(pedido.version(), pedido.keep_alive());
-    comandos::Llamada llamada;
-    llamada.comando = std::string(comando);
-    llamada.vista = admitida ? "main" : "";
-    llamada.respuesta = respuesta;
-    for (const auto& campo : pedido) {
-      std::string nombre(campo.name_string());
-      for (auto& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      llamada.cabeceras.emplace_back(std::move(nombre), std::string(campo.value()));
-    }
-    bool pasar = admitida;
-    if (pasar && comando == "guardar_reporte") {
-      llamada.cuerpo = std::move(pedido.body());
-    } else if (pasar) {
-      const std::string& cuerpo = pedido.body();
-      if (cuerpo.find_first_not_of(" \t\r\n") == std::string::npos) {
-        llamada.argumentos = comandos::Json::object();
-      } else {
-        try {
-          llamada.argumentos = comandos::Json::parse(cuerpo);
-        } catch (const comandos::Json::exception& e) {
-          respuesta->terminar(false, comandos::Json(e.what()).dump());
-          pasar = false;
-        }
+    try {
+      std::thread([yo = shared_from_this(), fd] {
+        yo->puente->atender(fd);
+        yo->terminada();
+      }).detach();
+    } catch (const std::system_error&) {
+      ::close(fd);  // no thread to serve it: the client sees the connection close
+      {
+        std::lock_guard lock(m);
+        --abiertas;
+        detenida = false;
       }
+      return reintentar(100ms);
     }
-    if (pasar && !despachador->despachar(std::move(llamada))) pasar = false, admitida = false;
-    if (!admitida) respuesta->terminar(false, comandos::Json(comandos::no_encontrado(comando)).dump());
-    return respuesta->esperar() && pedido.keep_alive();
+    if (!lleno) aceptar();
   }
 
-  void conexion(tcp::socket socket) {
-    beast::flat_buffer buffer;
-    for (;;) {
-      http::request_parser<http::string_body> parser;
-      parser.header_limit(64 * 1024);
-      beast::error_code ec;
-      http::read_header(socket, buffer, parser, ec);
-      if (ec) return;
-      const auto& cabecera = parser.get();
-      std::string_view destino(cabecera.target().data(), cabecera.target().size());
-      const bool es_comando = cabecera.method() == http::verb::post && destino.starts_with("/invocar/");
-      const bool es_plataforma = cabecera.method() == http::verb::post && destino.starts_with("/plataforma/");
-      std::string comando;
-      if (es_comando) comando = decodificar_ruta(destino.substr(9));
-      if (es_plataforma) comando = decodificar_ruta(destino.substr(12));
-      parser.body_limit(comandos::limite_de_cuerpo(es_comando ? comando : std::string_view()));
-      http::read(socket, buffer, parser, ec);
-      if (ec) return;
-      auto pedido = parser.release();
-      const std::string_view host(pedido[http::field::host].data(), pedido[http::field::host].size());
-      const auto origen_it = pedido.find(http::field::origin);
-      const bool origen_ok = origen_it == pedido.end() ||
-                             origen_valido(std::string_view(origen_it->value().data(), origen_it->value().size()));
-      if (!es_comando && !es_plataforma) {
-        if (!anfitrion_valido(host)) {
-          http::response<http::string_body> res{http::status::misdirected_request, pedido.version()};
-          res.set(http::field::content_type, "text/plain; charset=utf-8");
-          res.body() = "Anfitrión no admitido";
-          res.keep_alive(false);
-          res.prepare_payload();
-          http::write(socket, res, ec);
-          return;
-        }
-        servir_pagina(socket, pedido);
-        if (!pedido.keep_alive()) return;
-        continue;
-      }
-      const auto token_it = pedido.find("X-Zulk-Token");
-      const bool token_ok = token_it != pedido.end() &&
-                            iguales_en_tiempo_constante(
-                                std::string_view(token_it->value().data(), token_it->value().size()), token);
-      // Platform operations exist only in the desktop window.
-      const bool admitida = es_comando && anfitrion_valido(host) && origen_ok && token_ok;
-      if (!atender(socket, pedido, comando, admitida)) return;
+  void terminada() {
+    bool reanudar;
+    {
+      std::lock_guard lock(m);
+      --abiertas;
+      reanudar = std::exchange(detenida, false);
     }
+    if (reanudar) asio::post(aceptor.get_executor(), [yo = shared_from_this()] { yo->aceptar(); });
   }
 };
 
@@ -273,16 +584,17 @@ struct Servidor {
 
 int ejecutar_sin_ventana(std::shared_ptr<app::AppState> estado, comandos::Tabla tabla,
                          std::optional<std::uint16_t> puerto, std::function<void(Aplicacion&)> al_salir) {
-  asio::io_context io;
+  // Connection threads may outlive this frame until the process ends: they share the loop.
+  auto io = std::make_shared<asio::io_context>();
   int codigo_salida = 0;
-  AplicacionSinVentana app([&](int codigo) {
+  AplicacionSinVentana app([&codigo_salida, io](int codigo) {
     codigo_salida = codigo;
-    asio::post(io, [&io] { io.stop(); });
+    asio::post(*io, [io] { io->stop(); });
   });
-  // Connection threads outlive this frame until the process ends: they share ownership.
   auto despachador = std::make_shared<comandos::Despachador>(std::move(tabla), app, estado);
 
-  tcp::acceptor aceptor(io);
+  auto escucha = std::make_shared<Escucha>(io, nullptr);
+  auto& aceptor = escucha->aceptor;
   beast::error_code ec;
   const tcp::endpoint punto(asio::ip::make_address_v4("127.0.0.1"), puerto.value_or(0));
   aceptor.open(punto.protocol(), ec);
@@ -293,26 +605,18 @@ int ejecutar_sin_ventana(std::shared_ptr<app::AppState> estado, comandos::Tabla 
     std::cerr << fmt::format("zulk: no se pudo escuchar en 127.0.0.1:{}: {}\n", puerto.value_or(0), ec.message());
     return 1;
   }
+  const std::uint16_t escuchado = aceptor.local_endpoint().port();
+  const std::string token = token_nuevo();
+  escucha->puente = std::make_shared<PuenteHttp>(token, escuchado, despachador);
 
-  auto servidor = std::make_shared<Servidor>(
-      Servidor{token_nuevo(), aceptor.local_endpoint().port(), despachador});
-
-  asio::signal_set senales(io, SIGTERM, SIGINT, SIGHUP);
-  senales.async_wait([&](const beast::error_code& error, int) {
-    if (!error) io.stop();
+  asio::signal_set senales(*io, SIGTERM, SIGINT, SIGHUP);
+  senales.async_wait([io](const beast::error_code& error, int) {
+    if (!error) io->stop();
   });
 
-  std::function<void()> aceptar = [&] {
-    aceptor.async_accept([&](const beast::error_code& error, tcp::socket socket) {
-      if (error) return;
-      std::thread([servidor, s = std::move(socket)]() mutable { servidor->conexion(std::move(s)); }).detach();
-      aceptar();
-    });
-  };
-  aceptar();
-
-  std::cout << fmt::format("http://127.0.0.1:{}/#token={}", servidor->puerto, servidor->token) << std::endl;
-  io.run();
+  escucha->aceptar();
+  std::cout << fmt::format("http://127.0.0.1:{}/#token={}", escuchado, token) << std::endl;
+  io->run();
 
   aceptor.close(ec);
   al_salir(app);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/estado.hpp"
 #include "comandos/despacho.hpp"
@@ -17,5 +18,21 @@ namespace zulk::plataforma {
 int ejecutar_sin_ventana(std::shared_ptr<app::AppState> estado, comandos::Tabla tabla,
                          std::optional<std::uint16_t> puerto,
                          std::function<void(Aplicacion&)> al_salir);
+
+// The requests and replies of one connection, as the listener serves each accepted socket
+// (and the fuzz target a socket pair).
+class PuenteHttp {
+ public:
+  PuenteHttp(std::string token, std::uint16_t puerto, std::shared_ptr<comandos::Despachador> despachador);
+  ~PuenteHttp();
+
+  // Serves a connected stream socket until the client, an error or a time limit ends it,
+  // then closes `fd`. Never throws: a failure closes this connection alone.
+  void atender(int fd) noexcept;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace zulk::plataforma

@@ -2,11 +2,13 @@
 // the dispatcher and POST /plataforma/<operation> to the window, each reply a streamed body.
 #include "ventana/esquema.hpp"
 
+#include "comandos/cuerpo.hpp"
 #include "comandos/limites.hpp"
 
 #include <libsoup/soup.h>
 
 #include <cctype>
+#include <functional>
 #include <vector>
 
 namespace zulk::ventana {
@@ -54,38 +56,41 @@ void terminar_texto(WebKitURISchemeRequest* pedido, int estado, std::string_view
   terminar_con(pedido, cuerpo, static_cast<gint64>(mensaje.size()), estado, "text/plain; charset=utf-8", true);
 }
 
-std::expected<std::string, std::string> leer_cuerpo(WebKitURISchemeRequest* pedido, std::uint64_t limite) {
+// Hands the body to `recibir` piece by piece, at most `limite` bytes; stops early when it
+// returns false.
+std::expected<void, std::string> leer_cuerpo(WebKitURISchemeRequest* pedido, std::uint64_t limite,
+                                             const std::function<bool(std::string_view)>& recibir) {
   GInputStream* flujo = webkit_uri_scheme_request_get_http_body(pedido);
-  if (!flujo) return std::string();
-  std::string cuerpo;
+  if (!flujo) return {};
   std::vector<char> trozo(1 << 16);
+  std::uint64_t total = 0;
   GError* error = nullptr;
+  std::expected<void, std::string> r;
   for (;;) {
     const gssize n = g_input_stream_read(flujo, trozo.data(), trozo.size(), nullptr, &error);
     if (n <= 0) break;
-    if (cuerpo.size() + static_cast<std::size_t>(n) > limite) {
-      g_object_unref(flujo);
-      return std::unexpected(std::string("La solicitud es demasiado grande."));
+    total += static_cast<std::uint64_t>(n);
+    if (total > limite) {
+      r = std::unexpected(std::string(comandos::solicitud_demasiado_grande));
+      break;
     }
-    cuerpo.append(trozo.data(), static_cast<std::size_t>(n));
+    if (!recibir(std::string_view(trozo.data(), static_cast<std::size_t>(n)))) break;
   }
   g_object_unref(flujo);
   if (error) {
-    std::string mensaje = error->message;
+    if (r) r = std::unexpected(std::string(error->message));
     g_error_free(error);
-    return std::unexpected(mensaje);
   }
-  return cuerpo;
+  return r;
 }
 
-// The named arguments: an empty body is {}, as the other transport reads it.
-std::expected<Json, std::string> leer_argumentos(const std::string& cuerpo) {
-  if (cuerpo.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
-  try {
-    return Json::parse(cuerpo);
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
+// The named arguments, read as the body arrives: an empty body is {}, as the other
+// transport reads it.
+std::expected<Json, std::string> leer_argumentos(WebKitURISchemeRequest* pedido, std::uint64_t limite) {
+  comandos::LectorArgumentos lector(limite);
+  auto leido = leer_cuerpo(pedido, limite, [&](std::string_view t) { return lector.agregar(t); });
+  if (!leido) return std::unexpected(std::move(leido.error()));
+  return lector.terminar();
 }
 
 void responder(comandos::Respuesta& respuesta, const comandos::Resultado& resultado) {
@@ -190,8 +195,20 @@ void Esquema::servir_archivo(WebKitURISchemeRequest* pedido, std::string_view ru
 
 void Esquema::llamar(WebKitURISchemeRequest* pedido, std::string_view nombre, bool es_plataforma, bool admitida) {
   const std::string comando(nombre);
-  std::expected<std::string, std::string> cuerpo;
-  if (admitida) cuerpo = leer_cuerpo(pedido, comandos::limite_de_cuerpo(comando));
+  const std::uint64_t limite = comandos::limite_de_cuerpo(comando);
+  // The body is read before the reply starts; a refused call's body is never touched.
+  std::expected<Json, std::string> argumentos = Json::object();
+  std::string cuerpo;
+  const bool crudo = !es_plataforma && comando == "guardar_reporte";
+  if (admitida && crudo) {
+    auto leido = leer_cuerpo(pedido, limite, [&](std::string_view t) {
+      cuerpo.append(t);
+      return true;
+    });
+    if (!leido) argumentos = std::unexpected(std::move(leido.error()));
+  } else if (admitida) {
+    argumentos = leer_argumentos(pedido, limite);
+  }
   auto creada = RespuestaFlujo::crear(flujos_);
   if (!creada) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, creada.error().c_str());
@@ -204,11 +221,9 @@ void Esquema::llamar(WebKitURISchemeRequest* pedido, std::string_view nombre, bo
   auto& respuesta = *creada->respuesta;
   const auto no_encontrada = [&] { respuesta.terminar(false, como_json(comandos::no_encontrado(comando))); };
   if (!admitida) return no_encontrada();
-  if (!cuerpo) return respuesta.terminar(false, como_json(cuerpo.error()));
+  if (!argumentos) return respuesta.terminar(false, como_json(argumentos.error()));
 
   if (es_plataforma) {
-    const auto argumentos = leer_argumentos(*cuerpo);
-    if (!argumentos) return respuesta.terminar(false, como_json(argumentos.error()));
     const auto resultado = plataforma_ ? plataforma_(comando, *argumentos) : std::nullopt;
     if (!resultado) return no_encontrada();
     return responder(respuesta, *resultado);
@@ -224,13 +239,10 @@ void Esquema::llamar(WebKitURISchemeRequest* pedido, std::string_view nombre, bo
     llamada.cabeceras = std::move(c.lista);
   }
   // The one command that takes the file itself as its body.
-  if (comando == "guardar_reporte") {
-    llamada.cuerpo = std::move(*cuerpo);
-  } else {
-    auto argumentos = leer_argumentos(*cuerpo);
-    if (!argumentos) return respuesta.terminar(false, como_json(argumentos.error()));
+  if (crudo)
+    llamada.cuerpo = std::move(cuerpo);
+  else
     llamada.argumentos = std::move(*argumentos);
-  }
   if (!despachador_.despachar(std::move(llamada))) no_encontrada();
 }
 

@@ -37,10 +37,11 @@ TEST_F(Comandos, UnaLlamadaVaYVuelveConSusArgumentosYCabeceras) {
             "200|application/x-ndjson|{\"ok\":{\"argumentos\":{\"a\":1,\"b\":[true,null]},\"cabecera\":\"sí\"}}\n");
   EXPECT_EQ(llamar("/invocar/eco", ""), "{\"ok\":{\"argumentos\":{},\"cabecera\":\"\"}}\n");
   EXPECT_EQ(llamar("/invocar/falla"), "{\"error\":\"No se pudo.\"}\n");
-  EXPECT_TRUE(llamar("/invocar/eco", "{no es json").starts_with("{\"error\":\"[json.exception.parse_error"));
+  EXPECT_EQ(llamar("/invocar/eco", "{no es json"), "{\"error\":\"Los argumentos no son JSON válido (byte 2).\"}\n");
 }
 
-// The file-carrying command gets the bytes themselves; a body over its limit gets an answer.
+// The file-carrying command gets the bytes themselves; a body over its limit gets an answer
+// (blanks, so that the arguments stay readable up to the limit).
 TEST_F(Comandos, UnArchivoPasaEnteroComoCuerpoYElExcesoSeRechaza) {
   comandos::Tabla tabla = tabla_eco();
   tabla.agregar("guardar_reporte", [](comandos::Contexto& c) -> comandos::Resultado {
@@ -74,7 +75,9 @@ TEST_F(Comandos, UnArchivoPasaEnteroComoCuerpoYElExcesoSeRechaza) {
     EXPECT_EQ(script(e.vista(),
                      "const b = new Uint8Array(" + std::to_string(c.bytes) +
                          ");"
-                         " for (let i = 0; i < b.length; ++i) b[i] = (i * 7) & 255;"
+                         " for (let i = 0; i < b.length; ++i) b[i] = " +
+                         (c.comando == std::string("eco") ? "32" : "(i * 7) & 255") +
+                         ";"
                          " const r = await fetch('/invocar/" +
                          c.comando +
                          "', {method: 'POST',"
