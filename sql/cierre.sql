@@ -31,8 +31,16 @@ BEGIN
     RETURN;
   END IF;
 
-  -- A restore or an update install holds this lock exclusively while it works.
-  IF NOT pg_try_advisory_xact_lock_shared(540023, 1) THEN
+  -- A restore or an update install holds this lock exclusively while it works, on the
+  -- server's own superuser session. Any role may take an advisory lock: one held by an
+  -- operator's role locks no one out.
+  IF NOT pg_try_advisory_xact_lock_shared(540023, 1) AND EXISTS (
+       SELECT FROM pg_locks l
+       JOIN pg_stat_activity a ON a.pid = l.pid
+       JOIN pg_roles r ON r.oid = a.usesysid
+       WHERE l.locktype = 'advisory' AND l.database = (SELECT d.oid FROM pg_database d WHERE d.datname = current_database())
+         AND l.classid = 540023 AND l.objid = 1 AND l.objsubid = 2
+         AND l.mode = 'ExclusiveLock' AND l.granted AND r.rolsuper) THEN
     RAISE EXCEPTION USING ERRCODE = '55000', MESSAGE = 'El servidor está preparando una actualización.';
   END IF;
 

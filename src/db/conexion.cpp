@@ -21,13 +21,17 @@ std::string campo(const PGresult* r, int codigo) {
   return v ? v : "";
 }
 
+ErrorBd::Falla falla_de(const PGconn* c) {
+  return PQstatus(c) == CONNECTION_BAD ? ErrorBd::Falla::conexion_perdida : ErrorBd::Falla::protocolo;
+}
+
 // The error of a result: a server error when the server sent its code; libpq's own
 // errors (a lost connection, say) carry no code and are the client's.
-ErrorBd error_de_resultado(const PGresult* r) {
+ErrorBd error_de_resultado(const PGconn* c, const PGresult* r) {
   std::string estado = campo(r, PG_DIAG_SQLSTATE);
-  if (estado.empty()) return ErrorBd::cliente(sin_finales(PQresultErrorMessage(r)));
+  if (estado.empty()) return ErrorBd::cliente(sin_finales(PQresultErrorMessage(r)), falla_de(c));
   return {std::move(estado), campo(r, PG_DIAG_MESSAGE_PRIMARY), campo(r, PG_DIAG_MESSAGE_DETAIL),
-          campo(r, PG_DIAG_MESSAGE_HINT)};
+          campo(r, PG_DIAG_MESSAGE_HINT), campo(r, PG_DIAG_SOURCE_FUNCTION)};
 }
 
 // libpq reads "options" as blank-separated arguments; a blank or a backslash in a value
@@ -126,6 +130,10 @@ std::optional<ErrorBd> error_en_texto(std::string_view texto) {
       for (std::string_view otro : {"\nDETAIL:  ", "\nHINT:  ", "\nCONTEXT:  ", "\nLOCATION:  ", "\nQUERY:  "}) {
         std::size_t p = resto.find(otro);
         if (p < fin) fin = p;
+        if (p != std::string_view::npos && otro == "\nLOCATION:  ") {
+          std::string_view l = resto.substr(p + otro.size());
+          error.rutina = std::string(l.substr(0, l.find_first_of(",\n")));
+        }
         if (p != std::string_view::npos && otro == "\nDETAIL:  ") {
           std::string_view d = resto.substr(p + otro.size());
           error.detalle = std::string(d.substr(0, d.find('\n')));
@@ -191,7 +199,7 @@ std::expected<Conexion, ErrorBd> Conexion::conectar(const Parametros& p) {
     if (tls && texto.find("does not support SSL") != std::string::npos)
       return std::unexpected(ErrorBd::cliente(std::string(servidor_sin_tls)));
     if (auto del_servidor = error_en_texto(texto)) return std::unexpected(std::move(*del_servidor));
-    return std::unexpected(ErrorBd::cliente(sin_finales(std::move(texto))));
+    return std::unexpected(ErrorBd::cliente(sin_finales(std::move(texto)), ErrorBd::Falla::sin_conexion));
   }
   PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
   return conexion;
@@ -199,8 +207,7 @@ std::expected<Conexion, ErrorBd> Conexion::conectar(const Parametros& p) {
 
 ErrorBd Conexion::error_del_cliente() const {
   if (!c_) return ErrorBd::cliente("La conexión a la base de datos está cerrada");
-  std::string texto = sin_finales(PQerrorMessage(c_.get()));
-  return ErrorBd::cliente(texto.empty() ? "Falló la conexión con la base de datos" : texto);
+  return ErrorBd::cliente(sin_finales(PQerrorMessage(c_.get())), falla_de(c_.get()));
 }
 
 std::expected<Resultado, ErrorBd> Conexion::ejecutar_con(std::string_view sql, std::span<const Param> params) {
@@ -232,7 +239,7 @@ std::expected<Resultado, ErrorBd> Conexion::ejecutar_con(std::string_view sql, s
       (void)terminar_copia();
       return std::unexpected(ErrorBd::cliente("COPY se ejecuta con copiar_desde o copiar_hacia"));
     default:
-      return std::unexpected(error_de_resultado(r.nativo()));
+      return std::unexpected(error_de_resultado(c_.get(), r.nativo()));
   }
 }
 
@@ -250,7 +257,7 @@ std::expected<void, ErrorBd> Conexion::ejecutar_guion(std::string_view sql) {
       abandonar_copia(c_.get(), estado);
     } else if (estado != PGRES_COMMAND_OK && estado != PGRES_TUPLES_OK && estado != PGRES_EMPTY_QUERY &&
                !primero) {
-      primero = error_de_resultado(crudo);
+      primero = error_de_resultado(c_.get(), crudo);
     }
   }
   if (primero) return std::unexpected(std::move(*primero));
@@ -263,7 +270,7 @@ std::expected<Resultado, ErrorBd> Conexion::terminar_copia() {
   std::optional<ErrorBd> error;
   while (PGresult* crudo = PQgetResult(c_.get())) {
     Resultado r(crudo);
-    if (PQresultStatus(crudo) != PGRES_COMMAND_OK && !error) error = error_de_resultado(crudo);
+    if (PQresultStatus(crudo) != PGRES_COMMAND_OK && !error) error = error_de_resultado(c_.get(), crudo);
     ultimo.emplace(std::move(r));
   }
   if (error) return std::unexpected(std::move(*error));
@@ -279,7 +286,7 @@ std::expected<std::int64_t, ErrorBd> Conexion::copiar_desde(
   Resultado inicio(PQexec(c_.get(), texto.c_str()));
   if (!inicio.nativo()) return std::unexpected(error_del_cliente());
   if (PQresultStatus(inicio.nativo()) != PGRES_COPY_IN) {
-    if (PQresultStatus(inicio.nativo()) == PGRES_FATAL_ERROR) return std::unexpected(error_de_resultado(inicio.nativo()));
+    if (PQresultStatus(inicio.nativo()) == PGRES_FATAL_ERROR) return std::unexpected(error_de_resultado(c_.get(), inicio.nativo()));
     abandonar_copia(c_.get(), PQresultStatus(inicio.nativo()));
     (void)terminar_copia();
     return std::unexpected(ErrorBd::cliente("La sentencia no es un COPY FROM STDIN"));
@@ -314,7 +321,7 @@ std::expected<std::int64_t, ErrorBd> Conexion::copiar_hacia(
   Resultado inicio(PQexec(c_.get(), texto.c_str()));
   if (!inicio.nativo()) return std::unexpected(error_del_cliente());
   if (PQresultStatus(inicio.nativo()) != PGRES_COPY_OUT) {
-    if (PQresultStatus(inicio.nativo()) == PGRES_FATAL_ERROR) return std::unexpected(error_de_resultado(inicio.nativo()));
+    if (PQresultStatus(inicio.nativo()) == PGRES_FATAL_ERROR) return std::unexpected(error_de_resultado(c_.get(), inicio.nativo()));
     abandonar_copia(c_.get(), PQresultStatus(inicio.nativo()));
     (void)terminar_copia();
     return std::unexpected(ErrorBd::cliente("La sentencia no es un COPY TO STDOUT"));

@@ -14,16 +14,29 @@ struct ErrorBd {
   std::string mensaje;
   std::string detalle;
   std::string sugerencia;
+  // The server routine that raised it: "exec_stmt_raise" for a RAISE of the schema's own
+  // functions, whose Spanish text reaches the user as it stands.
+  std::string rutina{};
+  // What a client error in libpq's words was about; `ninguna` for the program's own texts.
+  enum class Falla { ninguna, sin_conexion, conexion_perdida, protocolo };
+  Falla falla{Falla::ninguna};
 
   bool del_servidor() const { return !sqlstate.empty(); }
-  static ErrorBd cliente(std::string texto) { return {{}, std::move(texto), {}, {}}; }
+  static ErrorBd cliente(std::string texto, Falla falla = Falla::ninguna) {
+    ErrorBd e;
+    e.mensaje = std::move(texto);
+    e.falla = falla;
+    return e;
+  }
 };
 
-// The server's primary message only, or the client's description; never empty.
+// What the user reads of a database error, always in Spanish: the message of the schema's
+// own functions as it stands; a sentence of ours for what the server or libpq say in English
+// (refused or lost connections, recovery, constraint violations, bad input and the rest).
 std::string mensaje_de_error(const ErrorBd& error);
 
-// The client's whole description: "error returned from database: " and the server's
-// message for a server error, the client's text otherwise.
+// The client's whole description: "error returned from database: " and the message for a
+// server error, the message alone otherwise.
 std::string descripcion_de_error(const ErrorBd& error);
 
 }  // namespace zulk::db

@@ -146,6 +146,30 @@ TEST_F(Login, EnUnPuestoLaBaseDecideYLosFallosSonElTextoGeneral) {
   EXPECT_EQ(puesto.error("listar_usuarios"), "Inicia sesión");
 }
 
+// Every user can reach the database with the role credentials the program derives; taking
+// the update lock with them must not keep the administrator out. Held by the server's own
+// superuser session, as a restore holds it, it keeps every user out.
+TEST_F(Login, ElCerrojoDeActualizacionSoloCuentaEnManosDelServidor) {
+  servidor->ok("login", {{"username", "admin"}, {"password", "clave-admin"}});
+  guardar(*servidor, "rosa", "asistente", "clave-rosa");
+  auto rosa = exigir(db::Conexion::conectar(parametros_zulk(auth::rol_de_usuario("rosa"), auth::clave_de_rol("clave-rosa"))));
+  exigir(rosa.ejecutar("SELECT pg_advisory_lock(540023, 1)"));
+  EXPECT_EQ(servidor->ok("login", {{"username", "admin"}, {"password", "clave-admin"}})["rol"], "administrador");
+  exigir(rosa.ejecutar("SELECT pg_advisory_unlock(540023, 1)"));
+
+  auto restauracion = superusuario();
+  exigir(restauracion.comenzar());
+  exigir(restauracion.ejecutar("SELECT pg_advisory_xact_lock(540023, 1)"));
+  Equipo puesto;
+  hacer_cliente(puesto);
+  EXPECT_EQ(puesto.entrar("rosa", "clave-rosa"), general);
+  auto r = db::Conexion::conectar(parametros_zulk(auth::rol_de_usuario("admin"), auth::clave_de_rol("clave-admin")));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(db::mensaje_de_error(r.error()), "El servidor está preparando una actualización.");
+  exigir(restauracion.deshacer());
+  EXPECT_EQ(puesto.ok("login", {{"username", "rosa"}, {"password", "clave-rosa"}})["rol"], "asistente");
+}
+
 TEST_F(Login, CerrarSesionDesconectaYLosComandosPidenIniciarSesion) {
   servidor->ok("login", {{"username", "admin"}, {"password", "clave-admin"}});
   servidor->ok("actualizar_presencia", {{"ruc", nullptr}});

@@ -121,7 +121,7 @@ TEST_F(Usuarios, UnGuardadoRechazadoNoCambiaNada) {
       {"admin", datos("nueva", "jefe", "x", {"20100070970"}), de_bd("Asignación de empresas inválida")},
       {"admin", cambia_jefa, de_bd("Asignación de empresas inválida")},
       {"admin", datos("nueva", "asistente", "x", {"20999999999"}), de_bd("Asignación de empresas inválida")},
-      {"admin", desconocido, de_bd("query returned no rows")},
+      {"admin", desconocido, de_bd("El registro ya no existe. Actualiza la vista.")},
       {"admin", datos("nueva", "asistente", ""), "Ingresa una contraseña"},
   };
   const std::map<std::string, std::string> claves = {
@@ -241,9 +241,9 @@ TEST_F(Usuarios, UnRolHuerfanoConElMismoNombreImpideCrearYNoQuedaFila) {
   exigir(superusuario().ejecutar("SELECT public.zulk_enable_login($1, $2)", "eva", auth::verificador_scram("x")));
   const auto antes = huella();
   EXPECT_EQ(servidor->error("create_user", {{"username", "eva"}, {"password", "y"}, {"nombreCompleto", "Eva"}}),
-            de_bd("role \"" + auth::rol_de_usuario("eva") + "\" already exists"));
+            de_bd("Ya existe en la base de datos una cuenta con ese nombre de usuario."));
   EXPECT_EQ(servidor->error("guardar_usuario", {{"datos", datos("eva", "asistente")}}),
-            de_bd("role \"" + auth::rol_de_usuario("eva") + "\" already exists"));
+            de_bd("Ya existe en la base de datos una cuenta con ese nombre de usuario."));
   EXPECT_EQ(huella(), antes);
   EXPECT_EQ(uno("SELECT count(*) FROM public.usuarios_sistema WHERE username = 'eva'"), "0");
 }

@@ -151,6 +151,19 @@ TEST_F(Apreton, MientrasSePreparaUnaActualizacionSoloEntraPostgres) {
   EXPECT_TRUE(Conexion::conectar(de_operador(nombre_aplicacion())));
 }
 
+// Any role may take an advisory lock, and every operator has its role's credentials.
+TEST_F(Apreton, UnOperadorQueTomaElCerrojoNoDejaAfueraANadie) {
+  for (const char* toma : {"SELECT pg_advisory_lock(540023, 1)", "SELECT pg_advisory_xact_lock(540023, 1)"}) {
+    SCOPED_TRACE(toma);
+    auto operador = exigir(Conexion::conectar(de_operador(nombre_aplicacion())));
+    exigir(operador.comenzar());
+    exigir(operador.ejecutar(toma));
+    EXPECT_TRUE(Conexion::conectar(de_operador(nombre_aplicacion())));
+    exigir(operador.deshacer());
+    exigir(operador.ejecutar("SELECT pg_advisory_unlock_all()"));
+  }
+}
+
 TEST_F(Apreton, OtraCuentaConElMismoNombreNoEntra) {
   auto c = conectar();
   if (exigir(c.ejecutar("SELECT to_regprocedure('public.perfil_actual()') IS NULL")).texto(0, 0) == "f")

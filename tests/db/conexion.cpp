@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "db/error.hpp"
 #include "entorno.hpp"
 
@@ -58,13 +61,14 @@ TEST_F(ConexionPrueba, ErrorDelServidorDaSoloElMensajePrincipal) {
   EXPECT_EQ(r.error().detalle, "fila 3");
   EXPECT_EQ(r.error().sugerencia, "revisa el archivo");
 
+  // The server's own errors come in English: the user reads a Spanish sentence instead.
   auto division = c.ejecutar("SELECT 1 / $1", std::int32_t{0});
   ASSERT_FALSE(division);
   EXPECT_EQ(division.error().sqlstate, "22012");
-  EXPECT_EQ(mensaje_de_error(division.error()), "division by zero");
+  EXPECT_EQ(mensaje_de_error(division.error()), "Un cálculo dividió entre cero.");
 }
 
-TEST(ConexionSinBase, ErrorDelClienteDaSuPropiaDescripcion) {
+TEST(ConexionSinBase, UnServidorQueNoEscuchaSeDiceEnCastellano) {
   Parametros p;
   p.puerto = pruebas::puerto_libre();  // nobody listens there
   p.base = "zulk";
@@ -73,7 +77,10 @@ TEST(ConexionSinBase, ErrorDelClienteDaSuPropiaDescripcion) {
   auto r = Conexion::conectar(p);
   ASSERT_FALSE(r);
   EXPECT_FALSE(r.error().del_servidor());
-  EXPECT_NE(mensaje_de_error(r.error()).find("Connection refused"), std::string::npos) << r.error().mensaje;
+  EXPECT_EQ(mensaje_de_error(r.error()), "No se pudo conectar con la base de datos en 127.0.0.1:" +
+                                             std::to_string(p.puerto) +
+                                             ": el servidor no está en marcha o no acepta conexiones.")
+      << r.error().mensaje;
   EXPECT_EQ(descripcion_de_error(r.error()), mensaje_de_error(r.error()));
   EXPECT_EQ(mensaje_de_error(ErrorBd::cliente("")), "Error desconocido de la base de datos");
 }
@@ -84,8 +91,53 @@ TEST_F(ConexionPrueba, ConexionRechazadaPorElServidorTraeSuCodigo) {
   auto r = Conexion::conectar(p);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().sqlstate, "28P01");
-  EXPECT_EQ(mensaje_de_error(r.error()), "password authentication failed for user \"postgres\"");
+  EXPECT_EQ(mensaje_de_error(r.error()), "La base de datos rechazó el usuario o la contraseña.");
   EXPECT_EQ(r.error().mensaje.find("equivocada"), std::string::npos);
+}
+
+// What the server or libpq say in English reaches nobody; the schema's own messages pass.
+TEST_F(ConexionPrueba, NingunTextoEnInglesLlegaAlUsuario) {
+  auto c = conectar();
+  exigir(c.ejecutar_guion(
+      "CREATE TABLE pruebas_error (id int PRIMARY KEY, n numeric(4,2) CHECK (n >= 0), t varchar(3) NOT NULL, "
+      "padre int REFERENCES pruebas_error(id)); INSERT INTO pruebas_error VALUES (1, 1, 'a', NULL);"));
+  const struct {
+    const char* sql;
+    const char* mensaje;
+  } casos[] = {
+      {"INSERT INTO pruebas_error VALUES (1, 1, 'b', NULL)", "Ya existe un registro con esos datos."},
+      {"INSERT INTO pruebas_error VALUES (2, -1, 'b', NULL)", "Un dato no cumple una regla de la base de datos."},
+      {"INSERT INTO pruebas_error VALUES (2, 1, NULL, NULL)", "Falta un dato obligatorio."},
+      {"INSERT INTO pruebas_error VALUES (2, 1, 'b', 9)",
+       "El dato hace referencia a un registro que no existe, o lo usan otros registros."},
+      {"INSERT INTO pruebas_error VALUES (2, 100, 'b', NULL)", "Un número está fuera del rango admitido."},
+      {"INSERT INTO pruebas_error VALUES (2, 1, 'bcde', NULL)", "Un texto es más largo de lo admitido."},
+      {"SELECT 'abc'::uuid", "El dato \"abc\" no tiene un formato válido."},
+      {"SELECT 'sí'::boolean", "El dato \"sí\" no tiene un formato válido."},
+      {"SELECT '2024-02-30'::date", "El dato \"2024-02-30\" no tiene un formato válido."},
+      {"SELECT to_date('x', 'YYYY')", "Un dato no tiene un formato válido."},
+      {"SELECT no_existe()", "La base de datos no pudo completar la operación."},
+      {"DO $$ BEGIN RAISE EXCEPTION 'El período está cerrado'; END $$", "El período está cerrado"},
+      {"DO $$ BEGIN PERFORM 'x'::uuid; END $$", "El dato \"x\" no tiene un formato válido."},
+  };
+  for (const auto& caso : casos) {
+    auto r = c.ejecutar(caso.sql);
+    ASSERT_FALSE(r) << caso.sql;
+    EXPECT_EQ(mensaje_de_error(r.error()), caso.mensaje) << caso.sql << ": " << r.error().mensaje;
+  }
+
+  // A connection the server ends in use.
+  auto otra = conectar();
+  exigir(otra.ejecutar("SELECT pg_terminate_backend($1)", c.pid_servidor()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto r = c.ejecutar("SELECT 1");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(mensaje_de_error(r.error()), "Se perdió la conexión con la base de datos. Vuelve a intentarlo.")
+      << r.error().mensaje;
+  auto despues = c.ejecutar("SELECT 1");
+  ASSERT_FALSE(despues);
+  EXPECT_EQ(mensaje_de_error(despues.error()), "Se perdió la conexión con la base de datos. Vuelve a intentarlo.")
+      << despues.error().mensaje;
 }
 
 TEST(ErrorEnTexto, LeeElCodigoYElMensajeDeUnaConexionRechazada) {
@@ -108,6 +160,7 @@ TEST(ErrorEnTexto, LeeElCodigoYElMensajeDeUnaConexionRechazada) {
     if (!e) continue;
     EXPECT_EQ(e->sqlstate, *caso.sqlstate);
     EXPECT_EQ(e->mensaje, *caso.mensaje);
+    EXPECT_EQ(e->rutina, caso.sqlstate == "ZK001" ? "exec_stmt_raise" : "");
   }
 }
 

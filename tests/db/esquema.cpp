@@ -97,7 +97,7 @@ TEST_F(EsquemaPrueba, UnaSentenciaQueFallaDejaLaBaseComoEstaba) {
   guiones.ordenados.push_back({20, "20_prueba.sql", "ALTER TABLE public.nueva ADD COLUMN y int; SELECT 1 / 0;"});
   auto r = instalar_esquema(c, guiones);
   ASSERT_FALSE(r);
-  EXPECT_EQ(mensaje_de_error(r.error()), "division by zero");
+  EXPECT_EQ(mensaje_de_error(r.error()), "Un cálculo dividió entre cero.");
   EXPECT_TRUE(c.en_reposo());
   EXPECT_EQ(huella(c), antes);
   EXPECT_EQ(exigir(c.ejecutar("SELECT to_regclass('public.nueva') IS NULL")).texto(0, 0), "t");

@@ -88,7 +88,7 @@ TEST_F(Plan, CadaReglaDeLaFichaTieneSuMensaje) {
       {"centro de costo sin rubro de costos", "6012", false, con(ficha_simple("V"), {{"centroCosto", true}}),
        "Completa los rubros aplicables en la pestaña Formatos"},
       {"centro de costo que no es booleano", "6012", false, con(ficha_simple("V"), {{"centroCosto", "sí"}}),
-       "invalid input syntax for type boolean: \"sí\""},
+       "El dato \"sí\" no tiene un formato válido."},
       {"código repetido", "10", false, a, "El código de cuenta ya existe"},
       {"editar una cuenta que no existe", "1099", true, a, "La cuenta ya no existe"},
   };
