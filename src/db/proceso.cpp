@@ -190,42 +190,29 @@ std::expected<pid_t, std::string> lanzar(const Cuenta& cuenta, const std::vector
     return std::unexpected(error_sistema(registro.string()));
   }
   int nulo = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int tubo[2];
-  if (nulo < 0 || pipe2(tubo, O_CLOEXEC) != 0) {
+  if (nulo < 0) {
     close(log);
-    if (nulo >= 0) close(nulo);
-    return std::unexpected(error_sistema("pipe"));
+    return std::unexpected(error_sistema("/dev/null"));
   }
-  pid_t intermedio = fork();
-  if (intermedio == 0) {
-    // Its own session, and a grandchild of ours: it outlives us and init reaps it.
+  const pid_t hijo = fork();
+  if (hijo == 0) {
+    // A session of its own: signals meant for our terminal never reach it.
     setsid();
-    pid_t nieto = fork();
-    if (nieto == 0) {
-      if (!preparar_hijo(cuenta, nulo, log)) avisar_y_salir(2, "no se pudo preparar el proceso\n");
-      execve(l.args[0], l.args.data(), l.env.data());
-      avisar_y_salir(2, "no se pudo ejecutar el programa\n");
-    }
-    ssize_t n = write(tubo[1], &nieto, sizeof nieto);
-    _exit(n == sizeof nieto && nieto > 0 ? 0 : 1);
+    if (!preparar_hijo(cuenta, nulo, log)) avisar_y_salir(2, "no se pudo preparar el proceso\n");
+    execve(l.args[0], l.args.data(), l.env.data());
+    avisar_y_salir(2, "no se pudo ejecutar el programa\n");
   }
-  close(tubo[1]);
   close(log);
   close(nulo);
-  if (intermedio < 0) {
-    close(tubo[0]);
-    return std::unexpected(error_sistema("fork"));
-  }
-  pid_t nieto = -1;
-  ssize_t n;
-  do n = read(tubo[0], &nieto, sizeof nieto);
-  while (n < 0 && errno == EINTR);
-  close(tubo[0]);
+  if (hijo < 0) return std::unexpected(error_sistema("fork"));
+  return hijo;
+}
+
+int esperar_hijo(pid_t pid) {
   int estado = 0;
-  while (waitpid(intermedio, &estado, 0) < 0 && errno == EINTR) {
-  }
-  if (n != sizeof nieto || nieto <= 0) return std::unexpected("no se pudo lanzar " + argv[0]);
-  return nieto;
+  while (waitpid(pid, &estado, 0) < 0)
+    if (errno != EINTR) return -1;
+  return estado;
 }
 
 bool vivo(pid_t pid) {

@@ -41,10 +41,14 @@ struct Salida {
 std::expected<Salida, std::string> ejecutar(const Cuenta& cuenta, const std::vector<std::string>& argv,
                                             std::chrono::seconds limite);
 
-// Starts argv[0] detached (its own session, not our child), its output written to `registro`
-// (truncated). Returns its process id.
+// Starts argv[0] as our child in a session of its own, its output written to `registro`
+// (truncated). Returns its process id; the caller reaps it with esperar_hijo. The child
+// outlives us if we are killed.
 std::expected<pid_t, std::string> lanzar(const Cuenta& cuenta, const std::vector<std::string>& argv,
                                          const std::filesystem::path& registro);
+
+// Waits for our child `pid` to end and reaps it; its wait status, or -1.
+int esperar_hijo(pid_t pid);
 
 // True while `pid` runs (a zombie counts as ended).
 bool vivo(pid_t pid);

@@ -2,6 +2,7 @@
 #include "db/servidor.hpp"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -202,10 +204,14 @@ std::expected<pid_t, std::string> arrancar(const OpcionesServidor& op, const Cue
   if (!pid) return pid;
   const auto fin = std::chrono::steady_clock::now() + limite_orden;
   while (!listo(datos, *pid)) {
-    if (!vivo(*pid)) return std::unexpected("el servidor terminó al arrancar");
+    if (!vivo(*pid)) {
+      esperar_hijo(*pid);
+      return std::unexpected("el servidor terminó al arrancar");
+    }
     if (std::chrono::steady_clock::now() > fin) {
       kill(*pid, SIGINT);
       if (!esperar_fin(*pid, 10s)) kill(*pid, SIGKILL);
+      esperar_hijo(*pid);
       return std::unexpected("el servidor no estuvo listo a tiempo");
     }
     std::this_thread::sleep_for(20ms);
@@ -231,15 +237,66 @@ std::expected<void, ErrorServidor> crear_base_zulk(const OpcionesServidor& op) {
 
 }  // namespace
 
+ServidorEmbebido::ServidorEmbebido(Cuenta cuenta, Motor motor, fs::path datos, std::uint16_t puerto, pid_t pid,
+                                   Arranque arrancar)
+    : cuenta_(std::move(cuenta)),
+      motor_(std::move(motor)),
+      datos_(std::move(datos)),
+      puerto_(puerto),
+      arrancar_(std::move(arrancar)),
+      pid_(pid),
+      vigia_([this] { vigilar(); }) {}
+
 ServidorEmbebido::~ServidorEmbebido() { (void)detener(); }
 
+void ServidorEmbebido::vigilar() {
+  for (;;) {
+    const pid_t pid = pid_;
+    const int estado = esperar_hijo(pid);
+    // Not ours to wait for (reaped elsewhere): watch it by its process id instead.
+    if (estado < 0)
+      while (vivo(pid) && !detenido_) std::this_thread::sleep_for(500ms);
+    std::unique_lock lock(m_);
+    if (detenido_) return;
+    std::cerr << "zulk: PostgreSQL terminó sin que se le pidiera ("
+              << (estado >= 0 && WIFSIGNALED(estado) ? "señal " + std::to_string(WTERMSIG(estado))
+                                                     : "código " + std::to_string(WEXITSTATUS(estado)))
+              << "); se inicia de nuevo sobre los mismos datos.\n";
+    for (int intento = 1;; ++intento) {
+      auto nuevo = arrancar_();
+      if (nuevo) {
+        pid_ = *nuevo;
+        ++reinicios_;
+        std::cerr << "zulk: PostgreSQL volvió a aceptar conexiones.\n";
+        break;
+      }
+      if (intento == 1 || intento % 60 == 0)
+        std::cerr << "zulk: PostgreSQL aún no arranca: " << nuevo.error() << "; se reintenta.\n";
+      // The dead server's processes may hold its shared memory for a moment.
+      if (detenido_cv_.wait_for(lock, 1s, [&] { return detenido_.load(); })) return;
+    }
+  }
+}
+
 std::expected<void, ErrorServidor> ServidorEmbebido::detener() {
-  if (detenido_.exchange(true)) return {};
-  if (!vivo(pid_)) return {};
-  auto r = pg_ctl_stop(motor_, cuenta_, datos_);
-  if (!esperar_fin(pid_, r ? 10s : 1s))
-    return fallo("No se pudo detener PostgreSQL", r ? "el servidor sigue en marcha" : r.error());
-  return {};
+  {
+    std::lock_guard lock(m_);
+    if (detenido_.exchange(true)) return {};
+  }
+  detenido_cv_.notify_all();
+  const pid_t pid = pid_;
+  std::expected<void, ErrorServidor> resultado;
+  if (vivo(pid)) {
+    auto r = pg_ctl_stop(motor_, cuenta_, datos_);
+    if (!esperar_fin(pid, r ? 10s : 1s)) {
+      resultado = fallo("No se pudo detener PostgreSQL", r ? "el servidor sigue en marcha" : r.error());
+      // The watcher waits for the process to end: it ends now, and recovers at the next start.
+      kill(pid, SIGQUIT);
+      if (!esperar_fin(pid, 5s)) kill(pid, SIGKILL);
+    }
+  }
+  if (vigia_.joinable()) vigia_.join();
+  return resultado;
 }
 
 std::expected<void, ErrorServidor> detener_servidor(ServidorEmbebido& servidor) { return servidor.detener(); }
@@ -359,7 +416,9 @@ std::expected<std::shared_ptr<ServidorEmbebido>, ErrorServidor> iniciar_servidor
                  "incluido con Zulk.",
                  pid.error());
   if (!pid) return fallo(no_arranca, pid.error());
-  auto servidor = std::make_shared<ServidorEmbebido>(*cuenta, motor, datos, op.puerto, *pid);
+  auto servidor = std::make_shared<ServidorEmbebido>(
+      *cuenta, motor, datos, op.puerto, *pid,
+      [op, cuenta = *cuenta, motor, datos] { return arrancar(op, cuenta, motor, datos); });
 
   // On failure the handle goes and stops the server again.
   if (auto r = crear_base_zulk(op); !r) return std::unexpected(r.error());

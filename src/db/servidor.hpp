@@ -4,12 +4,16 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "db/motor.hpp"
 #include "db/proceso.hpp"
@@ -39,11 +43,18 @@ struct ErrorServidor {
   std::string causa;
 };
 
-// A running server. Stops it when the last owner lets it go.
+// A running server, our child process. A watcher thread waits for it: when it ends without
+// being stopped (a crash, kill -9), the watcher starts it again on the same data folder, so
+// that PostgreSQL's own crash recovery runs and the pools' new connections find it. Stops it
+// when the last owner lets it go.
 class ServidorEmbebido {
  public:
-  ServidorEmbebido(Cuenta cuenta, Motor motor, std::filesystem::path datos, std::uint16_t puerto, pid_t pid)
-      : cuenta_(std::move(cuenta)), motor_(std::move(motor)), datos_(std::move(datos)), puerto_(puerto), pid_(pid) {}
+  // Starts the engine with the settings of the first start; returns its process id once it
+  // accepts connections.
+  using Arranque = std::function<std::expected<pid_t, std::string>()>;
+
+  ServidorEmbebido(Cuenta cuenta, Motor motor, std::filesystem::path datos, std::uint16_t puerto, pid_t pid,
+                   Arranque arrancar);
   ServidorEmbebido(const ServidorEmbebido&) = delete;
   ServidorEmbebido& operator=(const ServidorEmbebido&) = delete;
   ~ServidorEmbebido();
@@ -55,14 +66,23 @@ class ServidorEmbebido {
   const std::filesystem::path& datos() const { return datos_; }
   std::uint16_t puerto() const { return puerto_; }
   pid_t pid() const { return pid_; }
+  // How many times the watcher has started the server again.
+  int reinicios() const { return reinicios_; }
 
  private:
+  void vigilar();
+
   Cuenta cuenta_;
   Motor motor_;
   std::filesystem::path datos_;
   std::uint16_t puerto_;
-  pid_t pid_;
+  Arranque arrancar_;
+  std::atomic<pid_t> pid_;
+  std::atomic<int> reinicios_{0};
+  std::mutex m_;  // held by a restart and by the stop, so that one waits for the other
+  std::condition_variable detenido_cv_;
   std::atomic<bool> detenido_{false};
+  std::thread vigia_;
 };
 
 // Installs the engine and initialises the data folder when needed, checks the folder,

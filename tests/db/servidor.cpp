@@ -156,6 +156,48 @@ TEST_F(ServidorCopia, UnServidorQueQuedoEnMarchaNoImpideArrancar) {
   EXPECT_EQ(uno(c, "SELECT 1"), "1");
 }
 
+// kill -9 of the postmaster: the watcher starts it again on the same folder, crash recovery
+// keeps every committed row, and new connections work without any call of ours.
+TEST_F(ServidorCopia, SiElServidorMuereSeLevantaSoloSobreLosMismosDatos) {
+  o.sincronizar = true;  // commits durable as in production
+  auto s = exigir(iniciar_servidor_bd(o));
+  {
+    auto c = conectar(*s, clave);
+    exigir(c.ejecutar_guion("CREATE TABLE guardado (x int); INSERT INTO guardado SELECT generate_series(1, 1000);"));
+  }
+  auto en_curso = conectar(*s, clave);
+  exigir(en_curso.comenzar());
+  exigir(en_curso.ejecutar("INSERT INTO guardado VALUES (-1)"));
+  const pid_t caido = s->pid();
+  ASSERT_EQ(kill(caido, SIGKILL), 0);
+
+  const auto fin = std::chrono::steady_clock::now() + 60s;
+  std::expected<Conexion, ErrorBd> c = std::unexpected(ErrorBd{});
+  for (;;) {
+    Parametros p;
+    p.puerto = s->puerto();
+    p.base = "zulk";
+    p.usuario = "postgres";
+    p.clave = clave;
+    c = Conexion::conectar(p);
+    if (c || std::chrono::steady_clock::now() > fin) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(c) << mensaje_de_error(c.error()) << "\n" << pruebas::leer_archivo(o.datos / "start.log");
+  EXPECT_EQ(uno(*c, "SELECT count(*) FROM guardado"), "1000") << "the uncommitted row is gone, the rest stays";
+  EXPECT_NE(s->pid(), caido);
+  EXPECT_EQ(s->reinicios(), 1);
+  // The transaction open at the crash fails in Spanish.
+  auto r = en_curso.ejecutar("SELECT 1");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(mensaje_de_error(r.error()), "Se perdió la conexión con la base de datos. Vuelve a intentarlo.");
+
+  const pid_t nuevo = s->pid();
+  exigir(s->detener());
+  EXPECT_FALSE(vivo(nuevo));
+  EXPECT_EQ(s->reinicios(), 1) << "a stop asked for is not a crash";
+}
+
 TEST_F(ServidorCopia, UnArchivoDeBloqueoViejoNoImpideArrancar) {
   // A process that is gone, and one that lives but is not a server of this folder.
   pid_t muerto = fork();
