@@ -68,6 +68,7 @@ std::string del_servidor(const ErrorBd& e) {
   if (c == "22003") return "Un número está fuera del rango admitido.";
   if (c == "22001") return "Un texto es más largo de lo admitido.";
   if (c == "22012") return "Un cálculo dividió entre cero.";
+  if (c == "22P05") return "Un texto tiene un carácter que la base de datos no admite.";
   if (c == "P0002") return "El registro ya no existe. Actualiza la vista.";
   if (c == "42710") return "Ya existe en la base de datos una cuenta con ese nombre de usuario.";
   if (c == "40001" || c == "40P01") return "Otro usuario cambiaba los mismos datos a la vez. Vuelve a intentarlo.";

@@ -37,7 +37,7 @@ using Reloj = std::chrono::steady_clock;
 using plataforma::Descriptor;
 
 struct OpcionesPrograma {
-  std::optional<rlim_t> descriptores;  // RLIMIT_NOFILE of the program
+  std::optional<rlim_t> descriptores{};  // RLIMIT_NOFILE of the program
   std::filesystem::path home{};        // empty: a new temporary folder, removed at the end
   std::vector<std::pair<std::string, std::string>> entorno{};
 };
