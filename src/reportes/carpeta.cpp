@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comandos/lector.hpp"
 #include "comandos/sesion.hpp"
 #include "comun/temporal.hpp"
 #include "db/conexion.hpp"
@@ -64,10 +65,10 @@ std::expected<std::optional<std::string>, std::string> leer_preferencia_exportac
     if (n == 0) break;
     texto.append(buffer, static_cast<std::size_t>(n));
   }
-  const auto valor = nlohmann::json::parse(texto, nullptr, false);
-  if (valor.is_string()) return valor.get<std::string>();
-  if (valor.is_null() && !valor.is_discarded()) return std::nullopt;
-  return std::unexpected(std::string("Revisa la carpeta en Configuración."));
+  // A folder or null; the program's reader keeps to its depth limit whatever the file holds.
+  auto valor = comandos::leer_texto<std::optional<std::string>>(texto);
+  if (!valor) return std::unexpected(std::string("Revisa la carpeta en Configuración."));
+  return *valor;
 }
 
 std::expected<std::optional<std::string>, std::string> operar_carpeta_exportacion(const std::string& accion,
