@@ -8,6 +8,7 @@
 #include <libsoup/soup.h>
 
 #include <cctype>
+#include <iostream>
 #include <functional>
 #include <vector>
 
@@ -155,8 +156,19 @@ void Esquema::registrar(WebKitWebContext* contexto) {
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(contexto), "zulk");
 }
 
+// Nothing thrown may cross back into WebKit's C code: a failure drops this request alone.
 void Esquema::atender(WebKitURISchemeRequest* pedido, gpointer datos) {
-  auto* self = static_cast<Esquema*>(datos);
+  try {
+    static_cast<Esquema*>(datos)->atender_pedido(pedido);
+  } catch (const std::exception& e) {
+    std::cerr << "zulk: una solicitud de la página falló por un error interno: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "zulk: una solicitud de la página falló por un error interno\n";
+  }
+}
+
+void Esquema::atender_pedido(WebKitURISchemeRequest* pedido) {
+  auto* self = this;
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(pedido), G_URI_FLAGS_ENCODED, nullptr);
   if (!uri) return terminar_texto(pedido, 400, "Dirección no válida");
   const std::string anfitrion(texto(g_uri_get_host(uri)));

@@ -44,6 +44,7 @@ class Esquema {
 
  private:
   static void atender(WebKitURISchemeRequest* pedido, gpointer datos);
+  void atender_pedido(WebKitURISchemeRequest* pedido);
   void servir_archivo(WebKitURISchemeRequest* pedido, std::string_view ruta);
   void llamar(WebKitURISchemeRequest* pedido, std::string_view nombre, bool es_plataforma, bool admitida);
 

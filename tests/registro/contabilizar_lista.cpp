@@ -25,13 +25,14 @@ class ContabilizarLista : public PruebaRegistro {
     bool ok;
     std::string valor;    // the numbers as a JSON array, or the message
     std::string detalle;  // of a refusal
+    std::string para_el_usuario{};  // the refusal as a command answers it
   };
   Resultado lista(const Json& solicitudes, int mes = 3) {
     auto c = superusuario();
     exigir(c.ejecutar_guion("SET SESSION AUTHORIZATION " + rol));
     auto r = c.ejecutar("SELECT to_jsonb(public.contabilizar_lista($1, 2024, $2, $3::jsonb))::text", std::string(ruc),
                         mes, solicitudes.dump());
-    if (!r) return {false, r.error().mensaje, r.error().detalle};
+    if (!r) return {false, r.error().mensaje, r.error().detalle, db::mensaje_de_error(r.error())};
     return {true, std::string(r->texto(0, 0)), ""};
   }
 
@@ -167,7 +168,7 @@ TEST_F(ContabilizarLista, LaPrimeraSolicitudRechazadaDetieneTodo) {
     EXPECT_EQ(cuantos(), antes) << c.nombre;
     // Posted alone, the request at that position gives the same message.
     if (c.posicion == 1) {
-      EXPECT_EQ(rechazo(c.solicitudes[0]), c.mensaje) << c.nombre;
+      EXPECT_EQ(rechazo(c.solicitudes[0]), r.para_el_usuario) << c.nombre;
     }
   }
 }
