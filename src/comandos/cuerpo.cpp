@@ -9,6 +9,7 @@
 #include <new>
 
 #include "comandos/lector.hpp"
+#include "comun/hex.hpp"
 #include "comun/utf8.hpp"
 
 namespace zulk::comandos {
@@ -44,13 +45,6 @@ bool numero_valido(std::string_view s) {
     if (!cifras()) return false;
   }
   return i == s.size();
-}
-
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -239,7 +233,7 @@ std::size_t LectorArgumentos::en_texto(std::string_view t, std::size_t i) {
     }
     return i + 1;
   }
-  const int d = valor_hex(c);
+  const int d = comun::valor_hex(c);
   if (d < 0) {
     sintaxis();
     return i;
@@ -263,7 +257,7 @@ std::size_t LectorArgumentos::en_texto(std::string_view t, std::size_t i) {
     return i;
   }
   std::string unidad;
-  lectura::anadir_utf8(unidad, codigo_);
+  comun::poner_utf8(unidad, codigo_);
   anadir(unidad);
   return i + 1;
 }

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "comun/utf8.hpp"
+
 namespace zulk::comandos {
 
 namespace lectura {
@@ -267,24 +269,6 @@ bool desborda(std::string_view lexema) {
 
 }  // namespace
 
-void anadir_utf8(std::string& s, unsigned cp) {
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else {
-    s.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  }
-}
-
 std::optional<Json> valor_de_numero(std::string_view lexema) {
   const bool negativo = lexema.starts_with('-');
   if (lexema.find_first_of(".eE") == std::string_view::npos) {
@@ -539,7 +523,7 @@ class Analizador {
               return std::unexpected(aqui("lone leading surrogate in hex escape"));
             *cp = 0x10000 + ((*cp - 0xd800) << 10) + (*bajo - 0xdc00);
           }
-          anadir_utf8(s, *cp);
+          comun::poner_utf8(s, *cp);
           break;
         }
         default: return std::unexpected(aqui("invalid escape"));

@@ -274,9 +274,6 @@ inline constexpr int profundidad_maxima = 128;
 // integers while they fit 64 bits, "-0" and the rest are doubles; none when too large.
 std::optional<Json> valor_de_numero(std::string_view lexema);
 
-// Appends the code point `cp` (at most U+10FFFF, no surrogate) in UTF-8.
-void anadir_utf8(std::string& s, unsigned cp);
-
 struct Analisis {
   Nodo raiz;
   std::optional<std::size_t> sobrante;  // where non-blank text follows the value

@@ -33,6 +33,7 @@
 
 #include "comandos/cuerpo.hpp"
 #include "comandos/limites.hpp"
+#include "comun/hex.hpp"
 #include "plataforma/carpetas.hpp"
 #include "plataforma/descriptor.hpp"
 #include "plataforma/pagina.hpp"
@@ -54,32 +55,6 @@ constexpr auto plazo_por_paso = 30s;          // each read of a body, each write
 constexpr auto plazo_descarte = 2s;           // what a refused client still sends
 constexpr std::size_t conexiones_maximas = 64;
 constexpr std::size_t trozo_de_cuerpo = 64 * 1024;
-
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes %XX once; a malformed escape keeps the text as sent (it then names no command).
-std::string decodificar_ruta(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int a = valor_hex(s[i + 1]);
-      const int b = valor_hex(s[i + 2]);
-      if (a >= 0 && b >= 0) {
-        r.push_back(static_cast<char>(a * 16 + b));
-        i += 2;
-        continue;
-      }
-    }
-    r.push_back(s[i]);
-  }
-  return r;
-}
 
 std::string token_nuevo() {
   unsigned char bytes[32];
@@ -329,7 +304,7 @@ struct PuenteHttp::Impl {
     std::string_view ruta = vista(pedido.target());
     ruta = ruta.substr(0, ruta.find_first_of("?#"));
     const auto archivo = (pedido.method() == http::verb::get || pedido.method() == http::verb::head)
-                             ? archivo_pagina(decodificar_ruta(ruta))
+                             ? archivo_pagina(comun::decodificar_porcentajes(ruta))
                              : std::nullopt;
     http::response<http::string_body> res{archivo ? http::status::ok : http::status::not_found,
                                           pedido.version()};
@@ -386,7 +361,7 @@ struct PuenteHttp::Impl {
       return servir_pagina(enchufe, cabecera, parser.is_done());
     }
 
-    const std::string comando = decodificar_ruta(destino.substr(es_comando ? 9 : 12));
+    const std::string comando = comun::decodificar_porcentajes(destino.substr(es_comando ? 9 : 12));
     const auto origen_it = cabecera.find(http::field::origin);
     const bool origen_ok = origen_it == cabecera.end() || (cabecera.count(http::field::origin) == 1 &&
                                                            origen_valido(vista(origen_it->value())));

@@ -5,18 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "comun/hex.hpp"
+
 namespace zulk::plataforma {
-
-namespace {
-
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::expected<Uuid, std::string> Uuid::leer(std::string_view texto) {
   std::string_view t = texto;
@@ -36,7 +27,7 @@ std::expected<Uuid, std::string> Uuid::leer(std::string_view texto) {
         return std::unexpected(fmt::format("invalid group separator at position {}: expected `-`", i + 1));
       continue;
     }
-    const int v = valor_hex(c);
+    const int v = comun::valor_hex(c);
     if (v < 0)
       return std::unexpected(fmt::format("invalid character at position {}: expected an ASCII hex digit", i + 1));
     u.bytes[digito / 2] = static_cast<unsigned char>(digito % 2 ? (u.bytes[digito / 2] | v) : v << 4);

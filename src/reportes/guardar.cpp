@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "auth/texto.hpp"
+#include "comun/hex.hpp"
 #include "comun/temporal.hpp"
 #include "comun/utf8.hpp"
 #include "reportes/carpeta.hpp"
@@ -54,13 +55,6 @@ std::string minusculas(std::string_view t) {
   for (auto& c : r)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return r;
-}
-
-int cifra_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The code points of strict UTF-8 text; none for anything else.
@@ -122,7 +116,7 @@ std::expected<std::string, std::string> nombre_de_cabecera(const std::string* ca
   if (!cabecera || cabecera->size() % 2 != 0) return falta();
   std::string nombre;
   for (std::size_t i = 0; i < cabecera->size(); i += 2) {
-    const int alto = cifra_hex((*cabecera)[i]), bajo = cifra_hex((*cabecera)[i + 1]);
+    const int alto = comun::valor_hex((*cabecera)[i]), bajo = comun::valor_hex((*cabecera)[i + 1]);
     if (alto < 0 || bajo < 0) return falta();
     nombre.push_back(static_cast<char>(alto * 16 + bajo));
   }

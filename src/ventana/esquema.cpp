@@ -4,6 +4,7 @@
 
 #include "comandos/cuerpo.hpp"
 #include "comandos/limites.hpp"
+#include "comun/hex.hpp"
 
 #include <libsoup/soup.h>
 
@@ -19,13 +20,6 @@ namespace {
 using comandos::Json;
 
 std::string_view texto(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A name that is not UTF-8 still gets its answer: the text is written with replacements.
 std::string como_json(const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -121,23 +115,6 @@ std::string etiqueta_de(WebKitWebView* vista) {
   return std::string(texto(static_cast<const char*>(g_object_get_data(G_OBJECT(vista), "zulk-etiqueta"))));
 }
 
-std::string decodificar_una_vez(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int a = valor_hex(s[i + 1]), b = valor_hex(s[i + 2]);
-      if (a >= 0 && b >= 0) {
-        r.push_back(static_cast<char>(a * 16 + b));
-        i += 2;
-        continue;
-      }
-    }
-    r.push_back(s[i]);
-  }
-  return r;
-}
-
 bool llamada_admitida(std::string_view etiqueta, std::string_view anfitrion, const char* origen) {
   return etiqueta == vista_principal && anfitrion == "app" && (!origen || texto(origen) == "zulk://app");
 }
@@ -182,11 +159,11 @@ void Esquema::atender_pedido(WebKitURISchemeRequest* pedido) {
     if (anfitrion != "app") return terminar_texto(pedido, 404, "No encontrado");
     if (!metodo.empty() && metodo != "GET" && metodo != "HEAD")
       return terminar_texto(pedido, 405, "Método no admitido");
-    return self->servir_archivo(pedido, decodificar_una_vez(ruta));
+    return self->servir_archivo(pedido, comun::decodificar_porcentajes(ruta));
   }
   if (metodo != "POST") return terminar_texto(pedido, 405, "Método no admitido");
   const auto nombre =
-      decodificar_una_vez(std::string_view(ruta).substr(es_comando ? invocar.size() : plataforma.size()));
+      comun::decodificar_porcentajes(std::string_view(ruta).substr(es_comando ? invocar.size() : plataforma.size()));
   // Decided before the body is touched: reading a Blob body from a foreign caller is how
   // WebKit crashes, and nothing of a refused call should be read at all.
   SoupMessageHeaders* cabeceras = webkit_uri_scheme_request_get_http_headers(pedido);

@@ -22,9 +22,6 @@ inline constexpr std::string_view vista_principal = "main";
 void etiquetar(WebKitWebView* vista, std::string_view etiqueta);
 std::string etiqueta_de(WebKitWebView* vista);
 
-// %XX decoded once; a malformed escape stays as sent.
-std::string decodificar_una_vez(std::string_view texto);
-
 // Only the view "main", on the host "app", with no foreign Origin, may call anything.
 bool llamada_admitida(std::string_view etiqueta, std::string_view anfitrion, const char* origen);
 

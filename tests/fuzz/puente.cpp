@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "../comun/llamadas.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/despacho.hpp"
 #include "comun/utf8.hpp"
@@ -39,20 +40,6 @@ using comandos::TextoJson;
 
 // Seeds in the corpus carry this token and Host 127.0.0.1:1.
 constexpr std::string_view token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
-class AppDePrueba final : public plataforma::Aplicacion {
- public:
-  std::expected<std::filesystem::path, std::string> carpeta_datos() const override { return "/nonexistent"; }
-  std::expected<std::filesystem::path, std::string> carpeta_local() const override { return "/nonexistent"; }
-  std::expected<void, std::string> icono_ventana(const std::string&, std::span<const unsigned char>) override {
-    return {};
-  }
-  std::expected<bool, std::string> icono_bandeja(const std::string&, std::span<const unsigned char>) override {
-    return false;
-  }
-  void salir(int) override {}
-  bool escritorio() const override { return false; }
-};
 
 comandos::Tabla tabla() {
   comandos::Tabla t;
@@ -83,7 +70,7 @@ comandos::Tabla tabla() {
 }
 
 struct Entorno {
-  AppDePrueba app;
+  pruebas::AppFalsa app;
   std::shared_ptr<comandos::Despachador> despachador =
       std::make_shared<comandos::Despachador>(tabla(), app, std::make_shared<app::AppState>());
   plataforma::PuenteHttp puente{std::string(token), 1, despachador};

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "comun/hex.hpp"
 #include "entorno.hpp"
 #include "ventana/esquema.hpp"
 
@@ -203,7 +204,7 @@ TEST(Decodificacion, UnaSolaVezYLosEscapesRotosQuedanComoVinieron) {
       {"eco", "eco"}, {"e%63o", "eco"}, {"e%2563o", "e%63o"}, {"%C3%B1", "ñ"},
       {"a%2", "a%2"}, {"a%zz", "a%zz"}, {"%", "%"},           {"%%41", "%A"},
   };
-  for (const auto& [entrada, salida] : casos) EXPECT_EQ(ventana::decodificar_una_vez(entrada), salida) << entrada;
+  for (const auto& [entrada, salida] : casos) EXPECT_EQ(comun::decodificar_porcentajes(entrada), salida) << entrada;
 }
 
 using Plataforma = ConVentana;

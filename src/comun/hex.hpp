@@ -1,0 +1,35 @@
+// Hexadecimal digits, and the %XX escapes of the paths the page calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zulk::comun {
+
+// The value of one hexadecimal digit of either case; -1 for any other character.
+constexpr int valor_hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Each %XX decoded once; an escape that is not two hexadecimal digits stays as sent.
+inline std::string decodificar_porcentajes(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      const int a = valor_hex(s[i + 1]), b = valor_hex(s[i + 2]);
+      if (a >= 0 && b >= 0) {
+        r.push_back(static_cast<char>(a * 16 + b));
+        i += 2;
+        continue;
+      }
+    }
+    r.push_back(s[i]);
+  }
+  return r;
+}
+
+}  // namespace zulk::comun
