@@ -1,7 +1,7 @@
 // libFuzzer target for the JSON text reader of records (files, queue replies, web replies):
 // arbitrary bytes read as each record kind; the text and value readers must agree.
 // scripts/fuzz replay | scripts/fuzz run lector 600
-// fuentes: src/comandos/lector.cpp src/comandos/registros.cpp src/comandos/avance.cpp src/plataforma/uuid.cpp
+// fuentes: src/comandos/lector.cpp src/comandos/registros.cpp src/comandos/avance.cpp src/plataforma/uuid.cpp src/comun/utf8.cpp
 // bibliotecas: -lfmt -lsodium
 #include <cstdint>
 #include <string_view>
