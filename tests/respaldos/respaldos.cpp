@@ -309,9 +309,12 @@ class Saboteador : public comandos::Respuesta {
   explicit Saboteador(fs::path carpeta) : carpeta_(std::move(carpeta)) {}
   void avance(std::string_view) override {
     for (const auto& e : fs::directory_iterator(carpeta_)) {
+      // Flipped, not overwritten: a fixed byte is already there once in 256 files.
       std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(-40, std::ios::end);
+      const char antes = static_cast<char>(f.get());
       f.seekp(-40, std::ios::end);
-      f.put('\x5a');
+      f.put(static_cast<char>(antes ^ 0x5a));
     }
   }
   void terminar(bool, std::string_view) override {}
