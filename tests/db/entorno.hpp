@@ -117,7 +117,8 @@ inline std::string semilla(fs::path& datos) {
   plataforma::Descriptor cerrojo(open((cache_pruebas() / ".cerrojo").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   flock(cerrojo.get(), LOCK_EX);
   const fs::path archivo_clave = carpeta / "clave";
-  if (!fs::exists(datos / "PG_VERSION") || !fs::exists(archivo_clave)) {
+  // A seed from before TLS lacks the certificate that a start would add to every copy.
+  if (!fs::exists(datos / "PG_VERSION") || !fs::exists(archivo_clave) || !fs::exists(datos / "server.crt")) {
     fs::remove_all(carpeta);
     fs::create_directories(carpeta);
     const std::string clave = aleatorio();
