@@ -14,7 +14,7 @@ import {
 import { LINEA_EN_CERO, buscarCotizacion, claveConsulta, convertirLineas, estadoCambio, lineaEnCero, resumenCambio, type Modalidad } from "./conversion";
 import { calcularDestinos, mismosDestinos, planPorCodigo, totalDestinos } from "./destinos";
 import {
-  ANEXOS, CAMPOS_FICHA, alternarDocumento, aplicarPlantilla, cambiarAnexo, cambiarCuenta, cambiarFecha, construirSolicitud, desdePublicado, etiquetaComprobante,
+  ANEXOS, CAMPOS_FICHA, alternarDocumento, aplicarPlantilla, cambiarAnexo, cambiarCuenta, cambiarFecha, borradorDeDocumento, construirSolicitud, desdeDocumento, desdePublicado, etiquetaComprobante,
   etiquetaSubdiario, nombresConocidos, nuevaLinea, nuevoAsiento, primerDia, publicacionBloqueada, registroDe, revisarAntesDePublicar,
   siguienteNumero, tieneContenido, tokenAmarre, totales, ultimoDia, type Registro,
 } from "./editor";
@@ -22,6 +22,7 @@ import { SelectorCuenta, SelectorSubdiario } from "./EditorSelector";
 import { CajaAmarre, TablaDestinos } from "./EditorDestinos";
 import { DialogoUsarPlantilla } from "./PlantillasUsar";
 import type { RegistrosPeriodo } from "./registros";
+import type { DocumentoTributario } from "../documentos/api";
 
 const TEXTO_DUPLICADO = "En Asientos de destino, usa Conciliación histórica para orígenes cerrados o Conciliación mensual para períodos abiertos. Solo un jefe o administrador puede justificar una operación diferente.";
 const FALLO_GUARDAR_BORRADOR = "No se pudo guardar el borrador en este equipo. Mantén abierto el asiento y vuelve a intentar.";
@@ -36,12 +37,15 @@ interface Consulta {
 export function EditorComprobante({
   registros,
   edicion = null,
+  documento = null,
   alTerminarEdicion,
   alAbrirCobertura,
 }: {
   registros: RegistrosPeriodo;
   /** The posted voucher to edit. */
   edicion?: ComprobanteDiario | null;
+  /** The tax document the voucher posts, handed over by the documents screen. */
+  documento?: DocumentoTributario | null;
   /** An edit ends: the status text after a save, or null when cancelled. */
   alTerminarEdicion?: (mensaje: string | null) => void;
   alAbrirCobertura?: () => void;
@@ -66,7 +70,11 @@ export function EditorComprobante({
         estado: leidos.borradores.length > 0 ? "Se recuperaron los cambios pendientes de este comprobante." : null,
       };
     }
-    return { borrador: nuevoAsiento(periodo, subdiarios, crypto.randomUUID()), borradores: leidos.borradores, error: leidos.error, estado: null };
+    // A draft already begun for the document wins over a fresh voucher.
+    const borrador = documento
+      ? borradorDeDocumento(leidos.borradores, documento, () => desdeDocumento(documento, periodo, subdiarios, moneda, crypto.randomUUID()))
+      : nuevoAsiento(periodo, subdiarios, crypto.randomUUID());
+    return { borrador, borradores: leidos.borradores, error: leidos.error, estado: null };
   });
   const [b, setB] = useState<Borrador>(inicio.borrador);
   const [borradores, setBorradores] = useState<Borrador[]>(inicio.borradores);

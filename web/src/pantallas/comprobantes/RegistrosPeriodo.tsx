@@ -10,6 +10,8 @@ import { EditorComprobante } from "./EditorComprobante";
 import { FILTROS_VACIOS, ListaComprobantes, type FiltrosLista } from "./ListaComprobantes";
 import { PantallaPlantillas } from "./PantallaPlantillas";
 import { PantallaTerceros } from "./PantallaTerceros";
+import { SeccionDocumentos } from "../documentos/SeccionDocumentos";
+import type { DocumentoTributario } from "../documentos/api";
 import { InicioPeriodo, type SeccionInicio } from "./InicioPeriodo";
 import { SECCIONES_REGISTROS, bloqueoDeSeccion, cargarRegistros, type Cargados, type RegistrosPeriodo as Registros, type SeccionRegistros } from "./registros";
 
@@ -38,16 +40,19 @@ export function RegistrosPeriodo({
   const [error, setError] = useState<string | null>(null);
   const [recargas, setRecargas] = useState(0);
   const [edicion, setEdicion] = useState<ComprobanteDiario | null>(null);
+  const [documento, setDocumento] = useState<DocumentoTributario | null>(null);
   const [estado, setEstado] = useState<string | null>(null);
   const [filtros, setFiltros] = useState<FiltrosLista>(FILTROS_VACIOS);
   const [pagina, setPagina] = useState(1);
   const propia = esSeccionRegistros(seccion);
   const [seccionVista, setSeccionVista] = useState(seccion);
 
-  // The voucher being edited belongs to the section it was opened in.
+  // The voucher being edited belongs to the section it was opened in; a handed-over tax document
+  // to the voucher editor.
   if (seccionVista !== seccion) {
     setSeccionVista(seccion);
     setEdicion(null);
+    if (seccion !== "asientos") setDocumento(null);
   }
 
   useEffect(() => {
@@ -104,7 +109,7 @@ export function RegistrosPeriodo({
     return (
       <>
         {aviso}
-        <EditorComprobante registros={registros} alAbrirCobertura={() => alElegir("destinos")} />
+        <EditorComprobante key={documento?.id ?? "nuevo"} registros={registros} documento={documento} alAbrirCobertura={() => alElegir("destinos")} />
       </>
     );
   }
@@ -121,6 +126,20 @@ export function RegistrosPeriodo({
             setEdicion(null);
             setEstado(mensaje);
             recargar();
+          }}
+        />
+      </>
+    );
+  }
+  if (seccion === "documentos") {
+    return (
+      <>
+        {aviso}
+        <SeccionDocumentos
+          registros={registros}
+          alPreparar={(d) => {
+            setDocumento(d);
+            alElegir("asientos");
           }}
         />
       </>

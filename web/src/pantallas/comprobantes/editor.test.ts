@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
+import { documento, SUBDIARIOS } from "../documentos/prueba";
 import type { ComprobanteDiario, SubdiarioDiario, Tercero } from "./api";
 import type { Borrador, LineaBorrador } from "./borradores";
 import { estadoCambio } from "./conversion";
 import {
-  alternarDocumento, aplicarPlantilla, cambiarAnexo, cambiarCuenta, cambiarFecha, construirSolicitud, desdePublicado, nuevoAsiento, registroDe,
+  alternarDocumento, aplicarPlantilla, borradorDeDocumento, cambiarAnexo, cambiarCuenta, cambiarFecha, construirSolicitud, desdeDocumento, desdePublicado, nuevoAsiento, registroDe,
   revisarAntesDePublicar, siguienteNumero, totales, type Revision,
 } from "./editor";
 
@@ -252,5 +253,60 @@ describe("aplicarPlantilla", () => {
   ])("$caso", ({ b, editando = false, glosa, subdiario }) => {
     const r = aplicarPlantilla(base(b as Partial<Borrador>), plantilla, editando);
     expect([r.glosa, r.subdiario, r.codigoPlantilla, r.lineas.length]).toEqual([glosa, subdiario, "MERC", 2]);
+  });
+});
+
+describe("a voucher for a tax document", () => {
+  const marzo = { year: "2024", month: 3 };
+  const id = "3f1c2b9e-8a4d-4c1e-9b7a-1d2e3f4a5b6c";
+  it.each([
+    {
+      caso: "a SIRE purchase issued in dollars",
+      doc: { origen: "SIRE" as const, moneda: "USD", tipoCambio: "3.712", base: "371.20", igv: "66.82", total: "438.02" },
+      espera: {
+        fecha: "2024-03-10", subdiario: "Compras", compra: true, monedaOperacion: "PEN", fechaCambio: "2024-03-10", cambioSire: { moneda: "USD", tasa: "3.712" },
+        glosa: "Compra · Proveedor SAC · F001-12", fuenteGlosa: "Tipo de operación",
+        resumenCompra: "Importes del RCE en PEN · Moneda del documento USD · Base 371.20 · IGV 66.82 · Total 438.02 · TC 3.712",
+      },
+    },
+    {
+      caso: "a SIRE import: the payment date",
+      doc: { origen: "SIRE" as const, tipoDocumento: "50", serieDocumento: "118", anioDam: "2024", rucTercero: "", vencimiento: "2024-03-20" },
+      espera: { fechaCambio: "2024-03-20", glosa: "Importación · Proveedor SAC · 118-12", documentoComun: { tipoDocumento: "50", serieDocumento: "118", referencia: "12", fechaDocumento: "2024-03-10", rucTercero: "", razonSocial: "Proveedor SAC", anioDam: "2024" } },
+    },
+    {
+      caso: "a SIRE sales note: the original's date",
+      doc: { origen: "SIRE" as const, libro: "RVIE", tipoDocumento: "07", total: "-118.00", referenciaNota: ["28/02/2024", "01", "F001", "9"] },
+      espera: { venta: true, subdiario: "Ventas", fechaCambio: "2024-02-28", glosa: "Nota de crédito de venta · Proveedor SAC · F001-12" },
+    },
+    {
+      caso: "a hand-typed dollar purchase of February",
+      doc: { moneda: "USD", fechaDocumento: "2024-02-27" },
+      espera: { fecha: "2024-03-01", monedaOperacion: "USD", glosa: "Proveedor SAC · F001-12", resumenCompra: "Manual · Moneda del documento USD · Base 100.00 · IGV 18.00 · Total 118.00" },
+    },
+    {
+      caso: "a sale to a customer with a DNI",
+      doc: { origen: "Excel" as const, libro: "RVIE", rucTercero: "", identidad: "12345678", tipoIdentidad: "1" },
+      espera: { resumenCompra: "Excel · Cliente 12345678 · Moneda del documento PEN · Base 100.00 · IGV 18.00 · Total 118.00" },
+    },
+  ])("$caso", ({ doc, espera }) => {
+    const b = desdeDocumento(documento(doc), marzo, SUBDIARIOS, "PEN", id);
+    expect(b).toMatchObject({ id, documentoId: "d0000000-0000-4000-8000-000000000001", ...espera });
+    expect(b.lineas).toHaveLength(2);
+    if (!("fechaCambio" in espera)) expect(b.fechaCambio).toBeUndefined();
+    if (!("cambioSire" in espera)) expect(b.cambioSire).toBeUndefined();
+  });
+
+  it("takes journal code 11 when there is no Compras journal, and none when neither is active", () => {
+    const sin = SUBDIARIOS.map((s) => (s.clave === "Compras" ? { ...s, clave: "otra" } : s));
+    expect(desdeDocumento(documento(), marzo, sin, "PEN", id).subdiario).toBe("otra");
+    expect(desdeDocumento(documento(), marzo, sin.map((s) => ({ ...s, activo: false })), "PEN", id).subdiario).toBe("");
+  });
+
+  it("opens the draft already begun for the document", () => {
+    const d = documento();
+    const guardado = { ...desdeDocumento(d, marzo, SUBDIARIOS, "PEN", "otro"), glosa: "Mi glosa" };
+    expect(borradorDeDocumento([base(), guardado], d, () => base()).glosa).toBe("Mi glosa");
+    expect(borradorDeDocumento([base()], d, () => base({ glosa: "Nuevo" })).glosa).toBe("Nuevo");
   });
 });

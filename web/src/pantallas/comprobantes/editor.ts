@@ -1,6 +1,8 @@
 // The voucher editor's own rules: new vouchers, posted vouchers turned into drafts, line edits,
 // totals, the register of a voucher, the checks before posting and the posting request.
-import { leerImporteLibre, type Periodo } from "../../lib/dinero";
+import { esTasaValida, leerImporteLibre, type Periodo } from "../../lib/dinero";
+import type { DocumentoTributario } from "../documentos/api";
+import { fechaCambioDocumento, glosaSugerida } from "../documentos/glosa";
 import type { Amarre, ComprobanteDiario, Configuracion, CuentaPlan, DocumentoComun, FilaDestino, SubdiarioDiario, Tercero } from "./api";
 import type { Borrador, LineaBorrador } from "./borradores";
 import type { EstadoCambio } from "./conversion";
@@ -46,6 +48,65 @@ export function nuevoAsiento(periodo: Pick<Periodo, "year" | "month">, subdiario
   const fecha = primerDia(periodo);
   const general = subdiarios.find((s) => s.activo && s.clave === "General");
   return { id, fecha, subdiario: general?.clave ?? "", glosa: "", documentoComun: documentoVacio(fecha), lineas: [nuevaLinea(), nuevaLinea()] };
+}
+
+/** A voucher for a tax document of the documents screen: its document, register, journal, rate and gloss. */
+export function desdeDocumento(
+  d: DocumentoTributario,
+  periodo: Pick<Periodo, "year" | "month">,
+  subdiarios: readonly SubdiarioDiario[],
+  contable: "PEN" | "USD" | null,
+  id: string,
+): Borrador {
+  const venta = d.libro === "RVIE";
+  const libro = venta ? "RVIE" : "RCE";
+  const sire = d.origen === "SIRE";
+  const enPeriodo = d.fechaDocumento >= primerDia(periodo) && d.fechaDocumento <= ultimoDia(periodo);
+  const activo = (f: (s: SubdiarioDiario) => boolean) => subdiarios.find((s) => s.activo && f(s));
+  const diario = activo((s) => s.clave === (venta ? "Ventas" : "Compras")) ?? activo((s) => s.codigo === (venta ? "05" : "11"));
+  const documentoComun: DocumentoComun = {
+    tipoDocumento: d.tipoDocumento,
+    serieDocumento: d.serieDocumento,
+    referencia: d.referencia,
+    fechaDocumento: d.fechaDocumento,
+    rucTercero: d.rucTercero ?? "",
+    razonSocial: d.razonSocial,
+  };
+  if (d.anioDam) documentoComun.anioDam = d.anioDam;
+  const { glosa, fuente } = glosaSugerida(d, libro);
+  const b: Borrador = {
+    id,
+    fecha: enPeriodo ? d.fechaDocumento : primerDia(periodo),
+    subdiario: diario?.clave ?? "",
+    glosa,
+    lineas: [nuevaLinea(), nuevaLinea()],
+    documentoComun,
+    documentoId: d.id,
+  };
+  if (venta) b.venta = true;
+  else b.compra = true;
+  if (fuente) b.fuenteGlosa = fuente;
+  const operacion = sire ? contable : d.moneda;
+  if (operacion === "PEN" || operacion === "USD") b.monedaOperacion = operacion;
+  if (sire) b.fechaCambio = fechaCambioDocumento(d);
+  const otra = d.moneda !== contable;
+  if (sire && otra && esTasaValida(d.tipoCambio ?? "")) b.cambioSire = { moneda: d.moneda, tasa: d.tipoCambio as string };
+  const resumen = [
+    sire ? `Importes del ${libro} en ${contable ?? ""}`.trim() : d.origen,
+    venta && d.identidad && !d.rucTercero ? `Cliente ${d.identidad}` : "",
+    `Moneda del documento ${d.moneda}`,
+    d.base ? `Base ${d.base}` : "",
+    d.igv ? `IGV ${d.igv}` : "",
+    d.total ? `Total ${d.total}` : "",
+    otra && d.tipoCambio ? `TC ${d.tipoCambio}` : "",
+  ];
+  b.resumenCompra = resumen.filter(Boolean).join(" · ");
+  return b;
+}
+
+/** The voucher the editor opens on for a tax document: a draft already begun for it wins. */
+export function borradorDeDocumento(borradores: readonly Borrador[], d: Pick<DocumentoTributario, "id">, nuevo: () => Borrador): Borrador {
+  return borradores.find((x) => x.documentoId === d.id) ?? nuevo();
 }
 
 function texto(v: unknown): string {

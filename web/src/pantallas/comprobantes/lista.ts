@@ -207,11 +207,11 @@ export interface Pagina<T> {
 }
 
 /** Page n (1-based), limited to the last page. */
-export function paginar<T>(filas: readonly T[], n: number): Pagina<T> {
-  const paginas = Math.max(1, Math.ceil(filas.length / POR_PAGINA));
+export function paginar<T>(filas: readonly T[], n: number, porPagina = POR_PAGINA): Pagina<T> {
+  const paginas = Math.max(1, Math.ceil(filas.length / porPagina));
   const pagina = Math.min(Math.max(1, Math.trunc(n) || 1), paginas);
-  const inicio = (pagina - 1) * POR_PAGINA;
-  const trozo = filas.slice(inicio, inicio + POR_PAGINA);
+  const inicio = (pagina - 1) * porPagina;
+  const trozo = filas.slice(inicio, inicio + porPagina);
   return { pagina, paginas, desde: trozo.length ? inicio + 1 : 0, hasta: inicio + trozo.length, filas: trozo };
 }
 

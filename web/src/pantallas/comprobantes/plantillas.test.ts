@@ -194,6 +194,10 @@ describe("new templates", () => {
     expect(p.lineas.map((l) => l.cuenta)).toEqual(cuentas);
     expect(p.reglas).toEqual([{ libro: MODELOS_TRIBUTARIOS[modelo].libro, serie: "", ruc: "", ...regla }]);
     expect(p.bases.map((b) => b.origen)).toEqual(lados.length === 3 ? ["total", "base", "igv"] : ["total"]);
+    // The concepts are the labels of the document fields they take.
+    expect(p.bases.map((b) => b.concepto)).toEqual(["Total del documento", "Base gravada", "IGV / IPM"].slice(0, p.bases.length));
+    expect(p.lineas.map((l) => l.formula)).toEqual(lados.length === 3 ? ["B1", "B2", "B3"] : ["B1", "B1"]);
+    expect(p.subdiario).toBe(MODELOS_TRIBUTARIOS[modelo].libro === "RVIE" ? "Ventas" : "Compras");
   });
 });
 

@@ -6,6 +6,7 @@ import type { BasePlantilla, LineaPlantilla, Plantilla, PlantillaEditable, Regla
 import type { LineaBorrador } from "./borradores";
 import { esValorBase, evaluarLineas, valoresDeBases, type ResultadoFormula } from "./formulas";
 import { sinTildes } from "./lista";
+import { etiquetaOrigen } from "./origenes";
 
 export type Moneda = "PEN" | "USD";
 export type Libro = ReglaPlantilla["libro"];
@@ -220,11 +221,11 @@ export function plantillaModelo(m: ModeloTributario, cuentas: ReadonlySet<string
   const codigo = venta ? (m.nota ? "7011102" : "7011101") : "";
   const bases: BasePlantilla[] = m.igv
     ? [
-        { codigo: "B1", concepto: "Total", origen: "total", defecto: "" },
-        { codigo: "B2", concepto: "Base imponible", origen: "base", defecto: "" },
-        { codigo: "B3", concepto: "IGV", origen: "igv", defecto: "" },
+        { codigo: "B1", concepto: etiquetaOrigen("total"), origen: "total", defecto: "" },
+        { codigo: "B2", concepto: etiquetaOrigen("base"), origen: "base", defecto: "" },
+        { codigo: "B3", concepto: etiquetaOrigen("igv"), origen: "igv", defecto: "" },
       ]
-    : [{ codigo: "B1", concepto: "Total", origen: "total", defecto: "" }];
+    : [{ codigo: "B1", concepto: etiquetaOrigen("total"), origen: "total", defecto: "" }];
   const conceptos = venta ? ["Por cobrar", "Venta", "IGV"] : ["Por pagar", "Compra", "IGV"];
   const formulas = m.igv ? ["B1", "B2", "B3"] : ["B1", "B1"];
   // Sales: the total on the debit side; purchases the reverse; a credit note turns the sides.

@@ -26,7 +26,7 @@ export async function cargarRegistros(p: Periodo): Promise<Cargados> {
   return { diario, cuentas, postables: cuentas.filter(esPostable), moneda: ficha.moneda ?? null };
 }
 
-export const SECCIONES_REGISTROS = ["inicio", "asientos", "comprobantes", "plantillas", "terceros"] as const;
+export const SECCIONES_REGISTROS = ["inicio", "asientos", "comprobantes", "documentos", "plantillas", "terceros"] as const;
 export type SeccionRegistros = (typeof SECCIONES_REGISTROS)[number];
 
 export const AVISO_SERVIDOR_DESTINOS = "Actualiza primero el servidor de Zulk para registrar y revisar los destinos automáticos.";
@@ -34,7 +34,7 @@ export const AVISO_SERVIDOR_SUBDIARIOS = "Actualiza el servidor de Zulk para car
 
 /** The notice that blocks a section fed by records of an older server, if any. */
 export function bloqueoDeSeccion(diario: DiarioMes, seccion: SeccionRegistros, editando: boolean): string | null {
-  if ((seccion === "asientos" || seccion === "comprobantes") && !diario.entrePeriodos) return AVISO_SERVIDOR_DESTINOS;
+  if ((seccion === "asientos" || seccion === "comprobantes" || seccion === "documentos") && !diario.entrePeriodos) return AVISO_SERVIDOR_DESTINOS;
   if ((seccion === "asientos" || seccion === "plantillas" || (seccion === "comprobantes" && editando)) && !diario.subdiarios) {
     return AVISO_SERVIDOR_SUBDIARIOS;
   }

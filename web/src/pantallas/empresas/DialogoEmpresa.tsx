@@ -1,10 +1,11 @@
 // The company dialog: the list to choose from, and the creation, edit and deletion views.
 import { Building2, KeyRound, Pencil, Plus, Trash2 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, MarcoDialogo, PanelAvance, useSoloLectura } from "../../lib/ui";
 import { apiEmpresas, type Moneda } from "./api";
-import { RUC, decodificarPlan } from "./archivo";
+import { decodificarPlan } from "./archivo";
+import { useConsultaRuc } from "./consultaRuc";
 import { Casilla } from "./Casilla";
 import { filtrarEmpresas, type FilaEmpresa } from "./texto";
 import type { Seleccion } from "./useSeleccion";
@@ -228,12 +229,6 @@ function VistaLista({ seleccion, administra, gestionar, ocupado, alNueva, alEleg
   );
 }
 
-interface Encontrado {
-  ruc: string;
-  nombre: string;
-  direccion: string;
-}
-
 function FormularioEmpresa({ vista, empresas, ocupado, alGuardar, trasCrear, trasEditar }: {
   vista: Extract<Vista, { tipo: "crear" | "editar" }>;
   empresas: readonly FilaEmpresa[];
@@ -249,45 +244,18 @@ function FormularioEmpresa({ vista, empresas, ocupado, alGuardar, trasCrear, tra
   // The user's own text wins over the lookup's; null means "not typed".
   const [nombre, setNombre] = useState<string | null>(crear ? null : vista.fila.razon_social);
   const [direccion, setDireccion] = useState<string | null>(crear ? null : vista.domicilio);
-  const [encontrado, setEncontrado] = useState<Encontrado | null>(null);
-  const [estado, setEstado] = useState<string | null>(null);
-  const [fallida, setFallida] = useState(false);
   const [moneda, setMoneda] = useState<Moneda>("PEN");
   const [anio, setAnio] = useState(anioInicial);
   const [origen, setOrigen] = useState("base");
   const [archivo, setArchivo] = useState<File | null>(null);
-  const rucActual = useRef(ruc);
-  rucActual.current = ruc;
+  const { encontrado, estado, fallida, reintentar } = useConsultaRuc(ruc, null, crear && autocompletar);
 
-  const consultar = useCallback(async (numero: string) => {
-    setEstado("Buscando RUC…");
-    setFallida(false);
-    try {
-      const datos = await apiEmpresas.consultarRuc(numero);
-      if (rucActual.current !== numero) return;
-      setEncontrado({ ruc: numero, nombre: datos.nombre, direccion: datos.direccion });
-      setEstado("Razón social encontrada.");
-    } catch (fallo) {
-      if (rucActual.current !== numero) return;
-      setEstado(textoDeFallo(fallo));
-      setFallida(true);
-    }
-  }, []);
-
-  useEffect(() => {
-    if (!crear || !autocompletar || !RUC.test(ruc) || encontrado?.ruc === ruc) return;
-    const espera = setTimeout(() => void consultar(ruc), 300);
-    return () => clearTimeout(espera);
-  }, [crear, autocompletar, ruc, encontrado, consultar]);
-
+  // The names found for an earlier RUC give way to the new RUC's.
   const cambiarRuc = (valor: string) => {
     if (encontrado) {
-      setEncontrado(null);
       setNombre(null);
       setDireccion(null);
     }
-    setEstado(null);
-    setFallida(false);
     setRuc(valor);
   };
 
@@ -334,7 +302,7 @@ function FormularioEmpresa({ vista, empresas, ocupado, alGuardar, trasCrear, tra
             <div className="flex items-center gap-2">
               <p role="status" className="text-xs text-muted-foreground">{estado ?? "Ingresa los 11 dígitos del RUC."}</p>
               {fallida && (
-                <Boton type="button" variante="contorno" tamano="chico" onClick={() => void consultar(ruc)}>
+                <Boton type="button" variante="contorno" tamano="chico" onClick={reintentar}>
                   Reintentar consulta
                 </Boton>
               )}

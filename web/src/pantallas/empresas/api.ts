@@ -36,6 +36,6 @@ export const apiEmpresas = {
   /** Through the server's sealed relay; "ver" answers the secrets masked. */
   gestionarSire: (empresa: string, accion: "ver" | "guardar" | "eliminar", credenciales: Credenciales | null) =>
     invocar<Credenciales | null>("gestionar_sire", { empresa, accion, credenciales }),
-  /** RUC lookup without company (registered with the taxpayer lookup). */
-  consultarRuc: (ruc: string) => invocar<{ nombre: string; direccion: string }>("consultar_ruc", { ruc, empresa: null }),
+  /** RUC lookup in a company's context, or without one (administrators only). */
+  consultarRuc: (ruc: string, empresa: string | null = null) => invocar<{ nombre: string; direccion: string }>("consultar_ruc", { ruc, empresa }),
 };

@@ -1,0 +1,74 @@
+// Checks of an uploaded ZIP file (a workbook, a SIRE file) before any library unpacks it: the
+// central directory as declared, then the real size of every entry as it inflates.
+import JSZip from "jszip";
+
+export type FalloZip = "firma" | "estructura" | "contenido";
+
+export interface LimitesZip {
+  /** Most entries the directory may list. */
+  entradas: number;
+  /** Most bytes all entries may hold once inflated. */
+  contenido: number;
+}
+
+const FIN_DIRECTORIO = 0x06054b50;
+const ENTRADA = 0x02014b50;
+
+/** The directory walked as its records declare it: entry count, headers and declared sizes. */
+export function revisarDirectorio(bytes: Uint8Array, limites: LimitesZip): FalloZip | null {
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let fin = -1;
+  for (let i = bytes.length - 22; i >= 0; i--) {
+    if (v.getUint32(i, true) === FIN_DIRECTORIO) {
+      fin = i;
+      break;
+    }
+  }
+  if (fin < 0) return "firma";
+  const cantidad = v.getUint16(fin + 10, true);
+  let pos = v.getUint32(fin + 16, true);
+  let declarado = 0;
+  for (let n = 0; n < cantidad; n++) {
+    if (n >= limites.entradas || pos + 46 > fin || v.getUint32(pos, true) !== ENTRADA) return "estructura";
+    declarado += v.getUint32(pos + 24, true);
+    if (declarado > limites.contenido) return "contenido";
+    pos += 46 + v.getUint16(pos + 28, true) + v.getUint16(pos + 30, true) + v.getUint16(pos + 32, true);
+  }
+  return null;
+}
+
+interface Corriente {
+  on(evento: "data", f: (trozo: Uint8Array) => void): Corriente;
+  on(evento: "end", f: () => void): Corriente;
+  on(evento: "error", f: (e: unknown) => void): Corriente;
+  pause(): Corriente;
+  resume(): Corriente;
+}
+
+/**
+ * Inflates every entry piece by piece and counts what comes out, stopping as soon as the total
+ * passes `limite`: the sizes a directory declares can lie. True when the whole fits.
+ */
+export async function cabeInflado(bytes: Uint8Array, limite: number): Promise<boolean> {
+  const zip = await JSZip.loadAsync(bytes);
+  let total = 0;
+  for (const entrada of Object.values(zip.files)) {
+    if (entrada.dir) continue;
+    const cabe = await new Promise<boolean>((resolver, rechazar) => {
+      const corriente = (entrada as unknown as { internalStream(tipo: "uint8array"): Corriente }).internalStream("uint8array");
+      corriente
+        .on("data", (trozo) => {
+          total += trozo.length;
+          if (total > limite) {
+            corriente.pause();
+            resolver(false);
+          }
+        })
+        .on("end", () => resolver(true))
+        .on("error", rechazar)
+        .resume();
+    });
+    if (!cabe) return false;
+  }
+  return true;
+}

@@ -1,0 +1,96 @@
+// "Nueva compra": a purchase typed by hand into the month's purchase register.
+import { useEffect, useMemo, useState, type FormEvent } from "react";
+import { comaComoPunto } from "../../lib/dinero";
+import { textoDeFallo } from "../../lib/invocar";
+import { Alerta, Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
+import { BloqueDocumento, type DatosDocumento } from "../comprobantes/BloqueDocumento";
+import { documentoVacio, nombresConocidos } from "../comprobantes/editor";
+import type { RegistrosPeriodo } from "../comprobantes/registros";
+import { useConsultaRuc } from "../empresas/consultaRuc";
+import { apiDocumentos } from "./api";
+import { compraManual, type FormularioCompra } from "./bandeja";
+
+const IMPORTES = [
+  ["base", "Base gravada"],
+  ["igv", "IGV / IPM"],
+  ["total", "Total"],
+] as const;
+
+export function NuevaCompra({ registros, alCerrar, alListo }: { registros: RegistrosPeriodo; alCerrar: () => void; alListo: (mensaje: string) => void }) {
+  const { periodo, diario } = registros;
+  const [f, setF] = useState<FormularioCompra>(() => ({ ...documentoVacio(""), tipoDocumento: "01", moneda: "PEN", base: "", igv: "", total: "" }));
+  const [ocupado, setOcupado] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const conocidos = useMemo(() => nombresConocidos([], [], diario.terceros), [diario.terceros]);
+  const sinNombre = f.razonSocial.trim() === "";
+  const consulta = useConsultaRuc(f.rucTercero, periodo.ruc, sinNombre);
+
+  // A name found for the RUC typed fills the name while it is still empty.
+  const hallado = consulta.encontrado?.nombre;
+  useEffect(() => {
+    if (hallado) setF((x) => (x.razonSocial.trim() === "" ? { ...x, razonSocial: hallado } : x));
+  }, [hallado]);
+
+  const cambiar = (c: Partial<FormularioCompra>) => {
+    setF((x) => ({ ...x, ...c }));
+    setError(null);
+  };
+
+  const guardar = async (e: FormEvent) => {
+    e.preventDefault();
+    const documento = compraManual(f);
+    if ("error" in documento) return setError(documento.error);
+    setOcupado(true);
+    setError(null);
+    try {
+      await apiDocumentos.guardarCompra(periodo, documento);
+      alListo("Compra guardada. Puedes preparar el asiento cuando termines de revisarla.");
+    } catch (fallo) {
+      setError(textoDeFallo(fallo));
+      setOcupado(false);
+    }
+  };
+
+  return (
+    <MarcoDialogo abierto alCerrar={alCerrar} titulo="Nueva compra" ocupado={ocupado} ancho cerrar={null} cerrarEsquina="Cerrar">
+      <form noValidate onSubmit={guardar} aria-label="Nueva compra">
+        <fieldset disabled={ocupado} className="flex flex-col gap-4">
+          <BloqueDocumento titulo="Comprobante del proveedor" datos={f} requerido conocidos={conocidos} alCambiar={(d: DatosDocumento) => cambiar(d)} />
+          {sinNombre && consulta.estado && (
+            <div className="flex items-center gap-2">
+              <p role="status" className="text-xs text-muted-foreground">{consulta.estado}</p>
+              {consulta.fallida && <Boton type="button" variante="contorno" tamano="chico" onClick={consulta.reintentar}>Reintentar consulta</Boton>}
+            </div>
+          )}
+          <div className="grid gap-3 sm:grid-cols-4">
+            <label className="flex flex-col gap-1.5 text-sm font-medium">
+              Moneda
+              <select className={CLASE_ENTRADA} value={f.moneda} onChange={(e) => cambiar({ moneda: e.target.value as "PEN" | "USD" })}>
+                <option value="PEN">PEN</option>
+                <option value="USD">USD</option>
+              </select>
+            </label>
+            {IMPORTES.map(([k, etiqueta]) => (
+              <label key={k} className="flex flex-col gap-1.5 text-sm font-medium">
+                {etiqueta}
+                <input
+                  className={`${CLASE_ENTRADA} text-right tabular-nums`}
+                  required
+                  inputMode="decimal"
+                  placeholder="0.00"
+                  pattern="-?[0-9]{1,15}([.][0-9]{1,2})?"
+                  value={f[k]}
+                  onChange={(e) => cambiar({ [k]: comaComoPunto(e.target.value) })}
+                />
+              </label>
+            ))}
+          </div>
+          <Alerta texto={error} />
+          <div className="flex justify-end">
+            <Boton type="submit" escribe>Guardar compra</Boton>
+          </div>
+        </fieldset>
+      </form>
+    </MarcoDialogo>
+  );
+}

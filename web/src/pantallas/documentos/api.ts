@@ -1,0 +1,173 @@
+// The typed calls of the tax documents screens; each function calls exactly one command. The tray
+// and batch commands take the period with the year as a number.
+import { z } from "zod";
+import { invocar } from "../../lib/invocar";
+import type { Periodo } from "../../lib/dinero";
+import type { FilaDestino } from "../comprobantes/api";
+import type { CampoImporte } from "../comprobantes/origenes";
+
+export type Libro = "RCE" | "RVIE";
+
+export const NOMBRES_LIBRO: Record<Libro, string> = { RCE: "Compras", RVIE: "Ventas e ingresos" };
+
+export type Origen = "Manual" | "SIRE" | "Asiento" | "Excel";
+
+export interface AsientoDocumento {
+  id: string;
+  subdiario: string;
+  numero: number;
+  fecha: string;
+}
+
+/** A one-cent base rounding of a SIRE invoice or ticket. */
+export interface Redondeo {
+  original: string;
+  ajustada: string;
+  igv: string;
+  total: string;
+  diferencia: string;
+}
+
+export interface MovimientoEspecial {
+  tipo: string;
+  moneda: string;
+  importe: string;
+  estado: string;
+  numero: string;
+}
+
+export interface Especial {
+  /** For a note: the document it modifies, when Zulk holds it. */
+  original?: { fecha?: string; moneda?: string; tercero?: string; periodo?: string; total?: string; conAsiento?: boolean } | null;
+  control?: { movimientos?: MovimientoEspecial[] } | null;
+  xml?: { referencias?: { tipo?: string; id: string }[] } | null;
+  spot?: string | null;
+}
+
+export interface ItemXml {
+  descripcion?: string;
+  cantidad?: string;
+  base?: string;
+  igv?: string;
+}
+
+export interface Sustento {
+  nombre?: string;
+  huella?: string;
+  autor?: string;
+  creado?: string;
+  estado?: string;
+  motivo?: string;
+  moneda?: string;
+  items?: ItemXml[];
+}
+
+/** Archived originals by class. */
+export type Sustentos = Partial<Record<"XML" | "PDF" | "CDR", Sustento>>;
+
+export type ImportesDocumento = Partial<Record<CampoImporte, string>>;
+
+/** A tax document as the tray lists it, or a workbook row that is not stored yet (id "excel:…"). */
+export interface DocumentoTributario extends ImportesDocumento {
+  id: string;
+  origen: Origen;
+  libro?: string;
+  tipoDocumento: string;
+  serieDocumento: string;
+  referencia: string;
+  anioDam?: string;
+  fechaDocumento: string;
+  vencimiento?: string;
+  rucTercero?: string;
+  identidad?: string;
+  tipoIdentidad?: string;
+  razonSocial: string;
+  moneda: string;
+  tipoCambio?: string;
+  car?: string;
+  ticket?: string;
+  asientos: AsientoDocumento[];
+  /** Notes: [emission dd/mm/yyyy, type, series, number] of the modified voucher. */
+  referenciaNota?: string[] | null;
+  especial?: Especial | null;
+  sustentos?: Sustentos | null;
+  redondeoPosible?: Redondeo | null;
+  antecedente?: { codigo: string; version: string; cantidad: number } | null;
+}
+
+/** A hand-typed purchase as `guardar_documento` takes it. */
+export interface CompraManual {
+  tipoDocumento: string;
+  serieDocumento: string;
+  referencia: string;
+  fechaDocumento: string;
+  rucTercero: string;
+  razonSocial: string;
+  anioDam?: string;
+  moneda: "PEN" | "USD";
+  base: string;
+  igv: string;
+  total: string;
+}
+
+const texto = z.string().nullish();
+const esquemaHistorial = z.object({
+  puedeRevertir: z.boolean(),
+  lotes: z.array(
+    z.object({
+      id: z.string(),
+      creado: z.string(),
+      autor: z.string().nullish(),
+      revertido: z.string().nullish(),
+      responsable: z.string().nullish(),
+      motivo: z.string().nullish(),
+      detalle: z.array(
+        z.object({
+          numero: z.number(),
+          subdiario: texto,
+          plantilla: texto,
+          documento: texto,
+          moneda: texto,
+          origen: texto,
+          tasa: texto,
+          fuente: texto,
+          referenciaTC: z.object({ fecha: texto, compra: texto, venta: texto, fuente: texto }).nullish(),
+          fechaCambio: texto,
+          redondeo: z
+            .object({ original: texto, ajustada: texto, igv: texto, total: texto, diferencia: texto, autor: texto, fecha: texto, cuenta: texto })
+            .nullish(),
+          destinos: z.array(z.custom<FilaDestino>((v) => typeof v === "object" && v !== null)).nullish(),
+          amarre: z.object({ lineas: z.array(z.number()) }).loose().nullish(),
+          total: texto,
+        }),
+      ),
+    }),
+  ),
+});
+
+export type Historial = z.infer<typeof esquemaHistorial>;
+export type LoteHistorial = Historial["lotes"][number];
+export type AsientoLote = LoteHistorial["detalle"][number];
+
+export const HISTORIAL_ILEGIBLE = "No se pudo leer el historial de lotes.";
+
+export function leerHistorial(valor: unknown): Historial {
+  const r = esquemaHistorial.safeParse(valor);
+  if (!r.success) throw HISTORIAL_ILEGIBLE;
+  return r.data;
+}
+
+/** The `periodo` argument of the tray and batch commands. */
+export function periodoComando(p: Pick<Periodo, "ruc" | "year" | "month">) {
+  return { ruc: p.ruc, ejercicio: Number(p.year), mes: p.month };
+}
+
+export const apiDocumentos = {
+  listar: (p: Periodo, libro: Libro) => invocar<DocumentoTributario[]>("listar_documentos", { periodo: periodoComando(p), libro }),
+  guardarCompra: (p: Periodo, documento: CompraManual) => invocar<null>("guardar_documento", { periodo: periodoComando(p), documento }),
+  retirar: (empresa: string, id: string) => invocar<null>("retirar_documento", { empresa, id }),
+  contabilizarLote: (p: Periodo, libro: Libro, lote: string, filas: readonly Record<string, unknown>[]) =>
+    invocar<number>("contabilizar_lote", { periodo: periodoComando(p), libro, lote, filas }),
+  historial: async (p: Periodo, libro: Libro) => leerHistorial(await invocar<unknown>("historial_lotes", { periodo: periodoComando(p), libro })),
+  revertirLote: (p: Periodo, lote: string, motivo: string) => invocar<null>("revertir_lote", { periodo: periodoComando(p), lote, motivo }),
+};

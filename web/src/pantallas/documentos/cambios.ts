@@ -1,0 +1,85 @@
+// The exchange rates of the batch preview: the company's stored rates of every month the preview
+// needs, with SUNAT's quotes imported once per month while the view stays open.
+import { useEffect, useRef, useState } from "react";
+import { textoDeFallo } from "../../lib/invocar";
+import { apiComprobantes, type CotizacionGuardada } from "../comprobantes/api";
+
+/**
+ * Has the month's SUNAT quotes stored into the company (`importar_cambios`). That command belongs
+ * to the exchange-rates subsystem and is filled in with it; until then the preview works with the
+ * rates the company already stores.
+ */
+export async function importarCambios(_ruc: string, _ejercicio: number, _mes: number): Promise<void> {}
+
+export interface Lectores {
+  leerMes: (ruc: string, ejercicio: number, mes: number) => Promise<CotizacionGuardada[]>;
+  importarMes: (ruc: string, ejercicio: number, mes: number) => Promise<unknown>;
+}
+
+const LECTORES: Lectores = { leerMes: apiComprobantes.cambiosDelMes, importarMes: importarCambios };
+
+export interface Cambios {
+  cambios: Map<string, CotizacionGuardada>;
+  aviso: string;
+}
+
+const buena = (c: CotizacionGuardada | undefined) => c !== undefined && c.fuente !== "BCRP";
+
+/**
+ * Reads the months of the dates; a month that lacks a wanted date gets SUNAT's quotes once, never
+ * while read-only, and is read again. `importados` holds the months already imported by this view.
+ */
+export async function cargarCambios(
+  ruc: string,
+  fechas: readonly string[],
+  opciones: { soloLectura: boolean; importados: Set<string>; lectores?: Lectores },
+): Promise<Cambios> {
+  const { leerMes, importarMes } = opciones.lectores ?? LECTORES;
+  const meses = new Map<string, string[]>();
+  for (const f of fechas) meses.set(f.slice(0, 7), [...(meses.get(f.slice(0, 7)) ?? []), f]);
+  const cambios = new Map<string, CotizacionGuardada>();
+  const avisos: string[] = [];
+  await Promise.all(
+    [...meses].map(async ([clave, dias]) => {
+      const [ejercicio, mes] = clave.split("-").map(Number);
+      try {
+        let lista = await leerMes(ruc, ejercicio, mes);
+        const falta = () => dias.some((d) => !buena(lista.find((c) => c.fecha === d)));
+        if (falta() && !opciones.soloLectura && !opciones.importados.has(clave)) {
+          opciones.importados.add(clave);
+          try {
+            await importarMes(ruc, ejercicio, mes);
+          } catch {
+            // The month is read again whatever the import said.
+          }
+          lista = await leerMes(ruc, ejercicio, mes);
+        }
+        for (const c of lista) cambios.set(c.fecha, c);
+      } catch (fallo) {
+        avisos.push(`${clave} · ${textoDeFallo(fallo)}`);
+      }
+    }),
+  );
+  avisos.sort();
+  return { cambios, aviso: avisos.join(" · ") };
+}
+
+/** The loader of a view: reloads when the dates change, drops late answers, offers a retry. */
+export function useCambiosLote(ruc: string, fechas: readonly string[], soloLectura: boolean) {
+  const importados = useRef(new Set<string>()).current;
+  const [estado, setEstado] = useState<Cambios & { clave: string | null }>({ cambios: new Map(), aviso: "", clave: null });
+  const [intento, setIntento] = useState(0);
+  const clave = `${ruc}|${fechas.join(",")}|${intento}`;
+  useEffect(() => {
+    if (fechas.length === 0) return;
+    let vigente = true;
+    cargarCambios(ruc, fechas, { soloLectura, importados }).then((r) => vigente && setEstado({ ...r, clave }));
+    return () => {
+      vigente = false;
+    };
+    // The dates are part of the key.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [clave, soloLectura]);
+  const cargando = fechas.length > 0 && estado.clave !== clave;
+  return { cambios: estado.cambios, aviso: cargando ? "" : estado.aviso, cargando, reintentar: () => setIntento((n) => n + 1) };
+}

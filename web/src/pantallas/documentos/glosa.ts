@@ -1,0 +1,88 @@
+// What a tax document says about the voucher that books it, wherever the voucher is made (the
+// batch preview or the voucher editor): its dates, the kind of operation and the suggested gloss.
+import { TIPOS_NOTA } from "../../lib/notas";
+import type { DocumentoTributario, ItemXml, Libro } from "./api";
+
+export const TIPOS_ADUANA: ReadonlySet<string> = new Set(["50", "51", "52", "53", "54"]);
+
+export const esAduana = (d: Pick<DocumentoTributario, "tipoDocumento">) => TIPOS_ADUANA.has(d.tipoDocumento);
+export const esNota = (d: Pick<DocumentoTributario, "tipoDocumento">) => TIPOS_NOTA.has(d.tipoDocumento);
+export const esNotaCredito = (d: Pick<DocumentoTributario, "tipoDocumento">) => d.tipoDocumento === "07" || d.tipoDocumento === "87";
+
+/** YYYY-MM-DD naming a real calendar day. */
+export function esFechaValida(t: string | null | undefined): t is string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(t ?? "");
+  if (!m) return false;
+  const f = new Date(Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3])));
+  return f.getUTCFullYear() === Number(m[1]) && f.getUTCMonth() + 1 === Number(m[2]) && f.getUTCDate() === Number(m[3]);
+}
+
+/** dd/mm/yyyy as YYYY-MM-DD; empty when it names no real day. */
+export function fechaDeTexto(t: string | null | undefined): string {
+  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(t ?? "");
+  const f = m ? `${m[3]}-${m[2]}-${m[1]}` : "";
+  return esFechaValida(f) ? f : "";
+}
+
+/** The rate date of a document: a customs payment, a note's original, else its emission. */
+export function fechaCambioDocumento(d: DocumentoTributario): string {
+  if (d.origen === "SIRE") {
+    if (esAduana(d) && d.vencimiento) return d.vencimiento;
+    if (esNota(d)) {
+      const original = fechaDeTexto(d.referenciaNota?.[0]);
+      if (original) return original;
+    }
+  }
+  return d.fechaDocumento;
+}
+
+export function serieNumero(d: Pick<DocumentoTributario, "serieDocumento" | "referencia">): string {
+  return [d.serieDocumento, d.referencia].filter(Boolean).join("-");
+}
+
+/** The XML items, when the XML matched the document. */
+export function itemsXml(d: Pick<DocumentoTributario, "sustentos">): ItemXml[] {
+  const x = d.sustentos?.XML;
+  return x && (x.estado === "Coincide" || x.estado === "Redondeo") ? (x.items ?? []) : [];
+}
+
+export function nombreOperacion(d: DocumentoTributario, libro: Libro): string {
+  const venta = libro === "RVIE";
+  if (esNotaCredito(d)) return venta ? "Nota de crédito de venta" : "Nota de crédito de compra";
+  if (esNota(d)) return venta ? "Nota de débito de venta" : "Nota de débito de compra";
+  if (esAduana(d)) return "Importación";
+  return venta ? "Venta" : "Compra";
+}
+
+/** The distinct item descriptions, each in its first written form. */
+function descripciones(d: DocumentoTributario): string[] {
+  const vistas = new Set<string>();
+  const fuera: string[] = [];
+  for (const i of itemsXml(d)) {
+    const t = (i.descripcion ?? "").replace(/\s+/g, " ").trim();
+    const clave = t.normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
+    if (t === "" || vistas.has(clave)) continue;
+    vistas.add(clave);
+    fuera.push(t);
+  }
+  return fuera;
+}
+
+export type FuenteGlosa = "" | "XML" | "Plantilla" | "Tipo de operación" | "Editada";
+
+/**
+ * The suggested gloss. `plantilla` names the template when its name may speak for the voucher (a
+ * template chosen by hand, or one that is not a default one).
+ */
+export function glosaSugerida(d: DocumentoTributario, libro: Libro, plantilla: string | null = null): { glosa: string; fuente: FuenteGlosa } {
+  const base = [d.razonSocial.trim(), serieNumero(d)].filter(Boolean).join(" · ");
+  if (d.origen !== "SIRE") return { glosa: base, fuente: "" };
+  const operacion = nombreOperacion(d, libro);
+  const items = descripciones(d);
+  if (items.length > 0) {
+    const lista = items.slice(0, 3).join(" / ") + (items.length > 3 ? ` y ${items.length - 3} más` : "");
+    return { glosa: [operacion, lista, base].filter(Boolean).join(" · "), fuente: "XML" };
+  }
+  if (plantilla) return { glosa: [plantilla, base].filter(Boolean).join(" · "), fuente: "Plantilla" };
+  return { glosa: [operacion, base].filter(Boolean).join(" · "), fuente: "Tipo de operación" };
+}
