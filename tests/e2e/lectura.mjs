@@ -65,3 +65,12 @@ export async function leerLibro(ruta, nombreHoja) {
   });
   return { nombres: libro.worksheets.map((h) => h.name), filas };
 }
+
+/** Opens a saved workbook, lets `cambiar` edit the named sheet, and writes the result to `destino`. */
+export async function editarLibro(ruta, nombreHoja, destino, cambiar) {
+  const libro = new ExcelJS.Workbook();
+  await libro.xlsx.readFile(ruta);
+  cambiar(libro.getWorksheet(nombreHoja));
+  await libro.xlsx.writeFile(destino);
+  return destino;
+}

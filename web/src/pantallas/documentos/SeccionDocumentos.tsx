@@ -53,7 +53,13 @@ export function SeccionDocumentos({ registros, alPreparar }: { registros: Regist
     setCompletados((n) => n + 1);
     setRecargas((n) => n + 1);
   };
-  const comunes = { registros, libro, cerrar: () => setVista("bandeja"), listo };
+  // Back without a message keeps the tray's filters but reads it again: a post whose reply was lost
+  // may have changed it.
+  const cerrar = () => {
+    setVista("bandeja");
+    setRecargas((n) => n + 1);
+  };
+  const comunes = { registros, libro, cerrar, listo };
 
   if (vista === "lote") return <VistaLote {...comunes} documentos={carga.documentos ?? []} />;
   if (vista === "historial") return <HistorialLotes {...comunes} />;

@@ -1,5 +1,5 @@
 // The tax documents tray: counters, filters, the texts of its cells and of a document's detail.
-import { agrupar, leerImporteLibreConSigno, mostrarImporteConSigno } from "../../lib/dinero";
+import { agrupar, escribirImporte, leerImporteLibreConSigno, mostrarImporteConSigno } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
 import { resolverTipo } from "../comprobantes/tiposDocumento";
 import type { CompraManual, DocumentoTributario, Libro } from "./api";
@@ -196,8 +196,14 @@ export function compraManual(f: FormularioCompra): CompraManual | { error: strin
     razonSocial: f.razonSocial,
     ...(f.anioDam ? { anioDam: f.anioDam } : {}),
     moneda: f.moneda,
-    base: f.base,
-    igv: f.igv,
-    total: f.total,
+    base: importeEscrito(f.base),
+    igv: importeEscrito(f.igv),
+    total: importeEscrito(f.total),
   };
+}
+
+/** A typed amount with its two decimals, as every stored amount reads; anything else is left for the database to refuse. */
+function importeEscrito(t: string): string {
+  const texto = t.trim();
+  return /^-?[0-9]{1,15}([.][0-9]{1,2})?$/.test(texto) ? escribirImporte(leerImporteLibreConSigno(texto)) : t;
 }

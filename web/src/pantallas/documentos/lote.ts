@@ -239,7 +239,7 @@ export function nombreLibroExcel(ruc: string, mes: string, libro: Libro, formato
 
 export function cabeceraLote(l: LoteHistorial): string {
   const n = l.detalle.length;
-  return [mostrarFechaHora(l.creado), l.autor ?? "", `${n} ${n === 1 ? "asiento" : "asientos"}`, l.revertido ? "Deshecho" : "Contabilizado"].join(" · ");
+  return [mostrarFechaHora(l.creado), l.autor ?? "", `${n} asientos`, l.revertido ? "Deshecho" : "Contabilizado"].join(" · ");
 }
 
 export function lineaReversion(l: LoteHistorial): string | null {
