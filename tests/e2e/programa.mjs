@@ -81,7 +81,7 @@ export async function iniciarPrograma({ entorno = {}, esperaMs = 120_000, home: 
   }
 }
 
-function chromiumDelSistema() {
+export function chromiumDelSistema() {
   if (process.env.ZULK_CHROMIUM) return process.env.ZULK_CHROMIUM;
   for (const carpeta of (process.env.PATH ?? "").split(path.delimiter)) {
     for (const nombre of ["chromium", "chromium-browser"]) {
