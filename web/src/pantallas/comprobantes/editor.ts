@@ -2,7 +2,7 @@
 // totals, the register of a voucher, the checks before posting and the posting request.
 import { esTasaValida, leerImporteLibre, type Periodo } from "../../lib/dinero";
 import type { DocumentoTributario } from "../documentos/api";
-import { fechaCambioDocumento, glosaSugerida } from "../documentos/glosa";
+import { documentoComun, fechaCambioDocumento, glosaSugerida } from "../documentos/glosa";
 import type { Amarre, ComprobanteDiario, Configuracion, CuentaPlan, DocumentoComun, FilaDestino, SubdiarioDiario, Tercero } from "./api";
 import type { Borrador, LineaBorrador } from "./borradores";
 import type { EstadoCambio } from "./conversion";
@@ -64,15 +64,6 @@ export function desdeDocumento(
   const enPeriodo = d.fechaDocumento >= primerDia(periodo) && d.fechaDocumento <= ultimoDia(periodo);
   const activo = (f: (s: SubdiarioDiario) => boolean) => subdiarios.find((s) => s.activo && f(s));
   const diario = activo((s) => s.clave === (venta ? "Ventas" : "Compras")) ?? activo((s) => s.codigo === (venta ? "05" : "11"));
-  const documentoComun: DocumentoComun = {
-    tipoDocumento: d.tipoDocumento,
-    serieDocumento: d.serieDocumento,
-    referencia: d.referencia,
-    fechaDocumento: d.fechaDocumento,
-    rucTercero: d.rucTercero ?? "",
-    razonSocial: d.razonSocial,
-  };
-  if (d.anioDam) documentoComun.anioDam = d.anioDam;
   const { glosa, fuente } = glosaSugerida(d, libro);
   const b: Borrador = {
     id,
@@ -80,7 +71,7 @@ export function desdeDocumento(
     subdiario: diario?.clave ?? "",
     glosa,
     lineas: [nuevaLinea(), nuevaLinea()],
-    documentoComun,
+    documentoComun: documentoComun(d),
     documentoId: d.id,
   };
   if (venta) b.venta = true;

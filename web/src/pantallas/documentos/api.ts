@@ -3,7 +3,7 @@
 import { z } from "zod";
 import { invocar } from "../../lib/invocar";
 import type { Periodo } from "../../lib/dinero";
-import type { FilaDestino } from "../comprobantes/api";
+import type { DocumentoComun, FilaDestino } from "../comprobantes/api";
 import type { CampoImporte } from "../comprobantes/origenes";
 
 export type Libro = "RCE" | "RVIE";
@@ -96,14 +96,7 @@ export interface DocumentoTributario extends ImportesDocumento {
 }
 
 /** A hand-typed purchase as `guardar_documento` takes it. */
-export interface CompraManual {
-  tipoDocumento: string;
-  serieDocumento: string;
-  referencia: string;
-  fechaDocumento: string;
-  rucTercero: string;
-  razonSocial: string;
-  anioDam?: string;
+export interface CompraManual extends DocumentoComun {
   moneda: "PEN" | "USD";
   base: string;
   igv: string;

@@ -170,19 +170,8 @@ export function lineasDetalle(d: DocumentoTributario, libro: Libro, contable: st
 
 export const FALTAN_DATOS_COMPRA = "Completa la serie, el RUC y la razón social del proveedor.";
 
-export interface FormularioCompra {
-  tipoDocumento: string;
-  serieDocumento: string;
-  referencia: string;
-  fechaDocumento: string;
-  rucTercero: string;
-  razonSocial: string;
-  anioDam?: string;
-  moneda: "PEN" | "USD";
-  base: string;
-  igv: string;
-  total: string;
-}
+/** The dialog's fields as typed: the purchase's own shape. */
+export type FormularioCompra = CompraManual;
 
 /** The purchase `guardar_documento` receives, or the page's refusal. */
 export function compraManual(f: FormularioCompra): CompraManual | { error: string } {

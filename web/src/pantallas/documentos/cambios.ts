@@ -1,15 +1,12 @@
 // The exchange rates of the batch preview: the company's stored rates of every month the preview
 // needs, with SUNAT's quotes imported once per month while the view stays open.
 import { useEffect, useRef, useState } from "react";
-import { textoDeFallo } from "../../lib/invocar";
+import { invocar, textoDeFallo } from "../../lib/invocar";
 import { apiComprobantes, type CotizacionGuardada } from "../comprobantes/api";
 
-/**
- * Has the month's SUNAT quotes stored into the company (`importar_cambios`). That command belongs
- * to the exchange-rates subsystem and is filled in with it; until then the preview works with the
- * rates the company already stores.
- */
-export async function importarCambios(_ruc: string, _ejercicio: number, _mes: number): Promise<void> {}
+/** Has the month's missing SUNAT quotes stored into the company. */
+export const importarCambios = (ruc: string, ejercicio: number, mes: number) =>
+  invocar<{ guardadas: number; pendientes: number }>("importar_cambios", { ruc, ejercicio, mes });
 
 export interface Lectores {
   leerMes: (ruc: string, ejercicio: number, mes: number) => Promise<CotizacionGuardada[]>;

@@ -1,6 +1,7 @@
 // What a tax document says about the voucher that books it, wherever the voucher is made (the
 // batch preview or the voucher editor): its dates, the kind of operation and the suggested gloss.
 import { TIPOS_NOTA } from "../../lib/notas";
+import type { DocumentoComun } from "../comprobantes/api";
 import type { DocumentoTributario, ItemXml, Libro } from "./api";
 
 export const TIPOS_ADUANA: ReadonlySet<string> = new Set(["50", "51", "52", "53", "54"]);
@@ -8,6 +9,20 @@ export const TIPOS_ADUANA: ReadonlySet<string> = new Set(["50", "51", "52", "53"
 export const esAduana = (d: Pick<DocumentoTributario, "tipoDocumento">) => TIPOS_ADUANA.has(d.tipoDocumento);
 export const esNota = (d: Pick<DocumentoTributario, "tipoDocumento">) => TIPOS_NOTA.has(d.tipoDocumento);
 export const esNotaCredito = (d: Pick<DocumentoTributario, "tipoDocumento">) => d.tipoDocumento === "07" || d.tipoDocumento === "87";
+
+/** The voucher's header document: exactly the document's own fields. */
+export function documentoComun(d: DocumentoTributario): DocumentoComun {
+  const c: DocumentoComun = {
+    tipoDocumento: d.tipoDocumento,
+    serieDocumento: d.serieDocumento,
+    referencia: d.referencia,
+    fechaDocumento: d.fechaDocumento,
+    rucTercero: d.rucTercero ?? "",
+    razonSocial: d.razonSocial,
+  };
+  if (d.anioDam) c.anioDam = d.anioDam;
+  return c;
+}
 
 /** YYYY-MM-DD naming a real calendar day. */
 export function esFechaValida(t: string | null | undefined): t is string {

@@ -13,7 +13,7 @@ import { esCampoImporte, etiquetaOrigen } from "../comprobantes/origenes";
 import { basesEnUso } from "../comprobantes/plantillas";
 import type { DocumentoTributario, Libro, Redondeo } from "./api";
 import { CONFLICTO_REGLAS, coincideRegla, descripcionesNormalizadas, elegirPlantilla, plantillasDelLibro } from "./eleccion";
-import { esAduana, esFechaValida, esNota, esNotaCredito, fechaCambioDocumento, fechaDeTexto, glosaSugerida, serieNumero, type FuenteGlosa } from "./glosa";
+import { documentoComun, esAduana, esFechaValida, esNota, esNotaCredito, fechaCambioDocumento, fechaDeTexto, glosaSugerida, serieNumero, type FuenteGlosa } from "./glosa";
 
 /** What the user changed of one document; every key optional. */
 export interface Ajuste {
@@ -205,20 +205,6 @@ export function firmaRedondeo(d: DocumentoTributario, libro: Libro, p: Plantilla
 
 export function firmaAmarre(codigo: string, amarre: Amarre, lineas: readonly Record<string, string>[]): string {
   return codigo + JSON.stringify([amarre, lineas.map((l) => [l.cuenta, l.debe, l.haber, l.centroCosto ?? ""])]);
-}
-
-/** The header document of the voucher: exactly the document's own fields. */
-export function documentoComun(d: DocumentoTributario): Record<string, string> {
-  const c: Record<string, string> = {
-    tipoDocumento: d.tipoDocumento,
-    serieDocumento: d.serieDocumento,
-    referencia: d.referencia,
-    fechaDocumento: d.fechaDocumento,
-    rucTercero: d.rucTercero ?? "",
-    razonSocial: d.razonSocial,
-  };
-  if (d.anioDam) c.anioDam = d.anioDam;
-  return c;
 }
 
 function documentoExcel(d: DocumentoTributario): Record<string, unknown> {
