@@ -70,7 +70,6 @@ SET search_path = pg_catalog
 AS $$
 DECLARE
   v_esquema text;
-  v_tabla text;
 BEGIN
   PERFORM public.exigir_admin();
   SELECT e.esquema INTO v_esquema FROM public.empresas e WHERE e.ruc = ruc_objetivo FOR UPDATE;
@@ -79,12 +78,11 @@ BEGIN
   END IF;
   v_esquema := public.esquema_de(ruc_objetivo);
   PERFORM FROM public.periodos p WHERE p.ruc = ruc_objetivo ORDER BY p.ejercicio, p.mes FOR UPDATE;
-  -- The order their keys and guards force; a table not installed yet holds nothing.
-  FOREACH v_tabla IN ARRAY ARRAY['cartera_aplicaciones', 'partidas', 'comprobantes', 'terceros'] LOOP
-    IF to_regclass('public.' || v_tabla) IS NOT NULL THEN
-      EXECUTE format('DELETE FROM public.%I WHERE ruc = $1', v_tabla) USING ruc_objetivo;
-    END IF;
-  END LOOP;
+  -- The order their keys and guards force: applications before the lines they name.
+  DELETE FROM public.cartera_aplicaciones a WHERE a.ruc = ruc_objetivo;
+  DELETE FROM public.partidas p WHERE p.ruc = ruc_objetivo;
+  DELETE FROM public.comprobantes c WHERE c.ruc = ruc_objetivo;
+  DELETE FROM public.terceros t WHERE t.ruc = ruc_objetivo;
   DELETE FROM public.periodos p WHERE p.ruc = ruc_objetivo;
   EXECUTE format('DROP TABLE %1$I.plan_cuentas, %1$I.asientos, %1$I.clientes', v_esquema);
   EXECUTE format('DROP SCHEMA %I RESTRICT', v_esquema);

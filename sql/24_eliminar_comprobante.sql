@@ -56,9 +56,8 @@ BEGIN
   DELETE FROM public.documentos_tributarios d
   WHERE d.id = ANY (coalesce(v_documentos, '{}')) AND d.origen = 'Asiento'
     AND NOT EXISTS (SELECT FROM public.documentos_asientos a WHERE a.documento = d.id);
-  IF to_regclass('public.cartera_fichas') IS NOT NULL THEN
-    EXECUTE 'DELETE FROM public.cartera_fichas f WHERE f.comprobante = $1' USING id_asiento;
-  END IF;
+  -- A line that a live application names stops the deletion (proteger_cartera); the
+  -- voucher's data sheets go with it by their key.
   DELETE FROM public.partidas p WHERE p.comprobante = id_asiento;
   DELETE FROM public.comprobantes c WHERE c.id = id_asiento;
 END

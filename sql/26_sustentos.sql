@@ -2,6 +2,22 @@
 -- register with their special data, the modified document of a note, their originals and the
 -- template that earlier batches used for the same third party.
 
+-- The document a note modifies, as its register fields give it: emission date, type, series
+-- and number; null for documents that are not notes.
+CREATE OR REPLACE FUNCTION public.referencia_nota(datos jsonb, clave text[])
+RETURNS jsonb
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT CASE WHEN clave[2] IN ('07', '08', '87', '88') THEN
+    (SELECT jsonb_agg(coalesce(datos -> CASE WHEN clave[1] = 'RVIE' THEN 'camposRvie' ELSE 'camposRce' END ->> u.i, '')
+                      ORDER BY u.o)
+     FROM unnest(CASE WHEN clave[1] = 'RVIE' THEN ARRAY[28, 29, 30, 31] ELSE ARRAY[27, 28, 29, 31] END)
+            WITH ORDINALITY u (i, o)) END
+$$;
+REVOKE ALL ON FUNCTION public.referencia_nota(jsonb, text[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.referencia_nota(jsonb, text[]) FROM zulk_operadores;
+
 -- PL/pgSQL: public.sire_especial comes with a later script.
 CREATE OR REPLACE FUNCTION public.bandeja_documental(empresa text, anio integer, periodo integer, registro text)
 RETURNS jsonb
@@ -37,11 +53,7 @@ BEGIN
       HAVING count(*) >= 2 AND count(DISTINCT jsonb_build_array(p.codigo, p.version)) = 1)
     SELECT coalesce(jsonb_agg(e.value || jsonb_build_object(
              'especial', public.sire_especial(d),
-             'referenciaNota', CASE WHEN d.clave[2] IN ('07', '08', '87', '88') THEN
-               (SELECT jsonb_agg(coalesce(c.campos ->> i, '') ORDER BY o)
-                FROM unnest(CASE WHEN v_ventas THEN ARRAY[28, 29, 30, 31] ELSE ARRAY[27, 28, 29, 31] END)
-                       WITH ORDINALITY u (i, o))
-               END,
+             'referenciaNota', public.referencia_nota(d.datos, d.clave),
              -- Originals come with the supporting documents' store.
              'sustentos', '{}'::jsonb,
              'antecedente', CASE WHEN pt.codigo IS NOT NULL THEN
@@ -49,7 +61,6 @@ BEGIN
            ORDER BY e.ordinality), '[]')
     FROM jsonb_array_elements(v_lista) WITH ORDINALITY e
     JOIN public.documentos_tributarios d ON d.id = (e.value ->> 'id')::uuid
-    CROSS JOIN LATERAL (SELECT d.datos -> CASE WHEN v_ventas THEN 'camposRvie' ELSE 'camposRce' END AS campos) c
     CROSS JOIN LATERAL (SELECT CASE WHEN d.datos ->> 'igv' ~ '^-?[0-9]+([.][0-9]+)?$'
                                     THEN (d.datos ->> 'igv')::numeric <> 0 ELSE false END AS gravado) g
     LEFT JOIN patrones pt ON pt.tercero = d.datos ->> 'rucTercero' AND pt.tipo = d.clave[2] AND pt.gravado = g.gravado);

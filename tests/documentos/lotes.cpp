@@ -445,6 +445,37 @@ TEST_F(Lotes, Reversion) {
   EXPECT_EQ(cuenta_vouchers(), "4");
 }
 
+// A batch whose payable a live application names stays until the application is reversed.
+TEST_F(Lotes, ReversionConAplicacionVigente) {
+  const Json doc = factura("F600", "1");
+  const std::string id = guardar("Manual", doc), clave = nuevo_id();
+  ASSERT_TRUE(lote(admin(), {fila(id, doc)}, clave).ok);
+  const std::string compra = uno("SELECT id::text FROM public.comprobantes");
+  const std::string pago = nuevo_id();
+  Json debe = linea("4212", "118.00", "0.00");
+  debe["rucTercero"] = "20123456789";
+  ASSERT_GT(numero(solicitud(pago, "2024-03-21", claves["02"], {debe, linea("1041", "0.00", "118.00")})), 0);
+  auto operar = [&](const Json& datos) {
+    return admin().llamar("operar_cartera", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"datos", datos}});
+  };
+  auto visto = [](const std::string& asiento, int linea) {
+    return Json{{"asiento", asiento}, {"linea", linea}, {"revision", 1}, {"version", nullptr}};
+  };
+  Json factura_vista = visto(compra, 1);
+  factura_vista["importe"] = "118.00";
+  const auto r = operar({{"accion", "aplicar"}, {"id", nuevo_id()}, {"fecha", "2024-03-22"}, {"pago", visto(pago, 1)},
+                         {"items", {factura_vista}}});
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(Json::parse(revertir(admin(), clave).valor),
+            "Hay cancelaciones vigentes. Revierte primero la aplicación en Cuentas por cobrar y pagar");
+  EXPECT_EQ(cuenta_vouchers(), "2");
+  ASSERT_TRUE(operar({{"accion", "anular"}, {"id", uno("SELECT id::text FROM public.cartera_aplicaciones")},
+                      {"fecha", "2024-03-23"}, {"motivo", "Pago de otra factura"}})
+                  .ok);
+  EXPECT_TRUE(revertir(admin(), clave).ok);
+  EXPECT_EQ(cuenta_vouchers(), "1");
+}
+
 // Batches and single vouchers of eight computers in one month: no deadlock, every correlative
 // once, every document booked once.
 TEST_F(Lotes, OchoPuestosAlMismoTiempo) {

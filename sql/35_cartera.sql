@@ -1,0 +1,491 @@
+-- Receivables and payables, read from the ledger: the data sheets public.cartera_fichas, the
+-- applications public.cartera_aplicaciones, the view of items public.cartera_lineas, the guard
+-- proteger_cartera on journal lines, the helpers public.cartera_usado and
+-- public.cartera_partida, the month cut public.cartera_corte and the operations
+-- public.operar_cartera.
+
+CREATE TABLE IF NOT EXISTS public.cartera_fichas (
+  ruc text NOT NULL,
+  asiento uuid NOT NULL,
+  linea integer NOT NULL,
+  revision integer NOT NULL,
+  datos jsonb NOT NULL,
+  autor jsonb NOT NULL,
+  creado timestamptz NOT NULL DEFAULT clock_timestamp(),
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  FOREIGN KEY (asiento, ruc) REFERENCES public.comprobantes (id, ruc) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS cartera_ficha_partida ON public.cartera_fichas (ruc, asiento, linea, revision, creado DESC);
+
+-- No key ties origen or pago to a voucher: an operation writes its applications before it
+-- posts the voucher that pays.
+CREATE TABLE IF NOT EXISTS public.cartera_aplicaciones (
+  ruc text NOT NULL REFERENCES public.empresas (ruc),
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  lote uuid NOT NULL,
+  fecha date NOT NULL,
+  origen uuid NOT NULL,
+  partida integer NOT NULL CHECK (partida > 0),
+  pago uuid NOT NULL,
+  contrapartida integer NOT NULL CHECK (contrapartida > 0),
+  importe numeric(14, 2) NOT NULL CHECK (importe > 0),
+  detalle jsonb NOT NULL,
+  autor jsonb NOT NULL,
+  creado timestamptz NOT NULL DEFAULT clock_timestamp(),
+  anulada date CHECK (anulada >= fecha),
+  motivo text,
+  anulado_por jsonb,
+  anulado_en timestamptz,
+  UNIQUE (ruc, lote, origen, partida)
+);
+CREATE INDEX IF NOT EXISTS cartera_aplicada ON public.cartera_aplicaciones (ruc, origen, partida);
+CREATE INDEX IF NOT EXISTS cartera_pago ON public.cartera_aplicaciones (ruc, pago, contrapartida);
+
+REVOKE ALL ON TABLE public.cartera_fichas FROM PUBLIC;
+REVOKE ALL ON TABLE public.cartera_fichas FROM zulk_operadores;
+REVOKE ALL ON TABLE public.cartera_aplicaciones FROM PUBLIC;
+REVOKE ALL ON TABLE public.cartera_aplicaciones FROM zulk_operadores;
+
+-- One row per journal line on a receivable, payable or provision account. Each value is the
+-- first present and non-blank one of its sources: the line as requested, its annex, the
+-- voucher's one tax document, the line's latest sheet for the current revision. The account
+-- ranges go through the "C"-collated partidas_por_prefijo; the lookups are index probes.
+CREATE OR REPLACE VIEW public.cartera_lineas AS
+SELECT p.ruc, p.comprobante AS asiento, p.secuencia AS linea, c.revision, f.id AS version,
+       c.fecha, c.moneda, coalesce(c.solicitud ->> 'monedaOperacion', c.moneda) AS divisa, c.glosa, p.cuenta, p.anexo,
+       s.codigo || '-' || c.numero AS comprobante, k.clase,
+       CASE WHEN k.clase = 'cobrar' THEN p.debe - p.haber ELSE p.haber - p.debe END AS importe,
+       i.tercero,
+       coalesce(nullif(btrim(l.v ->> 'razonSocial'), ''), nullif(btrim(t.nombre), ''),
+                nullif(btrim(d.datos ->> 'razonSocial'), ''), nullif(btrim(f.datos ->> 'nombre'), ''), '') AS nombre,
+       coalesce(nullif(btrim(f.datos ->> 'tipoId'), ''), nullif(btrim(d.datos ->> 'tipoIdentidad'), ''),
+                CASE WHEN i.tercero ~ '^[0-9]{11}$' THEN '6' WHEN i.tercero ~ '^[0-9]{8}$' THEN '1' ELSE '' END) AS tipo_id,
+       coalesce(nullif(btrim(l.v ->> 'tipoDocumento'), ''), nullif(btrim(d.datos ->> 'tipoDocumento'), ''),
+                nullif(btrim(f.datos ->> 'tipo'), ''), '') AS tipo,
+       coalesce(nullif(btrim(l.v ->> 'serieDocumento'), ''), nullif(btrim(d.datos ->> 'serieDocumento'), ''),
+                nullif(btrim(f.datos ->> 'serie'), ''), '') AS serie,
+       coalesce(nullif(btrim(l.v ->> 'numeroDocumento'), ''), nullif(btrim(l.v ->> 'referencia'), ''),
+                nullif(btrim(d.datos ->> 'referencia'), ''), nullif(btrim(f.datos ->> 'numero'), ''), '') AS numero,
+       coalesce(nullif(btrim(l.v ->> 'fechaDocumento'), ''), nullif(btrim(d.datos ->> 'fechaDocumento'), ''),
+                nullif(btrim(f.datos ->> 'emision'), ''), c.fecha::text) AS emision,
+       coalesce(nullif(btrim(f.datos ->> 'vence'), ''), nullif(btrim(l.v ->> 'vencimiento'), ''),
+                nullif(btrim(d.datos ->> 'vencimiento'), ''), '') AS vence,
+       coalesce(l.v ->> 'centroCosto', '') AS centro, coalesce(l.v ->> 'area', '') AS area,
+       d.id AS documento_id, public.referencia_nota(d.datos, d.clave) AS referencia_nota,
+       coalesce(nullif(btrim(t.numero), '') <> i.tercero, false) AS conflicto,
+       coalesce(btrim(l.v ->> 'fechaDocumento'), '') <> '' OR coalesce(btrim(d.datos ->> 'fechaDocumento'), '') <> ''
+         AS emision_original
+FROM public.partidas p
+JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
+JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+CROSS JOIN LATERAL (SELECT CASE WHEN left(p.cuenta, 2) = '19' THEN 'provision'
+                                WHEN left(p.cuenta, 1) = '1' THEN 'cobrar' ELSE 'pagar' END AS clase) k
+-- A path, not -> 'lineas' -> i: that copies the whole array for every line. Automatic
+-- destination lines lie past the request's lines and get an empty object.
+CROSS JOIN LATERAL (SELECT coalesce(c.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text], '{}') AS v) l
+LEFT JOIN public.terceros t ON t.ruc = p.ruc AND t.codigo = p.anexo
+LEFT JOIN LATERAL (SELECT (array_agg(a.documento))[1] AS id FROM public.documentos_asientos a
+                   WHERE a.comprobante = p.comprobante HAVING count(*) = 1) u ON true
+LEFT JOIN public.documentos_tributarios d ON d.id = u.id AND d.ruc = p.ruc
+LEFT JOIN LATERAL (SELECT f.id, f.datos FROM public.cartera_fichas f
+                   WHERE f.ruc = p.ruc AND f.asiento = p.comprobante AND f.linea = p.secuencia
+                     AND f.revision = c.revision
+                   ORDER BY f.creado DESC, f.id DESC LIMIT 1) f ON true
+CROSS JOIN LATERAL (
+  SELECT coalesce(nullif(btrim(l.v ->> 'rucTercero'), ''), nullif(btrim(t.numero), ''),
+                  nullif(btrim(l.v ->> 'idCartera'), ''), nullif(btrim(d.datos ->> 'identidad'), ''),
+                  nullif(btrim(d.datos ->> 'rucTercero'), ''), nullif(btrim(f.datos ->> 'tercero'), ''), '') AS tercero) i
+WHERE ((p.cuenta COLLATE "C") >= '12' AND (p.cuenta COLLATE "C") < '15'
+       OR (p.cuenta COLLATE "C") >= '16' AND (p.cuenta COLLATE "C") < '18'
+       OR (p.cuenta COLLATE "C") >= '19' AND (p.cuenta COLLATE "C") < '2'
+       OR (p.cuenta COLLATE "C") >= '42' AND (p.cuenta COLLATE "C") < '48');
+REVOKE ALL ON public.cartera_lineas FROM PUBLIC;
+REVOKE ALL ON public.cartera_lineas FROM zulk_operadores;
+
+-- What the company's live applications have used of a line, as item or as payment, counting
+-- a reversal only from the day after `desde`.
+CREATE OR REPLACE FUNCTION public.cartera_usado(empresa text, clave uuid, sec integer, desde date)
+RETURNS numeric
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT coalesce((SELECT sum(a.importe) FROM public.cartera_aplicaciones a
+                   WHERE a.ruc = empresa AND a.origen = clave AND a.partida = sec
+                     AND (a.anulada IS NULL OR a.anulada > desde)), 0)
+       + coalesce((SELECT sum(a.importe) FROM public.cartera_aplicaciones a
+                   WHERE a.ruc = empresa AND a.pago = clave AND a.contrapartida = sec
+                     AND (a.anulada IS NULL OR a.anulada > desde)), 0)
+$$;
+REVOKE ALL ON FUNCTION public.cartera_usado(text, uuid, integer, date) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.cartera_usado(text, uuid, integer, date) FROM zulk_operadores;
+
+-- The item the screen saw: its voucher and line, with the revision and sheet version it read.
+CREATE OR REPLACE FUNCTION public.cartera_partida(empresa text, item jsonb, limite date)
+RETURNS public.cartera_lineas
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v public.cartera_lineas;
+BEGIN
+  IF jsonb_typeof(item) = 'object' AND pg_input_is_valid(item ->> 'asiento', 'uuid')
+     AND pg_input_is_valid(item ->> 'linea', 'integer') THEN
+    SELECT * INTO v FROM public.cartera_lineas l
+    WHERE l.ruc = empresa AND l.asiento = (item ->> 'asiento')::uuid AND l.linea = (item ->> 'linea')::integer
+      AND l.fecha <= limite;
+  END IF;
+  IF v.asiento IS NULL OR v.revision::text IS DISTINCT FROM item ->> 'revision'
+     OR v.version::text IS DISTINCT FROM nullif(item ->> 'version', '') THEN
+    RAISE EXCEPTION 'La partida cambió, es posterior a la fecha o no pertenece a la empresa. Actualiza la cartera';
+  END IF;
+  RETURN v;
+END
+$$;
+REVOKE ALL ON FUNCTION public.cartera_partida(text, jsonb, date) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.cartera_partida(text, jsonb, date) FROM zulk_operadores;
+
+-- An edit replaces all of a voucher's lines: a live application would be left naming others.
+CREATE OR REPLACE FUNCTION public.proteger_cartera()
+RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  IF EXISTS (SELECT FROM public.cartera_aplicaciones a
+             WHERE a.ruc = OLD.ruc AND a.origen = OLD.comprobante AND a.partida = OLD.secuencia AND a.anulada IS NULL)
+     OR EXISTS (SELECT FROM public.cartera_aplicaciones a
+                WHERE a.ruc = OLD.ruc AND a.pago = OLD.comprobante AND a.contrapartida = OLD.secuencia
+                  AND a.anulada IS NULL) THEN
+    RAISE EXCEPTION 'Hay cancelaciones vigentes. Revierte primero la aplicación en Cuentas por cobrar y pagar';
+  END IF;
+  RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+END
+$$;
+REVOKE ALL ON FUNCTION public.proteger_cartera() FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.proteger_cartera() FROM zulk_operadores;
+CREATE OR REPLACE TRIGGER proteger_cartera BEFORE DELETE OR UPDATE ON public.partidas
+  FOR EACH ROW EXECUTE FUNCTION public.proteger_cartera();
+
+-- Journals that may post collections, payments, compensations and provisions.
+CREATE OR REPLACE FUNCTION public.subdiario_de_cartera(s public.subdiarios)
+RETURNS boolean
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT s.activo AND NOT public.diario_de_compras(s) AND NOT public.diario_de_ventas(s)
+$$;
+REVOKE ALL ON FUNCTION public.subdiario_de_cartera(public.subdiarios) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.subdiario_de_cartera(public.subdiarios) FROM zulk_operadores;
+
+-- The month cut: every item and application up to the month's last day, of every earlier
+-- month too, so that the page can compute balances at any day.
+CREATE OR REPLACE FUNCTION public.cartera_corte(empresa text, anio integer, periodo integer)
+RETURNS jsonb
+LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_cerrado boolean;
+  v_corte date;
+  v_cuentas jsonb;
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  SELECT p.cerrado_sire INTO v_cerrado FROM public.periodos p
+  WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Abre el período contable antes de consultar la cartera';
+  END IF;
+  v_corte := (make_date(anio, periodo, 1) + interval '1 month' - interval '1 day')::date;
+  EXECUTE format('SELECT coalesce(jsonb_agg(jsonb_build_object(''cuenta'', p.codigo, ''nombre'', p.descripcion) '
+                 'ORDER BY p.codigo), ''[]'') FROM %I.plan_cuentas p '
+                 'WHERE (left(p.codigo, 2) IN (''10'', ''19'') OR left(p.codigo, 4) = ''6871'') '
+                 'AND coalesce(p.configuracion ->> ''clase'', '''') <> ''X'' '
+                 'AND coalesce(p.configuracion ->> ''registro'', '''') <> ''A''', public.esquema_de(empresa))
+    INTO v_cuentas;
+  RETURN jsonb_build_object(
+    'moneda', (SELECT e.moneda FROM public.empresas e WHERE e.ruc = empresa),
+    'cerrado', v_cerrado,
+    'sinAsiento', (
+      SELECT jsonb_build_object('cobrar', count(*) FILTER (WHERE d.clave[1] = 'RVIE'),
+                                'pagar', count(*) FILTER (WHERE d.clave[1] IS DISTINCT FROM 'RVIE'))
+      FROM public.documentos_tributarios d
+      WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo
+        AND NOT EXISTS (SELECT FROM public.documentos_asientos a WHERE a.documento = d.id)),
+    'movimientos', (
+      SELECT coalesce(jsonb_agg(to_jsonb(l) - 'ruc' || jsonb_build_object('importe', l.importe::text)
+                                ORDER BY l.fecha, l.asiento, l.linea), '[]')
+      FROM public.cartera_lineas l WHERE l.ruc = empresa AND l.fecha <= v_corte),
+    'aplicaciones', (
+      SELECT coalesce(jsonb_agg(to_jsonb(a) - 'ruc' || jsonb_build_object('importe', a.importe::text)
+                                ORDER BY a.fecha, a.creado, a.id), '[]')
+      FROM public.cartera_aplicaciones a WHERE a.ruc = empresa AND a.fecha <= v_corte),
+    'subdiarios', (
+      SELECT coalesce(jsonb_agg(jsonb_build_object('clave', s.clave, 'nombre', s.codigo || ' · ' || s.nombre)
+                                ORDER BY s.codigo), '[]')
+      FROM public.subdiarios s WHERE s.ruc = empresa AND public.subdiario_de_cartera(s)),
+    'cuentas', v_cuentas);
+END
+$$;
+REVOKE ALL ON FUNCTION public.cartera_corte(text, integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.cartera_corte(text, integer, integer) TO zulk_operadores;
+
+-- The voucher line of an item paid or offset by an operation: its document and identity as
+-- the ledger gives them, the amount on the side that closes it.
+CREATE OR REPLACE FUNCTION public.linea_de_cartera(p public.cartera_lineas, cuenta text, debe text, haber text,
+                                                   referencia text, medio text)
+RETURNS jsonb
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT jsonb_build_object(
+    'cuenta', cuenta, 'anexo', coalesce(p.anexo, ''), 'modoDocumento', 'propio', 'debe', debe, 'haber', haber,
+    'referencia', referencia, 'numeroDocumento', p.numero, 'serieDocumento', p.serie,
+    'tipoDocumento', coalesce(nullif(p.tipo, ''), '00'), 'fechaDocumento', p.emision, 'vencimiento', p.vence,
+    'medioPago', coalesce(medio, ''), 'centroCosto', p.centro, 'area', p.area, 'razonSocial', p.nombre,
+    'idCartera', p.tercero, 'rucTercero', CASE WHEN p.tercero ~ '^[0-9]{11}$' THEN p.tercero ELSE '' END)
+$$;
+REVOKE ALL ON FUNCTION public.linea_de_cartera(public.cartera_lineas, text, text, text, text, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.linea_de_cartera(public.cartera_lineas, text, text, text, text, text) FROM zulk_operadores;
+
+-- Every change to receivables and payables: apply, register, compensate, provision, reverse
+-- an application, write a data sheet. A refusal undoes the whole operation, the applications
+-- written before its voucher included.
+CREATE OR REPLACE FUNCTION public.operar_cartera(empresa text, anio integer, periodo integer, datos jsonb)
+RETURNS jsonb
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_patron constant text := '^[0-9]{1,12}([.][0-9]{1,2})?$';
+  v_accion text := datos ->> 'accion';
+  v_usuario text;
+  v_autor jsonb;
+  v_gestor boolean;
+  v_fecha date;
+  v_id uuid;
+  v_apl public.cartera_aplicaciones;
+  v_item public.cartera_lineas;
+  v_credito public.cartera_lineas;
+  v_ficha jsonb;
+  v_diario public.subdiarios;
+  v_tercero text;
+  v_clase text;
+  v_disponible numeric;
+  v_total numeric := 0;
+  v_monto numeric;
+  v_texto text;
+  v_previas numeric;
+  v_referencia text := btrim(coalesce(datos ->> 'referencia', ''));
+  v_medio text := coalesce(datos ->> 'medio', '');
+  v_lineas jsonb := '[]';
+  v_k integer := 0;
+  v_glosa text;
+  v_numero integer;
+  v_documento text;
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  SELECT p.user_id, jsonb_build_object('id', p.user_id, 'nombre', p.nombre_completo),
+         coalesce(p.es_admin OR p.rol IN ('administrador', 'jefe'), false)
+  INTO v_usuario, v_autor, v_gestor
+  FROM public.perfil_actual() p;
+  IF NOT coalesce(pg_input_is_valid(datos ->> 'fecha', 'date'), false)
+     OR extract(year FROM (datos ->> 'fecha')::date) <> anio OR extract(month FROM (datos ->> 'fecha')::date) <> periodo THEN
+    RAISE EXCEPTION 'La fecha debe pertenecer al período seleccionado';
+  END IF;
+  v_fecha := (datos ->> 'fecha')::date;
+  -- Posting's order, so that operations serialise with every writer of the month.
+  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
+  PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Abre primero el período contable';
+  END IF;
+  PERFORM public.sire_abierto(empresa, anio, periodo);
+
+  IF v_accion = 'anular' THEN
+    IF pg_input_is_valid(datos ->> 'id', 'uuid') THEN
+      SELECT * INTO v_apl FROM public.cartera_aplicaciones a
+      WHERE a.id = (datos ->> 'id')::uuid AND a.ruc = empresa FOR UPDATE;
+    END IF;
+    IF v_apl.id IS NULL OR v_apl.anulada IS NOT NULL OR v_apl.fecha > v_fecha THEN
+      RAISE EXCEPTION 'Aplicación no disponible en esa fecha';
+    END IF;
+    IF NOT v_gestor AND (v_apl.autor ->> 'id') IS DISTINCT FROM v_usuario THEN
+      RAISE EXCEPTION 'Solo el autor, un jefe o un administrador pueden revertir la aplicación';
+    END IF;
+    IF length(btrim(coalesce(datos ->> 'motivo', ''))) < 4 THEN
+      RAISE EXCEPTION 'Indica el motivo de la reversión';
+    END IF;
+    UPDATE public.cartera_aplicaciones a
+    SET anulada = v_fecha, motivo = btrim(datos ->> 'motivo'), anulado_por = v_autor, anulado_en = clock_timestamp()
+    WHERE a.id = v_apl.id;
+    RETURN jsonb_build_object('mensaje', 'Aplicación revertida. El asiento sigue registrado en el Diario.');
+  END IF;
+
+  IF v_accion = 'ficha' THEN
+    v_item := public.cartera_partida(empresa, datos -> 'partida', v_fecha);
+    v_ficha := (SELECT jsonb_object_agg(k, btrim(coalesce(datos -> 'ficha' ->> k, '')))
+                FROM unnest(ARRAY['tercero', 'nombre', 'tipoId', 'tipo', 'serie', 'numero', 'emision', 'vence']) k);
+    IF v_ficha ->> 'tercero' = '' OR v_ficha ->> 'nombre' = '' OR (v_item.tercero <> '' AND v_item.tercero <> v_ficha ->> 'tercero')
+       OR v_item.conflicto THEN
+      RAISE EXCEPTION 'Completa el tercero o corrige la identidad en el asiento original';
+    END IF;
+    IF (v_ficha ->> 'tipoId' = '6' AND v_ficha ->> 'tercero' !~ '^[0-9]{11}$')
+       OR (v_ficha ->> 'tipoId' = '1' AND v_ficha ->> 'tercero' !~ '^[0-9]{8}$') THEN
+      RAISE EXCEPTION 'Documento de identidad inválido';
+    END IF;
+    IF (v_ficha ->> 'emision' <> '' AND (public.fecha_documento(v_ficha ->> 'emision') IS NULL
+                                         OR public.fecha_documento(v_ficha ->> 'emision') > v_fecha))
+       OR (v_ficha ->> 'vence' <> '' AND (public.fecha_documento(v_ficha ->> 'vence') IS NULL
+                                          OR public.fecha_documento(v_ficha ->> 'vence')
+                                             < coalesce(public.fecha_documento(v_ficha ->> 'emision'), '-infinity'))) THEN
+      RAISE EXCEPTION 'Revisa la fecha de origen y el vencimiento';
+    END IF;
+    INSERT INTO public.cartera_fichas (ruc, asiento, linea, revision, datos, autor)
+    VALUES (empresa, v_item.asiento, v_item.linea, v_item.revision, v_ficha, v_autor);
+    RETURN jsonb_build_object('mensaje', 'Datos auxiliares actualizados.');
+  END IF;
+
+  IF v_accion IS NULL OR v_accion NOT IN ('aplicar', 'registrar', 'compensar', 'provision')
+     OR NOT coalesce(pg_input_is_valid(datos ->> 'id', 'uuid'), false) THEN
+    RAISE EXCEPTION 'Operación de cartera inválida';
+  END IF;
+  v_id := (datos ->> 'id')::uuid;
+  IF EXISTS (SELECT FROM public.cartera_aplicaciones a WHERE a.ruc = empresa AND a.lote = v_id)
+     OR EXISTS (SELECT FROM public.comprobantes c WHERE c.id = v_id) THEN
+    RAISE EXCEPTION 'Operación ya registrada. Actualiza la cartera';
+  END IF;
+
+  IF v_accion IN ('aplicar', 'compensar') THEN
+    v_credito := public.cartera_partida(empresa, datos -> 'pago', v_fecha);
+    IF v_credito.importe >= 0 OR v_credito.conflicto THEN
+      RAISE EXCEPTION 'Elige un abono, anticipo o nota de crédito identificados';
+    END IF;
+    v_tercero := v_credito.tercero;
+    v_clase := v_credito.clase;
+    v_disponible := -v_credito.importe - public.cartera_usado(empresa, v_credito.asiento, v_credito.linea, v_fecha);
+  END IF;
+
+  IF v_accion IN ('registrar', 'compensar', 'provision') THEN
+    SELECT * INTO v_diario FROM public.subdiarios s
+    WHERE s.ruc = empresa AND s.clave = datos ->> 'subdiario' AND public.subdiario_de_cartera(s);
+    IF NOT FOUND THEN
+      RAISE EXCEPTION 'Elige un subdiario activo distinto de compras o ventas';
+    END IF;
+  END IF;
+
+  IF v_accion = 'provision' THEN
+    v_item := public.cartera_partida(empresa, datos -> 'partida', v_fecha);
+    v_texto := datos ->> 'importe';
+    IF v_item.clase <> 'cobrar' OR v_item.tercero = '' OR v_item.conflicto OR v_item.tipo = '' OR v_item.serie = ''
+       OR v_item.numero = '' OR coalesce(datos ->> 'cuenta', '') !~ '^19[0-9]+$'
+       OR coalesce(datos ->> 'gasto', '') !~ '^6871[0-9]*$' OR coalesce(v_texto, '') !~ v_patron THEN
+      RAISE EXCEPTION 'Revisa la identificación de la factura, las cuentas y el importe de la provisión';
+    END IF;
+    -- A later provision still counts; a use of one counts only up to the date.
+    SELECT coalesce(sum(l.importe), 0) INTO v_previas FROM public.cartera_lineas l
+    WHERE l.ruc = empresa AND (l.cuenta COLLATE "C") >= '19' AND (l.cuenta COLLATE "C") < '2'
+      AND l.tercero = v_item.tercero AND l.tipo = v_item.tipo AND l.serie = v_item.serie AND l.numero = v_item.numero
+      AND (l.fecha <= v_fecha OR l.importe > 0);
+    v_monto := v_texto::numeric;
+    IF v_monto = 0 OR v_monto + greatest(v_previas, 0)
+                      > v_item.importe - public.cartera_usado(empresa, v_item.asiento, v_item.linea, v_fecha) THEN
+      RAISE EXCEPTION 'Excede el saldo pendiente de provisionar. Revisa los cobros y las provisiones existentes';
+    END IF;
+    v_documento := v_item.serie || '-' || v_item.numero;
+    v_numero := public.contabilizar(empresa, anio, periodo, jsonb_build_object(
+      'id', v_id, 'fecha', v_fecha, 'subdiario', v_diario.clave,
+      'glosa', 'Estimación de cobranza dudosa ' || v_documento,
+      'lineas', jsonb_build_array(
+        public.linea_de_cartera(v_item, datos ->> 'gasto', v_texto, '0', v_documento, NULL) - 'medioPago' || '{"anexo": ""}',
+        public.linea_de_cartera(v_item, datos ->> 'cuenta', '0', v_texto, v_documento, NULL) - 'medioPago')));
+    RETURN jsonb_build_object('mensaje', 'Provisión contabilizada en el asiento ' || v_numero || '. La deuda sigue abierta.');
+  END IF;
+
+  IF v_accion IN ('registrar', 'compensar') AND (v_referencia = '' OR length(v_referencia) > 60) THEN
+    RAISE EXCEPTION 'Indica la referencia de la operación';
+  END IF;
+  IF v_accion = 'registrar' AND (coalesce(datos ->> 'cuenta', '') !~ '^10[0-9]+$' OR v_medio !~ '^[0-9]{3}$') THEN
+    RAISE EXCEPTION 'Elige caja o banco e indica el código de medio de pago de tres dígitos';
+  END IF;
+  IF jsonb_typeof(datos -> 'items') IS DISTINCT FROM 'array' OR jsonb_array_length(datos -> 'items') NOT BETWEEN 1 AND 500 THEN
+    RAISE EXCEPTION 'Selecciona las partidas a cancelar';
+  END IF;
+
+  FOR k IN 1 .. jsonb_array_length(datos -> 'items') LOOP
+    v_item := public.cartera_partida(empresa, datos -> 'items' -> (k - 1), v_fecha);
+    v_tercero := coalesce(v_tercero, v_item.tercero);
+    v_clase := coalesce(v_clase, v_item.clase);
+    IF v_item.importe <= 0 OR v_item.conflicto OR v_tercero = '' OR v_item.tercero <> v_tercero
+       OR v_item.clase <> v_clase OR (v_item.clase = 'provision' AND v_accion <> 'aplicar') THEN
+      RAISE EXCEPTION 'Revisa el tercero, el tipo de cartera y el sentido de las partidas';
+    END IF;
+    v_texto := datos -> 'items' -> (k - 1) ->> 'importe';
+    IF coalesce(v_texto, '') !~ v_patron THEN
+      RAISE EXCEPTION 'Importe inválido';
+    END IF;
+    v_monto := v_texto::numeric;
+    IF v_monto = 0 OR v_monto > v_item.importe - public.cartera_usado(empresa, v_item.asiento, v_item.linea, v_fecha) THEN
+      RAISE EXCEPTION 'El importe supera el saldo disponible o es cero. Revisa las aplicaciones posteriores';
+    END IF;
+    v_total := v_total + v_monto;
+    IF v_accion = 'aplicar' THEN
+      IF v_item.cuenta <> v_credito.cuenta THEN
+        RAISE EXCEPTION 'Para cuentas distintas registra una compensación contable';
+      END IF;
+    ELSE
+      IF v_accion = 'compensar' AND v_item.cuenta = v_credito.cuenta THEN
+        RAISE EXCEPTION 'Usa la aplicación directa para la misma cuenta';
+      END IF;
+      v_k := k;
+      v_lineas := v_lineas || public.linea_de_cartera(
+        v_item, v_item.cuenta,
+        CASE WHEN v_clase = 'pagar' THEN v_texto ELSE '0' END, CASE WHEN v_clase = 'pagar' THEN '0' ELSE v_texto END,
+        coalesce(nullif(concat_ws('-', nullif(v_item.serie, ''), nullif(v_item.numero, '')), ''), v_referencia),
+        v_medio);
+    END IF;
+    INSERT INTO public.cartera_aplicaciones (ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor)
+    VALUES (empresa, v_id, v_fecha, v_item.asiento, v_item.linea,
+            CASE WHEN v_accion = 'aplicar' THEN v_credito.asiento ELSE v_id END,
+            CASE WHEN v_accion = 'aplicar' THEN v_credito.linea ELSE k END,
+            v_monto,
+            jsonb_build_object('accion', v_accion, 'tercero', v_item.tercero, 'nombre', v_item.nombre,
+                               'cuenta', v_item.cuenta, 'clase', v_item.clase,
+                               'documento', concat_ws('-', nullif(v_item.serie, ''), nullif(v_item.numero, '')),
+                               'asiento', v_item.comprobante,
+                               'referencia', CASE WHEN v_accion = 'aplicar' THEN v_credito.comprobante ELSE v_referencia END),
+            v_autor);
+  END LOOP;
+
+  IF v_accion IN ('aplicar', 'compensar') AND v_total > v_disponible THEN
+    RAISE EXCEPTION 'El abono no tiene saldo disponible suficiente';
+  END IF;
+  IF v_accion = 'aplicar' THEN
+    RETURN jsonb_build_object('mensaje', 'Aplicación registrada.', 'lote', v_id);
+  END IF;
+
+  IF v_accion = 'compensar' THEN
+    INSERT INTO public.cartera_aplicaciones (ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor)
+    VALUES (empresa, v_id, v_fecha, v_id, v_k + 1, v_credito.asiento, v_credito.linea, v_total,
+            jsonb_build_object('accion', 'anticipo', 'tercero', v_tercero, 'nombre', v_item.nombre,
+                               'cuenta', v_credito.cuenta, 'clase', v_clase, 'documento', v_referencia,
+                               'asiento', v_referencia, 'referencia', v_credito.comprobante),
+            v_autor);
+  END IF;
+  v_lineas := v_lineas || jsonb_build_object(
+    'cuenta', CASE WHEN v_accion = 'registrar' THEN datos ->> 'cuenta' ELSE v_credito.cuenta END,
+    'modoDocumento', 'propio',
+    'debe', CASE WHEN v_clase = 'cobrar' THEN v_total::text ELSE '0' END,
+    'haber', CASE WHEN v_clase = 'cobrar' THEN '0' ELSE v_total::text END,
+    'anexo', coalesce(v_credito.anexo, ''), 'referencia', v_referencia, 'tipoDocumento', '00',
+    'fechaDocumento', v_fecha, 'vencimiento', v_fecha, 'medioPago', v_medio, 'idCartera', v_tercero,
+    'razonSocial', v_item.nombre, 'rucTercero', CASE WHEN v_tercero ~ '^[0-9]{11}$' THEN v_tercero ELSE '' END);
+  v_glosa := coalesce(nullif(btrim(coalesce(datos ->> 'glosa', '')), ''),
+                      CASE WHEN v_accion = 'compensar' THEN 'Compensación ' WHEN v_clase = 'cobrar' THEN 'Cobro '
+                           ELSE 'Pago ' END || v_referencia);
+  v_numero := public.contabilizar(empresa, anio, periodo, jsonb_build_object(
+    'id', v_id, 'fecha', v_fecha, 'subdiario', v_diario.clave, 'glosa', v_glosa, 'lineas', v_lineas));
+  RETURN jsonb_build_object('mensaje', 'Asiento ' || v_numero || ' registrado y aplicado.', 'lote', v_id);
+END
+$$;
+REVOKE ALL ON FUNCTION public.operar_cartera(text, integer, integer, jsonb) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.operar_cartera(text, integer, integer, jsonb) TO zulk_operadores;
