@@ -15,6 +15,7 @@ import { CredencialesSire, DialogoEmpresa, DialogoPeriodo, useSeleccion, type Se
 import { PantallaPlan } from "../plan";
 import { PantallaSubdiarios } from "../subdiarios";
 import { Libros } from "../libros/Libros";
+import { SeccionCartera } from "../cartera";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
 import { etiquetaPeriodo, etiquetaPeriodoCorta } from "../../lib/dinero";
 import { BarraTitulo } from "./BarraTitulo";
@@ -377,6 +378,7 @@ function ContenidoSeccion({
     case "reportes":
       if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} esAdmin={user.es_admin && !soloLectura} alIr={alElegir} />;
       break;
+    case "cartera": return sel.periodo && <SeccionCartera periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
     case "subdiarios":
       if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;
       return <TarjetaSinEmpresa sel={sel} texto="Elige la empresa cuyos subdiarios quieres consultar." />;
