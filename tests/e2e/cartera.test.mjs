@@ -59,7 +59,7 @@ test("receivables: apply, revert, register and export", { timeout: 480_000 }, as
   });
 
   await t.test("Aplicar abono settles the invoice", async () => {
-    await fila("Depósito del cliente").getByRole("button", { name: "Aplicar" }).click();
+    await fila("Por aplicar").getByRole("button", { name: "Aplicar", exact: true }).click();
     const dialogo = pagina.getByRole("dialog");
     await dialogo.getByRole("button", { name: "Completar" }).click();
     assert.equal(await dialogo.getByLabel("Aplicar a F001-100").inputValue(), "1180.00");
@@ -98,7 +98,9 @@ test("receivables: apply, revert, register and export", { timeout: 480_000 }, as
     await dialogo.getByRole("button", { name: "Contabilizar y aplicar" }).click();
     await dialogo.waitFor({ state: "detached" });
     await pagina.getByRole("status").filter({ hasText: /^Asiento \d+ registrado y aplicado\.$/ }).waitFor();
-    await fila("F001-100").getByText("Cancelado").waitFor();
+    // The invoice, and the new voucher's line that collects it, both settled.
+    await fila("F001-100").filter({ hasText: "Cancelado" }).nth(1).waitFor();
+    assert.equal(await fila("F001-100").count(), 2);
 
     await navegacion.getByRole("button", { name: "Reportes" }).click();
     await pagina.getByRole("tablist", { name: "Libros contables" }).getByRole("tab", { name: "Libro Diario" }).click();
