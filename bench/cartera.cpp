@@ -1,0 +1,193 @@
+// Receivables and payables of one company made from the "base" chart (PCGE, 1,961 accounts):
+// five years of invoices and collections on 1212 and purchases and payments on 4212, each collection or
+// payment applied to its invoice. The month cut through the dispatcher (its time and JSON
+// size) beside a plain read of the same lines and applications as JSON, right after the load
+// and again after ANALYZE, with the plan of the view's filter; and "registrar" of 500 items.
+//
+//   bench_cartera [receivable and payable lines, default 200000]
+//
+// The bulk is loaded by SQL as the rows posting writes; an application links each collection
+// or payment to the invoice or purchase before it.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "comun.hpp"
+#include "equipo.hpp"
+#include "servidor.hpp"
+#include "db/error.hpp"
+
+namespace fs = std::filesystem;
+using namespace zulk;
+using comandos::Json;
+using zulk::bench::Equipo;
+using zulk::bench::morir;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
+
+namespace {
+
+constexpr const char* ruc = "20100000001";
+
+// Voucher i (from 0): an even i is an invoice (1212 debit) or a purchase (4212 credit); the
+// odd i after it collects or pays it. Dated over 2020 to 2024; one of 1,000 parties.
+constexpr const char* sql_cargar = R"(
+CREATE TEMP TABLE gen ON COMMIT DROP AS
+SELECT i, (i / 2) % 2 = 0 AS cobrar, make_date(2020 + (i / 2 * 5 / ({n} / 2))::int,
+       1 + ((i / 2) % 12)::int, 1 + ((i / 2) % 27)::int + (i % 2)::int) AS fecha,
+       lpad((20000000000 + (i / 2) % 1000)::text, 11, '0') AS tercero,
+       ((1 + abs(hashint8extended(i / 2, 7)) % 500000) / 100.0)::numeric(14, 2) AS importe
+FROM generate_series(0, {n} - 1) i;
+INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+SELECT md5('c' || g.i)::uuid, '{ruc}', extract(year FROM g.fecha)::int, extract(month FROM g.fecha)::int, g.fecha, 'General',
+       row_number() OVER (PARTITION BY extract(year FROM g.fecha), extract(month FROM g.fecha) ORDER BY g.i),
+       'Operación ' || g.i, 'PEN', '{usuario}'::uuid,
+       jsonb_build_object('id', md5('c' || g.i)::uuid, 'fecha', g.fecha, 'subdiario', 'General', 'glosa', 'Operación ' || g.i,
+         'lineas', jsonb_build_array(
+           jsonb_build_object('cuenta', CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'rucTercero', g.tercero,
+                              'razonSocial', 'Tercero ' || g.tercero, 'tipoDocumento', '01', 'serieDocumento', 'F001',
+                              'numeroDocumento', (g.i / 2)::text, 'vencimiento', (g.fecha + 30)::text),
+           jsonb_build_object('cuenta', CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END)))
+FROM gen g ORDER BY g.i;
+INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
+SELECT md5('c' || g.i)::uuid, '{ruc}', 1, CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'Cartera',
+       CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END
+FROM gen g
+UNION ALL
+SELECT md5('c' || g.i)::uuid, '{ruc}', 2, CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END, 'Otra',
+       CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END
+FROM gen g;
+INSERT INTO public.cartera_aplicaciones (ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor)
+SELECT '{ruc}', md5('l' || g.i)::uuid, g.fecha, md5('c' || (g.i - 1))::uuid, 1, md5('c' || g.i)::uuid, 1, g.importe,
+       jsonb_build_object('accion', 'aplicar', 'tercero', g.tercero, 'clase', CASE WHEN g.cobrar THEN 'cobrar' ELSE 'pagar' END),
+       jsonb_build_object('id', '{usuario}', 'nombre', 'admin')
+FROM gen g WHERE g.i % 2 = 1;
+)";
+
+constexpr const char* sql_plano = R"(
+SELECT length(json_build_object(
+  'movimientos', (SELECT json_agg(json_build_object('asiento', p.comprobante, 'linea', p.secuencia, 'fecha', c.fecha,
+                                                    'cuenta', p.cuenta, 'debe', p.debe, 'haber', p.haber,
+                                                    'linea_solicitud', c.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text])
+                                  ORDER BY c.fecha, p.comprobante, p.secuencia)
+                  FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
+                  WHERE p.ruc = $1 AND left(p.cuenta, 2) IN ('12', '42') AND c.fecha <= $2::date),
+  'aplicaciones', (SELECT json_agg(a ORDER BY a.fecha, a.creado, a.id) FROM public.cartera_aplicaciones a
+                   WHERE a.ruc = $1 AND a.fecha <= $2::date))::text)
+)";
+
+template <class F>
+double milisegundos(F&& f) {
+  std::vector<double> v;
+  double total = 0;
+  while (v.size() < 3 && (v.empty() || total < 20'000)) {
+    const auto t = Reloj::now();
+    f();
+    v.push_back(segundos(t) * 1000);
+    total += v.back();
+  }
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_cartera";
+  const long lineas = argc > 1 ? std::max(2'000L, std::atol(argv[1])) : 200'000;
+  const fs::path casa = zulk::bench::carpeta_temporal("cartera");
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
+  auto conexion = pool->tomar();
+  if (!conexion) morir(db::mensaje_de_error(conexion.error()));
+  db::Conexion& su = **conexion;
+  auto sql = [&](const std::string& texto, auto&&... args) {
+    auto r = su.ejecutar(texto, args...);
+    if (!r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
+    return std::move(*r);
+  };
+  auto guion = [&](const std::string& texto) {
+    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
+  };
+  zulk::bench::crear_administrador(*pool, "admin");
+  guion("ALTER SYSTEM SET autovacuum = off");
+  guion("SELECT pg_reload_conf()");
+  Equipo admin(casa / "equipo", o.puerto, pool, "admin");
+  admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"},
+                             {"ejercicio", 2020}, {"origen", "base"}});
+  for (int anio = 2021; anio <= 2024; ++anio)
+    for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", anio}, {"mes", mes}});
+  const std::string usuario(sql("SELECT id FROM public.usuarios_sistema").texto(0, 0));
+
+  const auto carga = Reloj::now();
+  if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+  guion(fmt::format(fmt::runtime(sql_cargar), fmt::arg("n", lineas), fmt::arg("ruc", ruc), fmt::arg("usuario", usuario)));
+  if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
+  const std::string cartera(sql("SELECT count(*) FROM public.cartera_lineas WHERE ruc = $1", std::string(ruc)).texto(0, 0));
+  const std::string aplicaciones(sql("SELECT count(*) FROM public.cartera_aplicaciones").texto(0, 0));
+  const std::string cuentas(sql("SELECT count(*) FROM empresa_20100000001.plan_cuentas").texto(0, 0));
+  fmt::print("One company made from \"base\" ({} accounts), 2020 to 2024: {} receivable and payable lines in {} vouchers\n"
+             "of two lines, {} applications, 1,000 parties; loaded in {:.1f} s. Median of up to three calls.\n",
+             cuentas, cartera, lineas, aplicaciones, segundos(carga));
+  std::fflush(stdout);
+
+  const Json corte = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}};
+  auto medir = [&](const char* cuando) {
+    std::size_t bytes = 0;
+    const double ms = milisegundos([&] { bytes = admin.texto("consultar_cartera", corte).size(); });
+    std::size_t plano = 0;
+    const double ms_plano = milisegundos([&] {
+      plano = std::stoul(std::string(sql(sql_plano, std::string(ruc), std::string("2024-12-31")).texto(0, 0)));
+    });
+    fmt::print("{:<22} consultar_cartera {:>8.0f} ms, {:>6.1f} MB of JSON | plain read as JSON {:>7.0f} ms, {:>6.1f} MB\n",
+               cuando, ms, bytes / 1e6, ms_plano, plano / 1e6);
+    std::fflush(stdout);
+  };
+  medir("right after the load");
+  // Where the cut's time goes: the view's rows alone, and the same rows as JSON.
+  for (const char* q : {"SELECT count(*) FROM public.cartera_lineas l WHERE l.ruc = $1 AND l.fecha <= '2024-12-31'",
+                        "SELECT sum(length(to_jsonb(l)::text)) FROM public.cartera_lineas l WHERE l.ruc = $1 AND l.fecha <= '2024-12-31'",
+                        "SELECT sum(length(l.tercero || l.nombre || l.numero || l.vence)) FROM public.cartera_lineas l WHERE l.ruc = $1 AND l.fecha <= '2024-12-31'",
+                        "SELECT count(l.referencia_nota) FROM public.cartera_lineas l WHERE l.ruc = $1 AND l.fecha <= '2024-12-31'",
+                        "SELECT count(l.version) FROM public.cartera_lineas l WHERE l.ruc = $1 AND l.fecha <= '2024-12-31'",
+                        "SELECT count(l.comprobante) FROM public.cartera_lineas l WHERE l.ruc = $1 AND l.fecha <= '2024-12-31'"})
+    fmt::print("  {:>6.0f} ms  {}\n", milisegundos([&] { sql(q, std::string(ruc)); }), q);
+  auto plan = sql("EXPLAIN (COSTS OFF) SELECT * FROM public.cartera_lineas WHERE ruc = $1 AND fecha <= '2024-12-31'",
+                  std::string(ruc));
+  guion("ANALYZE");
+  medir("after ANALYZE");
+  fmt::print("\nPlan of the view's filter, before ANALYZE:\n");
+  for (int f = 0; f < plan.filas(); ++f) fmt::print("  {}\n", plan.texto(f, 0));
+  plan = sql("EXPLAIN (COSTS OFF) SELECT * FROM public.cartera_lineas WHERE ruc = $1 AND fecha <= '2024-12-31'",
+             std::string(ruc));
+  fmt::print("after ANALYZE:\n");
+  for (int f = 0; f < plan.filas(); ++f) fmt::print("  {}\n", plan.texto(f, 0));
+
+  // "registrar" of 500 open invoices of one party, dated in December 2024.
+  const std::string general = "General";
+  Json items = Json::array();
+  for (int k = 0; k < 500; ++k) {
+    const std::string id = fmt::format("5a000000-0000-4000-8000-{:012}", k);
+    admin.ok("contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12},
+                              {"datos", {{"id", id}, {"fecha", "2024-12-02"}, {"subdiario", general}, {"glosa", "Venta"},
+                                         {"lineas", {{{"cuenta", "1212"}, {"debe", "10.00"}, {"haber", "0.00"},
+                                                      {"rucTercero", "20999999999"}, {"razonSocial", "Cliente"}},
+                                                     {{"cuenta", "7011"}, {"debe", "0.00"}, {"haber", "10.00"}}}}}}});
+    items.push_back({{"asiento", id}, {"linea", 1}, {"revision", 1}, {"version", nullptr}, {"importe", "10.00"}});
+  }
+  guion("ANALYZE public.comprobantes, public.partidas");
+  const auto t = Reloj::now();
+  admin.ok("operar_cartera", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12},
+                              {"datos", {{"accion", "registrar"}, {"id", "5b000000-0000-4000-8000-000000000001"},
+                                         {"fecha", "2024-12-20"}, {"subdiario", general}, {"cuenta", "1041"}, {"medio", "003"},
+                                         {"referencia", "OP-500"}, {"items", items}}}});
+  fmt::print("\noperar_cartera \"registrar\" of 500 items (a 501-line voucher, 500 applications): {:.0f} ms\n",
+             segundos(t) * 1000);
+  std::error_code e;
+  fs::remove_all(casa, e);
+  return 0;
+}
