@@ -71,7 +71,7 @@ SELECT p.ruc, p.comprobante AS asiento, p.secuencia AS linea, c.revision, f.id A
        coalesce(nullif(btrim(f.datos ->> 'vence'), ''), nullif(btrim(l.v ->> 'vencimiento'), ''),
                 nullif(btrim(d.datos ->> 'vencimiento'), ''), '') AS vence,
        coalesce(l.v ->> 'centroCosto', '') AS centro, coalesce(l.v ->> 'area', '') AS area,
-       d.id AS documento_id, public.referencia_nota(d.datos, d.clave) AS referencia_nota,
+       d.id AS documento_id, CASE WHEN d.id IS NOT NULL THEN public.referencia_nota(d.datos, d.clave) END AS referencia_nota,
        coalesce(nullif(btrim(t.numero), '') <> i.tercero, false) AS conflicto,
        coalesce(btrim(l.v ->> 'fechaDocumento'), '') <> '' OR coalesce(btrim(d.datos ->> 'fechaDocumento'), '') <> ''
          AS emision_original
@@ -212,8 +212,15 @@ BEGIN
       WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo
         AND NOT EXISTS (SELECT FROM public.documentos_asientos a WHERE a.documento = d.id)),
     'movimientos', (
-      SELECT coalesce(jsonb_agg(to_jsonb(l) - 'ruc' || jsonb_build_object('importe', l.importe::text)
-                                ORDER BY l.fecha, l.asiento, l.linea), '[]')
+      -- One object per row, built once.
+      SELECT coalesce(jsonb_agg(jsonb_build_object(
+               'asiento', l.asiento, 'linea', l.linea, 'revision', l.revision, 'version', l.version, 'fecha', l.fecha,
+               'moneda', l.moneda, 'divisa', l.divisa, 'glosa', l.glosa, 'cuenta', l.cuenta, 'anexo', l.anexo,
+               'comprobante', l.comprobante, 'clase', l.clase, 'importe', l.importe::text, 'tercero', l.tercero,
+               'nombre', l.nombre, 'tipo_id', l.tipo_id, 'tipo', l.tipo, 'serie', l.serie, 'numero', l.numero,
+               'emision', l.emision, 'vence', l.vence, 'centro', l.centro, 'area', l.area, 'documento_id', l.documento_id,
+               'referencia_nota', l.referencia_nota, 'conflicto', l.conflicto, 'emision_original', l.emision_original)
+             ORDER BY l.fecha, l.asiento, l.linea), '[]')
       FROM public.cartera_lineas l WHERE l.ruc = empresa AND l.fecha <= v_corte),
     'aplicaciones', (
       SELECT coalesce(jsonb_agg(to_jsonb(a) - 'ruc' || jsonb_build_object('importe', a.importe::text)
