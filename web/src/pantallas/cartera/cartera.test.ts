@@ -15,45 +15,12 @@ import {
   type FiltroEstado,
   type Seleccion,
 } from "./cartera";
+import { mov } from "./prueba";
 
-let n = 0;
-function mov(o: Partial<Movimiento> = {}): Movimiento {
-  n += 1;
-  return {
-    asiento: `a${n}`,
-    linea: 1,
-    revision: 1,
-    version: null,
-    fecha: "2024-03-01",
-    moneda: "PEN",
-    divisa: "PEN",
-    glosa: "Venta",
-    cuenta: "1212",
-    anexo: null,
-    comprobante: `01-${n}`,
-    clase: "cobrar",
-    importe: "100.00",
-    tercero: "20111111111",
-    nombre: "Cliente",
-    tipo_id: "6",
-    tipo: "01",
-    serie: "F001",
-    numero: String(n),
-    emision: "2024-03-01",
-    vence: "",
-    centro: "",
-    area: "",
-    documento_id: null,
-    referencia_nota: null,
-    conflicto: false,
-    emision_original: true,
-    ...o,
-  };
-}
-
+let aplicaciones = 0;
 function apl(item: Movimiento, pago: Movimiento, importe: string, fecha: string, anulada: string | null = null): Aplicacion {
   return {
-    id: `x${(n += 1)}`,
+    id: `x${(aplicaciones += 1)}`,
     lote: "l",
     fecha,
     origen: item.asiento,

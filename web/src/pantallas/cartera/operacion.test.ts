@@ -18,17 +18,8 @@ import {
   solicitudCancelacion,
   tratamientoPara,
 } from "./operacion";
+import { mov } from "./prueba";
 
-let n = 0;
-function mov(o: Partial<Movimiento> = {}): Movimiento {
-  n += 1;
-  return {
-    asiento: `a${n}`, linea: 1, revision: 1, version: null, fecha: "2024-03-01", moneda: "PEN", divisa: "PEN", glosa: "Venta", cuenta: "1212",
-    anexo: null, comprobante: `01-${n}`, clase: "cobrar", importe: "100.00", tercero: "20111111111", nombre: "Cliente", tipo_id: "6", tipo: "01",
-    serie: "F001", numero: String(n), emision: "2024-03-01", vence: "", centro: "", area: "", documento_id: null, referencia_nota: null,
-    conflicto: false, emision_original: true, ...o,
-  };
-}
 const al = (movimientos: Movimiento[]) => partidasAlCorte({ movimientos, aplicaciones: [] }, "2024-03-31");
 
 it.each([
