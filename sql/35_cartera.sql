@@ -83,10 +83,14 @@ CROSS JOIN LATERAL (SELECT CASE WHEN left(p.cuenta, 2) = '19' THEN 'provision'
 -- A path, not -> 'lineas' -> i: that copies the whole array for every line. Automatic
 -- destination lines lie past the request's lines and get an empty object.
 CROSS JOIN LATERAL (SELECT coalesce(c.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text], '{}') AS v) l
-LEFT JOIN public.terceros t ON t.ruc = p.ruc AND t.codigo = p.anexo
-LEFT JOIN LATERAL (SELECT (array_agg(a.documento))[1] AS id FROM public.documentos_asientos a
-                   WHERE a.comprobante = p.comprobante HAVING count(*) = 1) u ON true
-LEFT JOIN public.documentos_tributarios d ON d.id = u.id AND d.ruc = p.ruc
+-- OFFSET 0 keeps these probes per line: joined, tables never analysed get a scan of every
+-- third party or document for each line.
+LEFT JOIN LATERAL (SELECT t.numero, t.nombre FROM public.terceros t WHERE t.ruc = p.ruc AND t.codigo = p.anexo OFFSET 0) t
+  ON true
+LEFT JOIN LATERAL (SELECT d.id, d.datos, d.clave FROM public.documentos_tributarios d
+                   WHERE d.id = (SELECT CASE WHEN count(*) = 1 THEN (array_agg(a.documento))[1] END
+                                 FROM public.documentos_asientos a WHERE a.comprobante = p.comprobante)
+                     AND d.ruc = p.ruc OFFSET 0) d ON true
 LEFT JOIN LATERAL (SELECT f.id, f.datos FROM public.cartera_fichas f
                    WHERE f.ruc = p.ruc AND f.asiento = p.comprobante AND f.linea = p.secuencia
                      AND f.revision = c.revision
