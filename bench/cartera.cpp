@@ -54,14 +54,29 @@ SELECT md5('c' || g.i)::uuid, '{ruc}', extract(year FROM g.fecha)::int, extract(
                               'numeroDocumento', (g.i / 2)::text, 'vencimiento', (g.fecha + 30)::text),
            jsonb_build_object('cuenta', CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END)))
 FROM gen g ORDER BY g.i;
-INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
-SELECT md5('c' || g.i)::uuid, '{ruc}', 1, CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'Cartera',
+INSERT INTO public.terceros (ruc, codigo, nombre, tipo, persona, documento, numero)
+SELECT '{ruc}', 'T' || k, 'Tercero ' || k, 'Otro', 'Jurídica', 'RUC', (20000000000 + k)::text FROM generate_series(0, 999) k;
+INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, anexo, debe, haber)
+SELECT md5('c' || g.i)::uuid, '{ruc}', 1, CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'Cartera', 'T' || (g.i / 2) % 1000,
        CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END
 FROM gen g
 UNION ALL
-SELECT md5('c' || g.i)::uuid, '{ruc}', 2, CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END, 'Otra',
+SELECT md5('c' || g.i)::uuid, '{ruc}', 2, CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END, 'Otra', NULL,
        CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END
 FROM gen g;
+-- A sales document for every tenth invoice, and a data sheet for every tenth collection.
+INSERT INTO public.documentos_tributarios (id, ruc, ejercicio, mes, datos, origen, usuario)
+SELECT md5('d' || g.i)::uuid, '{ruc}', extract(year FROM g.fecha)::int, extract(month FROM g.fecha)::int,
+       jsonb_build_object('libro', 'RVIE', 'rucTercero', g.tercero, 'razonSocial', 'Tercero ' || g.tercero,
+                          'tipoDocumento', '01', 'serieDocumento', 'F001', 'referencia', (g.i / 2)::text,
+                          'fechaDocumento', g.fecha::text, 'moneda', 'PEN'),
+       'Asiento', '{usuario}'::uuid
+FROM gen g WHERE g.cobrar AND g.i % 20 = 0;
+INSERT INTO public.documentos_asientos (ruc, documento, comprobante)
+SELECT '{ruc}', md5('d' || g.i)::uuid, md5('c' || g.i)::uuid FROM gen g WHERE g.cobrar AND g.i % 20 = 0;
+INSERT INTO public.cartera_fichas (ruc, asiento, linea, revision, datos, autor)
+SELECT '{ruc}', md5('c' || g.i)::uuid, 1, 1, jsonb_build_object('vence', (g.fecha + 45)::text), '{{}}'
+FROM gen g WHERE g.i % 20 = 1;
 INSERT INTO public.cartera_aplicaciones (ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor)
 SELECT '{ruc}', md5('l' || g.i)::uuid, g.fecha, md5('c' || (g.i - 1))::uuid, 1, md5('c' || g.i)::uuid, 1, g.importe,
        jsonb_build_object('accion', 'aplicar', 'tercero', g.tercero, 'clase', CASE WHEN g.cobrar THEN 'cobrar' ELSE 'pagar' END),
@@ -131,7 +146,8 @@ int main(int argc, char** argv) {
   const std::string aplicaciones(sql("SELECT count(*) FROM public.cartera_aplicaciones").texto(0, 0));
   const std::string cuentas(sql("SELECT count(*) FROM empresa_20100000001.plan_cuentas").texto(0, 0));
   fmt::print("One company made from \"base\" ({} accounts), 2020 to 2024: {} receivable and payable lines in {} vouchers\n"
-             "of two lines, {} applications, 1,000 parties; loaded in {:.1f} s. Median of up to three calls.\n",
+             "of two lines, {} applications, 1,000 third parties as annexes, a tax document for every tenth invoice\n"
+             "and a data sheet for every tenth collection; loaded in {:.1f} s. Median of up to three calls.\n",
              cuentas, cartera, lineas, aplicaciones, segundos(carga));
   std::fflush(stdout);
 
