@@ -46,14 +46,28 @@ export interface Partida extends Movimiento {
 
 const DIA = 86_400_000;
 
-/** A YYYY-MM-DD date as its UTC day number; null when it is no calendar date. */
-export function dia(texto: string | null | undefined): number | null {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(texto ?? "");
+// Five years of items name a few thousand distinct dates; each is read once.
+const dias = new Map<string, number | null>();
+
+function leerDia(texto: string): number | null {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(texto);
   if (!m) return null;
   const [a, me, d] = [Number(m[1]), Number(m[2]), Number(m[3])];
   const t = Date.UTC(a, me - 1, d);
   const f = new Date(t);
   return f.getUTCFullYear() === a && f.getUTCMonth() === me - 1 && f.getUTCDate() === d ? t / DIA : null;
+}
+
+/** A YYYY-MM-DD date as its UTC day number; null when it is no calendar date. */
+export function dia(texto: string | null | undefined): number | null {
+  if (!texto) return null;
+  let n = dias.get(texto);
+  if (n === undefined) {
+    if (dias.size > 50_000) dias.clear();
+    n = leerDia(texto);
+    dias.set(texto, n);
+  }
+  return n;
 }
 
 export function fechaDeDia(n: number): string {
@@ -119,7 +133,14 @@ export function partidasAlCorte(datos: Pick<DatosCartera, "movimientos" | "aplic
       emision !== null && emision > corte && "Emisión posterior al corte",
     ].filter((x): x is string => !!x);
     const estado: Estado = saldo === 0n ? "pagado" : saldo < 0n ? "abono" : ap !== 0n ? "parcial" : "pendiente";
-    partidas.push({ ...m, id, original, aplicado: ap, saldo, dias, tramo: tramoDe(dias), incidencias, estado });
+    // Every field named: spreading a movement's 28 keys is fifty times slower at 200,000 items.
+    partidas.push({
+      asiento: m.asiento, linea: m.linea, revision: m.revision, version: m.version, fecha: m.fecha, moneda: m.moneda, divisa: m.divisa,
+      glosa: m.glosa, cuenta: m.cuenta, anexo: m.anexo, comprobante: m.comprobante, clase: m.clase, importe: m.importe, tercero: m.tercero,
+      nombre: m.nombre, tipo_id: m.tipo_id, tipo: m.tipo, serie: m.serie, numero: m.numero, emision: m.emision, vence: m.vence,
+      centro: m.centro, area: m.area, documento_id: m.documento_id, referencia_nota: m.referencia_nota, conflicto: m.conflicto,
+      emision_original: m.emision_original, id, original, aplicado: ap, saldo, dias, tramo: tramoDe(dias), incidencias, estado,
+    });
   }
   return partidas;
 }
@@ -250,8 +271,16 @@ export function filtrarPartidas(partidas: readonly Partida[], s: Seleccion): Par
       (s.vista === "cuadre" ||
         ((!t || textoDe(p).includes(t)) && (s.vista !== "edad" || p.saldo !== 0n) && (s.vista !== "detalle" || cumpleEstado(p, s.estado)))),
   );
-  const orden = (p: Partida) => dia(p.vence) ?? Number.POSITIVE_INFINITY;
-  return lista.sort((a, b) => orden(a) - orden(b) || (dia(a.fecha) ?? 0) - (dia(b.fecha) ?? 0));
+  return ordenar(lista, (p) => dia(p.vence) ?? Number.POSITIVE_INFINITY);
+}
+
+/** By a key read once per item, then by date. */
+function ordenar(lista: Partida[], clave: (p: Partida) => number): Partida[] {
+  const claves = new Map(lista.map((p) => [p, [clave(p), dia(p.fecha) ?? 0]] as const));
+  return lista.sort((a, b) => {
+    const [x, y] = [claves.get(a)!, claves.get(b)!];
+    return x[0] - y[0] || x[1] - y[1];
+  });
 }
 
 /** The class's applications up to the cut, newest first. */
@@ -308,8 +337,7 @@ export function coincidencia(p: Partida, partidas: readonly Partida[]): Partida 
 
 /** Spreads an amount over the items by due date (emission without one), then date: key → amount text. */
 export function distribuir(partidas: readonly Partida[], disponible: bigint): Record<string, string> {
-  const orden = (p: Partida) => dia(p.vence) ?? dia(p.emision) ?? Number.POSITIVE_INFINITY;
-  const lista = [...partidas].sort((a, b) => orden(a) - orden(b) || (dia(a.fecha) ?? 0) - (dia(b.fecha) ?? 0));
+  const lista = ordenar([...partidas], (p) => dia(p.vence) ?? dia(p.emision) ?? Number.POSITIVE_INFINITY);
   const resultado: Record<string, string> = {};
   let resto = disponible;
   for (const p of lista) {
