@@ -73,7 +73,10 @@ export default function CuentasPendientes({ periodo, usuario }: { periodo: Perio
     setSel((s) => ({ ...s, ...c }));
     setPagina(0);
   };
-  const elegirClase = (clase: Clase) => cambiar({ clase, busqueda: "", cuenta: "", estado: "abiertos" });
+  const elegirClase = (clase: Clase) => {
+    setMensaje("");
+    cambiar({ clase, busqueda: "", cuenta: "", estado: "abiertos" });
+  };
   const moneda = datos?.moneda ?? null;
   const contexto = { empresa: { nombre: periodo.nombre, ruc: periodo.ruc }, ejercicio, mes: periodo.month, moneda, corte };
   const filas = sel.vista === "edad" ? antiguedad(lista).length : sel.vista === "historial" ? aplicaciones.length : sel.vista === "cuadre" ? cuadre(lista).length : lista.length;
