@@ -278,8 +278,7 @@ std::expected<Resultado, ErrorBd> Conexion::terminar_copia() {
   return std::move(*ultimo);
 }
 
-std::expected<std::int64_t, ErrorBd> Conexion::copiar_desde(
-    std::string_view sql, const std::function<std::optional<std::string_view>()>& siguiente) {
+std::expected<void, ErrorBd> Conexion::abrir_copia_desde(std::string_view sql) {
   if (!c_) return std::unexpected(error_del_cliente());
   if (!sin_nulos(sql)) return std::unexpected(ErrorBd::cliente("La sentencia contiene un carácter nulo"));
   const std::string texto(sql);
@@ -291,17 +290,35 @@ std::expected<std::int64_t, ErrorBd> Conexion::copiar_desde(
     (void)terminar_copia();
     return std::unexpected(ErrorBd::cliente("La sentencia no es un COPY FROM STDIN"));
   }
-  while (auto trozo = siguiente()) {
-    while (!trozo->empty()) {
-      int n = static_cast<int>(std::min<std::size_t>(trozo->size(), 1 << 20));
-      if (PQputCopyData(c_.get(), trozo->data(), n) != 1) return std::unexpected(error_del_cliente());
-      trozo->remove_prefix(static_cast<std::size_t>(n));
-    }
+  return {};
+}
+
+std::expected<void, ErrorBd> Conexion::enviar_copia(std::string_view trozo) {
+  while (!trozo.empty()) {
+    int n = static_cast<int>(std::min<std::size_t>(trozo.size(), 1 << 20));
+    if (PQputCopyData(c_.get(), trozo.data(), n) != 1) return std::unexpected(error_del_cliente());
+    trozo.remove_prefix(static_cast<std::size_t>(n));
   }
+  return {};
+}
+
+std::expected<std::int64_t, ErrorBd> Conexion::cerrar_copia_desde() {
   if (PQputCopyEnd(c_.get(), nullptr) != 1) return std::unexpected(error_del_cliente());
   auto fin = terminar_copia();
   if (!fin) return std::unexpected(std::move(fin.error()));
   return fin->afectadas();
+}
+
+void Conexion::cancelar_copia_desde() {
+  if (c_ && PQputCopyEnd(c_.get(), "carga interrumpida") == 1) (void)terminar_copia();
+}
+
+std::expected<std::int64_t, ErrorBd> Conexion::copiar_desde(
+    std::string_view sql, const std::function<std::optional<std::string_view>()>& siguiente) {
+  if (auto r = abrir_copia_desde(sql); !r) return std::unexpected(std::move(r.error()));
+  while (auto trozo = siguiente())
+    if (auto r = enviar_copia(*trozo); !r) return std::unexpected(std::move(r.error()));
+  return cerrar_copia_desde();
 }
 
 std::expected<std::int64_t, ErrorBd> Conexion::copiar_desde(std::string_view sql, std::string_view datos) {

@@ -126,6 +126,13 @@ class Conexion {
   std::expected<std::int64_t, ErrorBd> copiar_desde(
       std::string_view sql, const std::function<std::optional<std::string_view>()>& siguiente);
   std::expected<std::int64_t, ErrorBd> copiar_desde(std::string_view sql, std::string_view datos);
+  // The same in three calls, for data that arrives while the caller reads it: open, send
+  // each piece, finish (the rows copied).
+  std::expected<void, ErrorBd> abrir_copia_desde(std::string_view sql);
+  std::expected<void, ErrorBd> enviar_copia(std::string_view datos);
+  std::expected<std::int64_t, ErrorBd> cerrar_copia_desde();
+  // Ends an open COPY FROM STDIN with an error, so that the connection takes requests again.
+  void cancelar_copia_desde();
   // COPY ... TO STDOUT: every piece goes to `recibir`. Returns the rows copied.
   std::expected<std::int64_t, ErrorBd> copiar_hacia(
       std::string_view sql, const std::function<void(std::string_view)>& recibir);

@@ -88,6 +88,12 @@ std::vector<Guion> guiones_del_programa() {
   return v;
 }
 
+std::string plantilla_empresa() {
+  for (const auto& lugar : orden)
+    if (lugar.numero == numero_plantilla) return cargar(lugar.numero, lugar.archivo).texto;
+  return {};
+}
+
 std::vector<std::string> archivos_incrustados() {
   std::vector<std::string> v;
   for (const auto* g = zulk_guiones_sql; g->nombre; ++g) v.emplace_back(g->nombre);

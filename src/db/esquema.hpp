@@ -37,6 +37,9 @@ struct Guiones {
 // no subsystem has written yet is not in the order.
 std::vector<Guion> guiones_del_programa();
 
+// The company template's text: the tables a company schema starts with, unqualified.
+std::string plantilla_empresa();
+
 // The names of every script file the program carries (all of sql/).
 std::vector<std::string> archivos_incrustados();
 

@@ -15,7 +15,9 @@
 #include "respaldos/guardia.hpp"
 #include "respaldos/historial.hpp"
 #include "respaldos/lectura.hpp"
+#include "respaldos/operacion.hpp"
 #include "respaldos/previo.hpp"
+#include "respaldos/restauracion.hpp"
 
 namespace zulk::respaldos {
 
@@ -26,20 +28,6 @@ using comandos::Contexto;
 using comandos::fallo;
 using comandos::Json;
 using comandos::Resultado;
-
-// The permit, held to the command's end, and the administrator it runs for.
-struct Operacion {
-  app::Permiso::Tomado permiso;
-  AdminServidor admin;
-};
-
-std::expected<Operacion, std::string> iniciar_operacion(app::AppState& estado) {
-  auto permiso = estado.permiso_operacion.intentar();
-  if (!permiso) return std::unexpected(std::string("Ya hay una operación de respaldo en curso. Espera a que termine."));
-  auto admin = exigir_admin_servidor(estado);
-  if (!admin) return std::unexpected(admin.error());
-  return Operacion{std::move(*permiso), std::move(*admin)};
-}
 
 Resultado crear_respaldo(Contexto& ctx) {
   ZULK_ARGUMENTO(carpeta, ctx.llamada, "carpeta", fs::path);
@@ -118,6 +106,7 @@ void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("verificar_respaldo", verificar_respaldo);
   tabla.agregar("elegir_respaldo", elegir_respaldo);
   tabla.agregar("recuperar_clave_actualizacion", recuperar_clave_actualizacion);
+  tabla.agregar("restaurar_respaldo", restaurar_respaldo);
 }
 
 }  // namespace zulk::respaldos

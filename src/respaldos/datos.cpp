@@ -15,14 +15,6 @@ namespace zulk::respaldos {
 
 namespace {
 
-Intento<std::set<std::string>> tablas_publicas_existentes(db::Conexion& c) {
-  auto r = c.ejecutar("SELECT tablename::text FROM pg_tables WHERE schemaname='public'");
-  if (!r) return falla_bd(r.error());
-  std::set<std::string> nombres;
-  for (int i = 0; i < r->filas(); ++i) nombres.emplace(r->texto(i, 0));
-  return nombres;
-}
-
 // The row counts of the summary, 0 for a table this database does not have yet.
 Intento<std::vector<std::int64_t>> contar(db::Conexion& c, std::span<const std::string_view> tablas,
                                           const std::set<std::string>& existentes,
@@ -43,6 +35,14 @@ Intento<std::vector<std::int64_t>> contar(db::Conexion& c, std::span<const std::
 }
 
 }  // namespace
+
+Intento<std::set<std::string>> tablas_publicas_existentes(db::Conexion& c) {
+  auto r = c.ejecutar("SELECT tablename::text FROM pg_tables WHERE schemaname='public'");
+  if (!r) return falla_bd(r.error());
+  std::set<std::string> nombres;
+  for (int i = 0; i < r->filas(); ++i) nombres.emplace(r->texto(i, 0));
+  return nombres;
+}
 
 Intento<std::set<std::string>> comprobar_esquema_respaldo(db::Conexion& c) {
   auto existentes = tablas_publicas_existentes(c);

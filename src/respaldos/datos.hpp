@@ -14,6 +14,9 @@
 
 namespace zulk::respaldos {
 
+// The public tables of this database, by name.
+Intento<std::set<std::string>> tablas_publicas_existentes(db::Conexion& c);
+
 // The public tables there are; any outside the list and its three companions refuses the
 // backup. Tables of other schemas (the installation record, derived tables) are not looked at.
 Intento<std::set<std::string>> comprobar_esquema_respaldo(db::Conexion& c);

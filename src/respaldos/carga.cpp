@@ -1,0 +1,228 @@
+// The loads of the restores. Every name that reaches SQL text comes from the built-in list,
+// a company schema of a checked RUC, or the server's own quote_ident.
+#include "respaldos/carga.hpp"
+
+#include <cstdio>
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "db/esquema.hpp"
+#include "respaldos/datos.hpp"
+
+namespace zulk::respaldos {
+
+namespace {
+
+// The columns a later schema version added, left out in this order while the lists differ.
+struct Agregada {
+  bool solo_periodos;
+  std::string_view columna;
+};
+constexpr Agregada agregadas[] = {
+    {true, "intereses_373"}, {true, "referencia_financiera"}, {true, "migracion"}, {true, "auditoria_destinos"},
+};
+constexpr std::string_view autores[] = {"autor_origen", "reversion_origen"};
+
+std::string sin_columna(std::string_view lista, std::string_view columna) {
+  std::string r;
+  for (std::size_t inicio = 0; inicio <= lista.size();) {
+    std::size_t fin = lista.find(',', inicio);
+    if (fin == std::string_view::npos) fin = lista.size();
+    const auto nombre = lista.substr(inicio, fin - inicio);
+    if (nombre != columna) {
+      if (!r.empty()) r += ",";
+      r += nombre;
+    }
+    inicio = fin + 1;
+  }
+  return r;
+}
+
+// The triggers the full load switches off: every user trigger of two tables, the SIRE
+// month lock of three, where this database has them.
+Intento<std::string> disparadores(db::Conexion& c, bool activar) {
+  auto r = c.ejecutar(
+      "SELECT c.relname::text FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
+      "JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname='public' AND t.tgname='bloquear_mes_sire' "
+      "AND c.relname IN ('partidas','documentos_asientos','documentos_tributarios')");
+  if (!r) return falla_bd(r.error());
+  const char* accion = activar ? "ENABLE" : "DISABLE";
+  std::string texto = fmt::format("ALTER TABLE public.empresas {0} TRIGGER USER;ALTER TABLE public.comprobantes {0} TRIGGER USER;", accion);
+  for (const std::string_view t : {"partidas", "documentos_asientos", "documentos_tributarios"})
+    for (int i = 0; i < r->filas(); ++i)
+      if (r->texto(i, 0) == t) texto += fmt::format("ALTER TABLE public.{} {} TRIGGER bloquear_mes_sire;", t, accion);
+  return texto;
+}
+
+// The company schema with the tables every company starts with, as creating one makes it.
+std::string esquema_de_empresa(std::string_view ruc) {
+  return fmt::format("CREATE SCHEMA empresa_{0};SET LOCAL search_path=empresa_{0},pg_catalog;{1}\n;"
+                     "SET LOCAL search_path=public,pg_catalog;",
+                     ruc, db::plantilla_empresa());
+}
+
+}  // namespace
+
+Intento<std::string> columnas_de_carga(std::string_view tabla, std::string_view guardado, std::string_view vivas,
+                                       bool servidor) {
+  std::string c(vivas);
+  const auto igual = [&] { return encabezado_tabla(tabla, c) == guardado; };
+  for (const auto& a : agregadas)
+    if (!igual() && (!a.solo_periodos || tabla == "public.periodos")) c = sin_columna(c, a.columna);
+  for (const auto columna : autores)
+    if (!igual() && servidor) c = sin_columna(c, columna);
+  if (!igual()) return falla(std::string(no_coincide));
+  return c;
+}
+
+Intento<void> ejecutar_sql_respaldo(db::Conexion& c, std::string_view texto) {
+  if (auto r = c.ejecutar_guion(texto); !r) return falla_bd(r.error());
+  return {};
+}
+
+CargaEnTransaccion::~CargaEnTransaccion() {
+  if (abierta_) c_.cancelar_copia_desde();
+}
+
+Intento<void> CargaEnTransaccion::abrir(const std::string& tabla, const std::string& sql) {
+  if (auto r = c_.abrir_copia_desde(sql); !r) return falla_bd(r.error());
+  abierta_ = true;
+  tabla_ = tabla;
+  return {};
+}
+
+Intento<void> CargaEnTransaccion::pieza(std::string_view datos) {
+  if (auto r = c_.enviar_copia(datos); !r) return falla_bd(r.error());
+  return {};
+}
+
+Intento<std::int64_t> CargaEnTransaccion::cerrar() {
+  abierta_ = false;
+  auto filas = c_.cerrar_copia_desde();
+  if (!filas) return falla_bd(filas.error());
+  cargadas_.insert(tabla_);
+  return *filas;
+}
+
+Intento<void> CargaCompleta::preparar(const Cabecera& cabecera) {
+  if (cabecera.resumen.individual) return falla(std::string(no_coincide));
+  cabecera_ = cabecera;
+  auto existentes = tablas_publicas_existentes(c_);
+  if (!existentes) return std::unexpected(existentes.error());
+  existentes_ = std::move(*existentes);
+  if (auto r = ejecutar_sql_respaldo(c_,
+                                     "CREATE TEMP TABLE roles_previos ON COMMIT DROP AS\n"
+                                     "        SELECT public.zulk_role(username) AS nombre FROM public.usuarios_sistema");
+      !r)
+    return r;
+
+  auto esquemas = c_.ejecutar("SELECT esquema FROM public.empresas");
+  if (!esquemas) return falla_bd(esquemas.error());
+  static const std::regex esquema_valido("empresa_[0-9]{11}");
+  std::string texto;
+  for (int i = 0; i < esquemas->filas(); ++i) {
+    const std::string e(esquemas->texto(i, 0));
+    if (!std::regex_match(e, esquema_valido)) return falla(std::string(no_coincide));
+    texto += fmt::format("DROP TABLE {0}.plan_cuentas, {0}.asientos, {0}.clientes;\n            DROP SCHEMA {0} RESTRICT;", e);
+  }
+  if (!texto.empty())
+    if (auto r = ejecutar_sql_respaldo(c_, texto); !r) return r;
+
+  // Only the tables this database has: a newer list may name some it lacks.
+  std::string vaciar;
+  for (const auto t : tablas_publicas)
+    if (existentes_.contains(std::string(t))) vaciar += fmt::format("{}public.{}", vaciar.empty() ? "" : ", ", t);
+  for (const std::string_view t : {"presencia", "sire_pedidos"})
+    if (existentes_.contains(std::string(t))) vaciar += fmt::format(", public.{}", t);
+  auto apagar = disparadores(c_, false);
+  if (!apagar) return std::unexpected(apagar.error());
+  texto = fmt::format("TRUNCATE {} RESTART IDENTITY;{}", vaciar, *apagar) +
+          "CREATE TEMP TABLE accesos_zulk(usuario text PRIMARY KEY, verificador text NOT NULL) ON COMMIT DROP;";
+  if (auto r = ejecutar_sql_respaldo(c_, texto); !r) return r;
+
+  for (const auto& [ruc, nombre] : cabecera.resumen.empresas) {
+    if (!ruc_valido(ruc)) return falla(std::string(no_coincide));
+    if (auto r = ejecutar_sql_respaldo(c_, esquema_de_empresa(ruc)); !r) return r;
+  }
+  return {};
+}
+
+Intento<bool> CargaCompleta::tabla(std::string_view nombre, const std::optional<std::string>& encabezado) {
+  if (!encabezado) return false;  // left out of the file; emptied with the others
+  auto guardadas = columnas_de_encabezado(*encabezado, nombre);
+  if (!guardadas) return std::unexpected(guardadas.error());
+  if (nombre.starts_with("public.") && !existentes_.contains(std::string(nombre.substr(7)))) {
+    if (!guardadas->empty()) return falla(std::string(no_coincide));
+    return false;
+  }
+  // Written by a database without the table: nothing to load.
+  if (guardadas->empty()) return false;
+  auto vivas = columnas_respaldo(c_, nombre);
+  if (!vivas) return std::unexpected(vivas.error());
+  auto columnas = columnas_de_carga(nombre, *encabezado, *vivas, true);
+  if (!columnas) return std::unexpected(columnas.error());
+  if (auto r = abrir(std::string(nombre), fmt::format("COPY {} ({}) FROM STDIN", nombre, *columnas)); !r)
+    return std::unexpected(r.error());
+  return true;
+}
+
+Intento<void> CargaCompleta::fin_tabla(std::uint64_t filas) {
+  auto tomadas = cerrar();
+  if (!tomadas) return std::unexpected(tomadas.error());
+  if (static_cast<std::uint64_t>(*tomadas) != filas) return falla(std::string(no_coincide));
+  if (!tabla_con_secuencia(tabla_)) return {};
+  const auto n = cabecera_.siguientes.find(tabla_);
+  if (n == cabecera_.siguientes.end()) return falla(std::string(no_coincide));
+  auto m = c_.ejecutar(fmt::format("SELECT coalesce(max(id),0)+1 FROM {}", tabla_));
+  if (!m) return falla_bd(m.error());
+  if (n->second < m->entero(0, 0).value_or(0)) return falla(std::string(no_coincide));
+  return ejecutar_sql_respaldo(c_, fmt::format("ALTER SEQUENCE {}_id_seq RESTART WITH {}", tabla_, n->second));
+}
+
+Intento<void> CargaCompleta::terminar(const Cabecera& cabecera) {
+  auto resumen = resumen_respaldo(c_, std::nullopt);
+  if (!resumen) return std::unexpected(resumen.error());
+  resumen->fecha = cabecera.resumen.fecha;
+  resumen->version = cabecera.resumen.version;
+  if (*resumen != cabecera.resumen) return falla(std::string(no_coincide));
+  auto encender = disparadores(c_, true);
+  if (!encender) return std::unexpected(encender.error());
+  // The login roles of the replaced users go, those of the file's users come with the
+  // verifiers the file carries; only the SCRAM form is taken.
+  const std::string roles = R"(DO $$
+DECLARE r record;
+BEGIN
+  FOR r IN SELECT a.rolname FROM pg_catalog.pg_roles a
+           WHERE a.rolname ~ '^zk_[0-9a-f]{60}$' AND NOT a.rolsuper
+             AND (a.rolname IN (SELECT nombre FROM pg_temp.roles_previos)
+                  OR a.rolname IN (SELECT public.zulk_role(username) FROM public.usuarios_sistema))
+             AND (pg_catalog.pg_has_role(a.oid, 'zulk_operadores', 'MEMBER') OR NOT a.rolcanlogin) LOOP
+    EXECUTE format('DROP ROLE %I', r.rolname);
+  END LOOP;
+  FOR r IN SELECT z.usuario, z.verificador FROM pg_temp.accesos_zulk z
+           WHERE z.usuario IN (SELECT username FROM public.usuarios_sistema) ORDER BY z.usuario LOOP
+    IF r.verificador !~ '^SCRAM-SHA-256\$[0-9]+:[A-Za-z0-9+/=]+\$[A-Za-z0-9+/=]+:[A-Za-z0-9+/=]+$' THEN
+      RAISE EXCEPTION 'Formato de acceso incompatible';
+    END IF;
+    PERFORM public.zulk_enable_login(r.usuario, r.verificador);
+  END LOOP;
+END
+$$;)";
+  if (auto r = ejecutar_sql_respaldo(c_, roles + *encender); !r) return r;
+  // The derived balances are no part of a backup: made again from the loaded lines.
+  return ejecutar_sql_respaldo(
+      c_, "DO $$ BEGIN IF to_regprocedure('zulk_derivados.rehacer_saldos(text)') IS NOT NULL THEN "
+          "PERFORM zulk_derivados.rehacer_saldos(NULL); END IF; END $$;");
+}
+
+void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas) {
+  if (tablas.empty()) return;
+  std::string sql = "ANALYZE ";
+  for (const auto& t : tablas)
+    if (t != tabla_accesos) sql += (sql.size() > 8 ? ", " : "") + t;  // a temporary table is gone by now
+  if (auto r = c.ejecutar_guion(sql); !r)
+    std::fprintf(stderr, "zulk: no se pudieron analizar las tablas restauradas: %s\n", db::mensaje_de_error(r.error()).c_str());
+}
+
+}  // namespace zulk::respaldos

@@ -1,0 +1,66 @@
+// What the reader does to the database when a restore gives it a transaction: the full
+// load, which replaces the server's whole content, and the company staging, which copies
+// one company's rows into temporary tables for the company restore to merge. Both run on
+// the caller's open transaction of the superuser pool and never commit.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "db/conexion.hpp"
+#include "respaldos/lectura.hpp"
+
+namespace zulk::respaldos {
+
+// The live column list `vivas` of `tabla` as the stored heading `guardado` expects it: the
+// columns later schema versions added are left out (they take their defaults). Fails when
+// the lists still differ.
+Intento<std::string> columnas_de_carga(std::string_view tabla, std::string_view guardado, std::string_view vivas,
+                                       bool servidor);
+
+// One simple-protocol SQL text on the load's transaction.
+Intento<void> ejecutar_sql_respaldo(db::Conexion& c, std::string_view texto);
+
+// What both loads share: the COPY open on one table at a time, and the tables loaded,
+// kept for the ANALYZE after the commit.
+class CargaEnTransaccion : public Carga {
+ public:
+  explicit CargaEnTransaccion(db::Conexion& c) : c_(c) {}
+  ~CargaEnTransaccion() override;
+  Intento<void> pieza(std::string_view datos) override;
+  const std::set<std::string>& cargadas() const { return cargadas_; }
+
+ protected:
+  Intento<void> abrir(const std::string& tabla, const std::string& sql);
+  // The rows the server took.
+  Intento<std::int64_t> cerrar();
+
+  db::Conexion& c_;
+  std::set<std::string> existentes_;
+  std::string tabla_;  // the table whose COPY is open
+  std::set<std::string> cargadas_;
+
+ private:
+  bool abierta_ = false;
+};
+
+// The full load of a server backup.
+class CargaCompleta : public CargaEnTransaccion {
+ public:
+  using CargaEnTransaccion::CargaEnTransaccion;
+  Intento<void> preparar(const Cabecera& cabecera) override;
+  Intento<bool> tabla(std::string_view nombre, const std::optional<std::string>& encabezado) override;
+  Intento<void> fin_tabla(std::uint64_t filas) override;
+  Intento<void> terminar(const Cabecera& cabecera) override;
+
+ private:
+  Cabecera cabecera_;
+};
+
+// ANALYZE of the loaded tables, outside the transaction; a failure only goes to standard
+// error: the restore is already committed.
+void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas);
+
+}  // namespace zulk::respaldos
