@@ -2,6 +2,7 @@
 // a company schema of a checked RUC, or the server's own quote_ident.
 #include "respaldos/carga.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
@@ -55,13 +56,6 @@ Intento<std::string> disparadores(db::Conexion& c, bool activar) {
   return texto;
 }
 
-// The company schema with the tables every company starts with, as creating one makes it.
-std::string esquema_de_empresa(std::string_view ruc) {
-  return fmt::format("CREATE SCHEMA empresa_{0};SET LOCAL search_path=empresa_{0},pg_catalog;{1}\n;"
-                     "SET LOCAL search_path=public,pg_catalog;",
-                     ruc, db::plantilla_empresa());
-}
-
 }  // namespace
 
 Intento<std::string> columnas_de_carga(std::string_view tabla, std::string_view guardado, std::string_view vivas,
@@ -74,6 +68,12 @@ Intento<std::string> columnas_de_carga(std::string_view tabla, std::string_view 
     if (!igual() && servidor) c = sin_columna(c, columna);
   if (!igual()) return falla(std::string(no_coincide));
   return c;
+}
+
+std::string esquema_de_empresa(std::string_view ruc) {
+  return fmt::format("CREATE SCHEMA empresa_{0};SET LOCAL search_path=empresa_{0},pg_catalog;{1}\n;"
+                     "SET LOCAL search_path=public,pg_catalog;",
+                     ruc, db::plantilla_empresa());
 }
 
 Intento<void> ejecutar_sql_respaldo(db::Conexion& c, std::string_view texto) {
@@ -214,6 +214,88 @@ $$;)";
   return ejecutar_sql_respaldo(
       c_, "DO $$ BEGIN IF to_regprocedure('zulk_derivados.rehacer_saldos(text)') IS NOT NULL THEN "
           "PERFORM zulk_derivados.rehacer_saldos(NULL); END IF; END $$;");
+}
+
+Intento<void> CargaEmpresa::preparar(const Cabecera& cabecera) {
+  if (!ruc_valido(ruc_)) return falla(std::string(ruc_invalido));
+  servidor_ = !cabecera.resumen.individual;
+  auto existentes = tablas_publicas_existentes(c_);
+  if (!existentes) return std::unexpected(existentes.error());
+  existentes_ = std::move(*existentes);
+  return {};
+}
+
+Intento<void> CargaEmpresa::preparar_copia(std::string_view nombre) {
+  const auto punto = nombre.find('.');
+  if (punto == std::string_view::npos) return falla(std::string(no_es_de_la_empresa));
+  return ejecutar_sql_respaldo(c_, fmt::format("CREATE TEMP TABLE copia_{} ON COMMIT DROP AS SELECT * FROM {} WITH NO DATA",
+                                               nombre.substr(punto + 1), nombre));
+}
+
+Intento<bool> CargaEmpresa::tabla(std::string_view nombre, const std::optional<std::string>& encabezado) {
+  const bool publica = nombre.starts_with("public.");
+  const std::string corta(publica ? nombre.substr(7) : std::string_view());
+  if (publica && !existentes_.contains(corta)) {
+    if (encabezado && !columnas_de_encabezado(*encabezado, nombre)->empty()) return falla(std::string(no_coincide));
+    return false;
+  }
+  if (!encabezado) {  // the receivables tables of a file written without them
+    if (!publica) return falla(std::string(no_coincide));
+    if (auto r = preparar_copia(nombre); !r) return std::unexpected(r.error());
+    return false;
+  }
+  // A server backup holds every company and the server's own tables: only this company's
+  // tables and the source's users are staged.
+  const auto propias = tablas_de_esquema(ruc_);
+  const bool de_esquema = std::find(propias.begin(), propias.end(), nombre) != propias.end();
+  const bool de_la_empresa = publica ? tabla_por_ruc(corta) || (servidor_ && corta == "usuarios_sistema") : de_esquema;
+  if (!de_la_empresa) {
+    if (servidor_) return false;
+    return falla(std::string(no_es_de_la_empresa));
+  }
+  auto guardadas = columnas_de_encabezado(*encabezado, nombre);
+  if (!guardadas) return std::unexpected(guardadas.error());
+  if (auto r = preparar_copia(nombre); !r) return std::unexpected(r.error());
+  if (guardadas->empty()) return false;  // written by a database without the table
+  auto vivas = columnas_respaldo(c_, nombre);
+  if (!vivas) return std::unexpected(vivas.error());
+  auto columnas = columnas_de_carga(nombre, *encabezado, *vivas, servidor_);
+  if (!columnas) return std::unexpected(columnas.error());
+  const std::string copia = fmt::format("pg_temp.copia_{}", nombre.substr(nombre.find('.') + 1));
+  std::string sql = fmt::format("COPY {} ({}) FROM STDIN", copia, *columnas);
+  if (publica && corta != "usuarios_sistema" && corta != "historial_comprobantes") {
+    // A row of another company fails the COPY of a company file; a server file gives only
+    // this company's rows.
+    if (servidor_)
+      sql += fmt::format(" WHERE ruc='{}'", ruc_);
+    else if (auto r = ejecutar_sql_respaldo(
+                 c_, fmt::format("ALTER TABLE {} ADD CHECK (ruc IS NOT NULL AND ruc='{}')", copia, ruc_));
+             !r)
+      return std::unexpected(r.error());
+  }
+  if (auto r = abrir(std::string(nombre), sql); !r) return std::unexpected(r.error());
+  return true;
+}
+
+Intento<void> CargaEmpresa::fin_tabla(std::uint64_t filas) {
+  auto tomadas = cerrar();
+  if (!tomadas) return std::unexpected(tomadas.error());
+  if (!servidor_ && static_cast<std::uint64_t>(*tomadas) != filas) return falla(std::string(no_coincide));
+  return {};
+}
+
+Intento<void> CargaEmpresa::terminar(const Cabecera& cabecera) {
+  for (const std::string_view t : {"asientos", "clientes"}) {
+    const std::string clave = fmt::format("empresa_{}.{}", ruc_, t);
+    const auto n = cabecera.siguientes.find(clave);
+    if (n == cabecera.siguientes.end()) return falla(std::string(no_es_de_la_empresa));
+    auto m = c_.ejecutar(fmt::format("SELECT coalesce(max(id),0)+1 FROM pg_temp.copia_{}", t));
+    if (!m) return falla_bd(m.error());
+    if (n->second < m->entero(0, 0).value_or(0)) return falla(std::string(no_es_de_la_empresa));
+    if (auto r = ejecutar_sql_respaldo(c_, fmt::format("ALTER SEQUENCE {}_id_seq RESTART WITH {}", clave, n->second)); !r)
+      return r;
+  }
+  return {};
 }
 
 void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas) {

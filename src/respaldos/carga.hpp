@@ -59,6 +59,26 @@ class CargaCompleta : public CargaEnTransaccion {
   Cabecera cabecera_;
 };
 
+// The company staging of `ruc` from a company or a server backup: one `pg_temp.copia_`
+// table per company table, the company's sequences restarted.
+class CargaEmpresa : public CargaEnTransaccion {
+ public:
+  CargaEmpresa(db::Conexion& c, std::string ruc) : CargaEnTransaccion(c), ruc_(std::move(ruc)) {}
+  Intento<void> preparar(const Cabecera& cabecera) override;
+  Intento<bool> tabla(std::string_view nombre, const std::optional<std::string>& encabezado) override;
+  Intento<void> fin_tabla(std::uint64_t filas) override;
+  Intento<void> terminar(const Cabecera& cabecera) override;
+
+ private:
+  Intento<void> preparar_copia(std::string_view nombre);
+  std::string ruc_;
+  bool servidor_ = false;
+};
+
+// "CREATE SCHEMA empresa_<ruc>" with the tables every company starts with, as creating a
+// company makes them; `ruc` is 11 digits.
+std::string esquema_de_empresa(std::string_view ruc);
+
 // ANALYZE of the loaded tables, outside the transaction; a failure only goes to standard
 // error: the restore is already committed.
 void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas);

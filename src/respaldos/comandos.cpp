@@ -18,6 +18,7 @@
 #include "respaldos/operacion.hpp"
 #include "respaldos/previo.hpp"
 #include "respaldos/restauracion.hpp"
+#include "respaldos/restauracion_empresa.hpp"
 
 namespace zulk::respaldos {
 
@@ -107,6 +108,7 @@ void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("elegir_respaldo", elegir_respaldo);
   tabla.agregar("recuperar_clave_actualizacion", recuperar_clave_actualizacion);
   tabla.agregar("restaurar_respaldo", restaurar_respaldo);
+  tabla.agregar("restaurar_empresa", restaurar_empresa);
 }
 
 }  // namespace zulk::respaldos

@@ -312,8 +312,9 @@ TEST_F(Restauracion, NadieEntraMientrasSeRestaura) {
     EXPECT_TRUE(restaurar(ruta, h).ok);
     hecho = true;
   });
+  // A workstation: its login reaches the database as Ana's own role.
   Equipo otro;
-  hacer_servidor(otro);
+  hacer_cliente(otro);
   // Ana's account is the same before and after: only the restore can refuse her.
   bool rechazada = false;
   while (!hecho && !rechazada) {
