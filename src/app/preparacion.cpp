@@ -13,6 +13,7 @@
 #include "db/pool.hpp"
 #include "db/servidor.hpp"
 #include "oficina/anuncio.hpp"
+#include "respaldos/automatica.hpp"
 #include "sire/trabajador.hpp"
 
 namespace zulk::app {
@@ -94,7 +95,7 @@ std::expected<EstadoArranque, std::string> preparar_servidor(const AppConfig& se
   if (auto r = sire::iniciar_relevo_sire(estado, pool); !r) return std::unexpected(r.error());
   auto credenciales = primer_administrador(*pool, config, carpeta);
   if (!credenciales) return std::unexpected(credenciales.error());
-  // The automatic-backup task starts here once backups exist.
+  respaldos::iniciar_respaldos_automaticos(estado, pool, {carpeta});
   if (red && !estado.oficina_en_curso.leer())
     if (auto r = abrir_a_los_puestos(*pool, carpeta); !r) return std::unexpected(r.error());
   const bool primera = estado.oficina_en_curso.fijar(config.oficina);

@@ -20,6 +20,7 @@ std::shared_ptr<Dialogos>& instalados() {
 Eleccion SinDialogos::guardar_como(const PedidoGuardarComo&) { return std::unexpected(std::string(sin_ventana)); }
 Eleccion SinDialogos::elegir_carpeta(const std::string&) { return std::unexpected(std::string(sin_ventana)); }
 Eleccion SinDialogos::abrir(const PedidoAbrir&) { return std::unexpected(std::string(sin_ventana)); }
+bool SinDialogos::abrir_carpeta(const std::filesystem::path&) { return false; }
 
 void instalar_dialogos(std::shared_ptr<Dialogos> d) {
   std::lock_guard l(cerrojo);

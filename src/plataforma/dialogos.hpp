@@ -35,6 +35,8 @@ class Dialogos {
   virtual Eleccion elegir_carpeta(const std::string& titulo) = 0;
   // An existing file of the one type.
   virtual Eleccion abrir(const PedidoAbrir& pedido) = 0;
+  // Shows a folder in the desktop's file manager; false when it could not be asked.
+  virtual bool abrir_carpeta(const std::filesystem::path& carpeta) = 0;
 };
 
 // Without a window there is nobody to ask: both fail with one sentence.
@@ -43,6 +45,7 @@ class SinDialogos : public Dialogos {
   Eleccion guardar_como(const PedidoGuardarComo& pedido) override;
   Eleccion elegir_carpeta(const std::string& titulo) override;
   Eleccion abrir(const PedidoAbrir& pedido) override;
+  bool abrir_carpeta(const std::filesystem::path& carpeta) override;
 };
 
 // The window installs its dialogs at start-up, tests their double; until then SinDialogos.

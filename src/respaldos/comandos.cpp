@@ -16,6 +16,7 @@
 #include "respaldos/historial.hpp"
 #include "respaldos/lectura.hpp"
 #include "respaldos/operacion.hpp"
+#include "respaldos/panel.hpp"
 #include "respaldos/previo.hpp"
 #include "respaldos/restauracion.hpp"
 #include "respaldos/restauracion_empresa.hpp"
@@ -109,6 +110,9 @@ void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("recuperar_clave_actualizacion", recuperar_clave_actualizacion);
   tabla.agregar("restaurar_respaldo", restaurar_respaldo);
   tabla.agregar("restaurar_empresa", restaurar_empresa);
+  tabla.agregar("programar_respaldos", programar_respaldos);
+  tabla.agregar("panel_respaldos", panel_respaldos);
+  tabla.agregar("abrir_respaldos", abrir_respaldos);
 }
 
 }  // namespace zulk::respaldos

@@ -7,6 +7,8 @@
 #include <future>
 #include <string>
 
+#include "ventana/navegacion.hpp"
+
 namespace zulk::ventana {
 
 namespace {
@@ -87,6 +89,7 @@ class DialogosGtk : public plataforma::Dialogos {
     Pedido pedido{GTK_FILE_CHOOSER_ACTION_OPEN, p.titulo, {}, p.etiqueta, p.patron, {}};
     return preguntar(pedido);
   }
+  bool abrir_carpeta(const std::filesystem::path& carpeta) override { return abrir_carpeta_con_sistema(carpeta.string()); }
 };
 
 }  // namespace

@@ -79,9 +79,11 @@ Destino destino_de(std::string_view uri) {
   return Destino::ninguno;
 }
 
-bool abrir_con_sistema(const std::string& url) {
-  if (destino_de(url) != Destino::externo) return false;
-  // An http(s) address never starts with "-", so xdg-open cannot take it for an option.
+namespace {
+
+// One argument for xdg-open, which the callers keep from starting with "-": xdg-open would
+// take it for an option.
+bool lanzar_xdg_open(const std::string& url) {
   gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
   GError* error = nullptr;
   const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL);
@@ -91,6 +93,18 @@ bool abrir_con_sistema(const std::string& url) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool abrir_con_sistema(const std::string& url) {
+  // An http(s) address never starts with "-".
+  return destino_de(url) == Destino::externo && lanzar_xdg_open(url);
+}
+
+bool abrir_carpeta_con_sistema(const std::string& carpeta) {
+  // An absolute path starts with "/".
+  return carpeta.starts_with('/') && lanzar_xdg_open(carpeta);
 }
 
 void proteger_navegacion(WebKitWebView* vista, const AbrirExterno* abrir) {

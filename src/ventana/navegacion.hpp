@@ -22,6 +22,8 @@ Destino destino_de(std::string_view uri);
 
 // Opens an http or https address with xdg-open (argv, no shell); false when refused or failed.
 bool abrir_con_sistema(const std::string& url);
+// Opens an absolute folder path the same way.
+bool abrir_carpeta_con_sistema(const std::string& carpeta);
 
 using AbrirExterno = std::function<void(const std::string& url)>;
 

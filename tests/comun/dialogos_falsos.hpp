@@ -29,7 +29,14 @@ class DialogosFalsos : public plataforma::Dialogos {
     return sacar(archivos);
   }
 
+  bool abrir_carpeta(const std::filesystem::path& carpeta) override {
+    std::lock_guard l(m_);
+    carpetas_abiertas.push_back(carpeta);
+    return true;
+  }
+
   std::deque<plataforma::Eleccion> guardar, carpetas, archivos;
+  std::vector<std::filesystem::path> carpetas_abiertas;
   std::vector<plataforma::PedidoGuardarComo> pedidos;
   std::vector<plataforma::PedidoAbrir> aperturas;
   std::vector<std::string> titulos;
