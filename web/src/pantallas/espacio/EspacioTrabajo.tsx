@@ -18,6 +18,7 @@ import { Libros } from "../libros/Libros";
 import { SeccionCartera } from "../cartera";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
 import { etiquetaPeriodo, etiquetaPeriodoCorta } from "../../lib/dinero";
+import { PantallaRespaldos, trasRestaurarEmpresa } from "../respaldos/PantallaRespaldos";
 import { BarraTitulo } from "./BarraTitulo";
 import { IndicadorPresencia } from "./IndicadorPresencia";
 import { MenuConfiguracion } from "./MenuConfiguracion";
@@ -394,6 +395,8 @@ function ContenidoSeccion({
       return <TarjetaSinEmpresa sel={sel} texto="Selecciona una empresa para consultar sus cuentas." />;
     case "usuarios":
       return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} empresas={{ cargando: sel.cargando, empresas: sel.empresas, error: sel.errorCarga }} alTerminarSesion={alTerminarSesion} /> : null;
+    case "respaldos":
+      return <PantallaRespaldos empresaActiva={sel.empresa?.ruc ?? null} alRestaurarEmpresa={(ruc) => trasRestaurarEmpresa(sel, ruc)} alTerminarSesion={alTerminarSesion} />;
     default:
       return (
         <Vacio icono={<FolderInput aria-hidden />} titulo={titulo(seccion)}>
