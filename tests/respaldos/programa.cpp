@@ -123,6 +123,10 @@ class Automaticas : public PruebaRespaldo {
     respaldos::OpcionesAutomaticas o{admin().carpeta(), [ahora] { return ahora; }, std::chrono::milliseconds(50)};
     respaldos::pasada_automatica(*admin().estado->pool_servidor.copiar(), admin().estado->permiso_operacion, o);
   }
+  static std::vector<std::string> ordenadas(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
   std::vector<std::string> copias() {
     std::vector<std::string> r;
     for (const auto& n : entradas(destino))
@@ -200,7 +204,7 @@ TEST_F(Automaticas, LaPasadaCopiaPodaReintentaYCedeElPermiso) {
                            local(2024, 3, 14, 7, 0)})
     pasada(ahora);
   const auto p = programa();
-  EXPECT_EQ(p.propias, copias());
+  EXPECT_EQ(ordenadas(p.propias), copias());
   EXPECT_EQ(copias().size(), 2u);  // three made, the oldest pruned
   ASSERT_TRUE(p.ultimo);
   EXPECT_EQ(*comun::leer_rfc3339(*p.ultimo), local(2024, 3, 14, 7, 0));
@@ -227,7 +231,7 @@ TEST_F(Automaticas, LaPasadaCopiaPodaReintentaYCedeElPermiso) {
   q = programa();
   EXPECT_FALSE(q.aviso);
   EXPECT_TRUE(q.reintentos.empty());
-  EXPECT_EQ(q.propias, copias());
+  EXPECT_EQ(ordenadas(q.propias), copias());
 }
 
 TEST_F(Automaticas, LaTareaCorreSolaYTerminaConElPool) {

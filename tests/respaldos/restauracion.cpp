@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/secretos.hpp"
 #include "auth/credenciales.hpp"
 #include "respaldos/entorno_respaldos.hpp"
 #include "respaldos/historial.hpp"
@@ -111,6 +112,8 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
     INSERT INTO empresa_20100000001.clientes (razon_social, ruc) VALUES ('Cliente', NULL);
     INSERT INTO empresa_20100000002.asientos (fecha) VALUES ('2024-03-02');
     INSERT INTO empresa_20100000002.clientes (razon_social) VALUES ('Otro');)"));
+  exigir(superusuario().ejecutar("INSERT INTO public.sire_claves (ruc, protegido) VALUES ($1, $2)", ruc,
+                                 app::proteger_secreto("clave sunat").value()));
   const Estado antes = estado();
   // Every table this database has holds rows (the others are written empty).
   for (const auto& [encabezado, texto, filas] : antes.tablas)
@@ -295,6 +298,18 @@ TEST_F(Restauracion, UnSiguienteMenorQueElMayorIdMasUnoSeRechazaSinCambios) {
   EXPECT_EQ(rechazo(ruta, huella(ruta)), respaldos::no_coincide);
   EXPECT_EQ(estado(), antes);
   EXPECT_EQ(secuencias(), secuencias_antes);
+}
+
+TEST_F(Restauracion, LasClavesSunatQueEstaCuentaNoAbreSeQuitanYSeCuentan) {
+  auto c = superusuario();
+  exigir(c.ejecutar("INSERT INTO public.sire_claves (ruc, protegido) VALUES ($1, $2), ($3, $4)", ruc,
+                    app::proteger_secreto("clave sunat propia").value(), "20100000002",
+                    app::proteger_secreto("clave sunat ajena", admin().carpeta() / "otra-cuenta").value()));
+  const fs::path ruta = crear_ok();
+  const auto r = restaurar(ruta, huella(ruta));
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(Json::parse(r.valor)["reconfigurar"], 1);
+  EXPECT_EQ(uno("SELECT string_agg(ruc, ',') FROM public.sire_claves"), ruc);
 }
 
 TEST_F(Restauracion, NadieEntraMientrasSeRestaura) {
