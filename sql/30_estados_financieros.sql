@@ -27,7 +27,9 @@ BEGIN
     SELECT c.ejercicio AS anio, c.mes, p.cuenta, sum(p.debe) AS debe, sum(p.haber) AS haber,
            max(p.descripcion) AS descripcion
     FROM public.comprobantes c
-    JOIN public.partidas p ON p.comprobante = c.id AND p.ruc = c.ruc
+    -- By the voucher alone (its lines share its company): with the company in the join too, a
+    -- planner without statistics probes the lines by company and account once per voucher.
+    JOIN public.partidas p ON p.comprobante = c.id
     WHERE c.ruc = empresa AND (c.ejercicio = anio - 1 OR (c.ejercicio = anio AND c.mes <= periodo))
     GROUP BY c.ejercicio, c.mes, p.cuenta
   ), por_cuenta AS (
@@ -36,7 +38,8 @@ BEGIN
                      ORDER BY s.anio, s.mes) AS meses
     FROM sumas s
     GROUP BY s.cuenta
-  ), panoramas AS (
+  ), panoramas AS MATERIALIZED (
+    -- Materialised: the overview is read twice below, and computed once per month.
     SELECT m.anio, m.mes, public.panorama_destinos(empresa, m.anio, m.mes) AS mapa
     FROM (SELECT DISTINCT s.anio, s.mes FROM sumas s) m
   )

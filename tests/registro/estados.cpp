@@ -150,18 +150,26 @@ TEST_F(Estados, SinAccesoYPeriodosFueraDeRango) {
 }
 
 TEST_F(Estados, DistribucionesPorAnioGuionMesYElReferenteDelAnio) {
-  prestamo();
-  const Json filas = Json::array({fila("3731", "4511", "P01", "60.00"), fila("3731", "4512", "P01", "40.00")});
-  ASSERT_TRUE(guardar(Json::array(), filas).ok);
+  for (int mes = 1; mes <= 12; ++mes) admin().ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2025}, {"mes", mes}});
+  asiento("2025-03-10", {linea("1041", "900.00", "0.00"), linea("3731", "100.00", "0.00"), linea("4511", "0.00", "1000.00")}, 2025);
+  const Json filas = Json::array({fila("3731", "4511", "P01", "100.00")});
+  auto r = admin().llamar("guardar_intereses_373", {{"ruc", ruc}, {"ejercicio", 2025}, {"mes", 3}, {"anterior", Json::array()},
+                                                    {"distribucion", filas}});
+  ASSERT_TRUE(r.ok) << r.valor;
+  // Stored by hand: December of the year before counts, April of the year does not.
   auto c = superusuario();
-  exigir(c.ejecutar("UPDATE public.periodos SET intereses_373 = '[1]', referencia_financiera = '{\"ejercicio\": 2024}' "
-                    "WHERE ruc = $1 AND ejercicio = 2024 AND mes = 11",
+  exigir(c.ejecutar("UPDATE public.periodos SET intereses_373 = CASE WHEN ejercicio = 2024 THEN '[1]'::jsonb ELSE '[2]' END "
+                    "WHERE ruc = $1 AND ((ejercicio = 2024 AND mes = 12) OR (ejercicio = 2025 AND mes = 4))",
                     std::string(ruc)));
-  const Json r = estados(2024, 3);
-  EXPECT_EQ(r["intereses373"], (Json{{"2024-3", filas}}));
-  EXPECT_EQ(r["origenFinanciero"], (Json{{"ejercicio", 2024}}));
+  exigir(c.ejecutar("UPDATE public.periodos SET referencia_financiera = '{\"ejercicio\": 2025}' WHERE ruc = $1 AND ejercicio = 2025 "
+                    "AND mes = 11",
+                    std::string(ruc)));
+  const Json e = estados(2025, 3);
+  EXPECT_EQ(e["intereses373"], (Json{{"2025-3", filas}, {"2024-12", Json::array({1})}}));
+  EXPECT_EQ(e["origenFinanciero"], (Json{{"ejercicio", 2025}}));
+  EXPECT_EQ(estados(2024, 12)["origenFinanciero"], nullptr);
   // One reference a year: a second row of the same year is refused by the index.
-  EXPECT_FALSE(c.ejecutar("UPDATE public.periodos SET referencia_financiera = '{}' WHERE ruc = $1 AND ejercicio = 2024 "
+  EXPECT_FALSE(c.ejecutar("UPDATE public.periodos SET referencia_financiera = '{}' WHERE ruc = $1 AND ejercicio = 2025 "
                           "AND mes = 12",
                           std::string(ruc)));
 }

@@ -1,0 +1,456 @@
+// The statement data of a company made from the "base" chart, on two years of 5,000 vouchers a
+// month (about 600,000 journal lines on 2,000 accounts), without and with destination rules:
+// the time and size of `estados_financieros`, a plain GROUP BY over the same lines, the share
+// spent in the per-month destination overviews, before and after the tables are analysed; and
+// `hledger balance --monthly` on the same postings, its per-account sums checked against ours.
+//
+//   bench_estados [vouchers a month]   (default 5,000)
+//
+// The vouchers are bulk-loaded by SQL as the rows `contabilizar` writes for such requests; with
+// rules, their destination lines are then computed by the database's own posting function.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "comun.hpp"
+#include "servidor.hpp"
+#include "app/configuracion.hpp"
+#include "app/estado.hpp"
+#include "auth/credenciales.hpp"
+#include "comandos/despacho.hpp"
+#include "comun/llamadas.hpp"
+#include "db/esquema.hpp"
+#include "db/pool.hpp"
+#include "db/servidor.hpp"
+
+namespace fs = std::filesystem;
+using namespace zulk;
+using comandos::Json;
+using zulk::bench::morir;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
+
+namespace {
+
+constexpr int cuentas_objetivo = 2'000;  // accounts with movements
+
+struct Equipo {
+  pruebas::AppFalsa app;
+  std::shared_ptr<app::AppState> estado = std::make_shared<app::AppState>();
+  comandos::Despachador despachador;
+  Equipo(const fs::path& carpeta, std::uint16_t puerto, const std::shared_ptr<db::Pool>& pool)
+      : app(carpeta, carpeta), despachador(comandos::tabla_de_comandos(), app, estado) {
+    fs::create_directories(carpeta);
+    if (auto r = app::guardar_configuracion(carpeta, app::ConfigServidor{puerto, false, "bench", std::nullopt}); !r)
+      morir(r.error());
+    estado->pool_servidor.poner(pool);
+    estado->oficina_en_curso.fijar(false);
+    ok("login", {{"username", "usuario0"}, {"password", "clave-usuario0"}});
+  }
+  ~Equipo() { despachador.detener(); }
+  // As the page calls it, waiting as long as the command takes.
+  std::string texto(const std::string& comando, Json argumentos) {
+    auto r = std::make_shared<pruebas::RespuestaGrabada>();
+    if (!despachador.despachar(comandos::Llamada{comando, "main", std::move(argumentos), "", {}, r})) morir(comando + ": no command");
+    if (!r->esperar(std::chrono::hours(1))) morir(comando + ": no answer within an hour");
+    if (!r->ok) morir(comando + ": " + r->valor);
+    return std::move(r->valor);
+  }
+  Json ok(const std::string& comando, Json argumentos) { return Json::parse(texto(comando, std::move(argumentos))); }
+};
+
+// Median of up to five runs, fewer when they are slow.
+template <class F>
+double milisegundos(F&& f) {
+  std::vector<double> v;
+  double total = 0;
+  while (v.size() < 5 && (v.size() < 1 || total < 20'000)) {
+    const auto t = Reloj::now();
+    f();
+    v.push_back(segundos(t) * 1000);
+    total += v.back();
+  }
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The standard output of a program run without a shell; nothing when it fails.
+std::optional<std::string> salida_de(const std::vector<std::string>& argumentos) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    dup2(tubo[1], 1);
+    close(tubo[0]);
+    close(tubo[1]);
+    std::vector<char*> argv;
+    for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(tubo[1]);
+  std::string salida;
+  char buf[65536];
+  for (ssize_t n; (n = read(tubo[0], buf, sizeof buf)) > 0;) salida.append(buf, static_cast<std::size_t>(n));
+  close(tubo[0]);
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
+  return salida;
+}
+
+// A decimal text ("-1234.5") in cents.
+long long centavos(const std::string& t) {
+  std::size_t i = 0;
+  const bool negativo = !t.empty() && t[0] == '-';
+  if (negativo) ++i;
+  long long entero = 0, fraccion = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) entero = entero * 10 + (t[i] - '0');
+  if (i < t.size() && t[i] == '.') {
+    int cifras = 0;
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9' && cifras < 2; ++i, ++cifras) fraccion = fraccion * 10 + (t[i] - '0');
+    if (cifras == 1) fraccion *= 10;
+  }
+  return (negativo ? -1 : 1) * (entero * 100 + fraccion);
+}
+
+std::string importe(long long c) {
+  return fmt::format("{}{}.{:02}", c < 0 ? "-" : "", (c < 0 ? -c : c) / 100, (c < 0 ? -c : c) % 100);
+}
+
+std::string miles(long long n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > (s[0] == '-' ? 1 : 0); i -= 3) s.insert(static_cast<std::size_t>(i), ",");
+  return s;
+}
+
+// Vouchers $3..$4 of year $1, month $2: 2 to 8 lines on accounts of $5, one side against the
+// other, in the journals $6. Computed from the voucher number alone, the same on every run.
+constexpr const char* sql_generar = R"(
+CREATE TEMP TABLE gen_lineas ON COMMIT DROP AS
+WITH v AS (
+  SELECT i, 2 + abs(hashint8extended(i, 1)) % 7 AS n, 1 + abs(hashint8extended(i, 3)) % 28 AS dia,
+         ($6::text[])[(1 + abs(hashint8extended(i, 4)) % cardinality($6::text[]))::int] AS diario,
+         abs(hashint8extended(i, 5)) % 2 = 0 AS al_debe
+  FROM generate_series($3::bigint, $4::bigint - 1) i),
+o AS (
+  SELECT v.i, k, ($5::text[])[(1 + abs(hashint8extended(v.i * 16 + k, 6)) % cardinality($5::text[]))::int] AS cuenta,
+         1 + abs(hashint8extended(v.i * 16 + k, 7)) % 500000 AS centavos
+  FROM v, generate_series(2, v.n) k),
+l AS (
+  SELECT o.i, o.k, o.cuenta, o.centavos, v.al_debe FROM o JOIN v USING (i)
+  UNION ALL
+  SELECT v.i, 1, ($5::text[])[(1 + abs(hashint8extended(v.i, 8)) % cardinality($5::text[]))::int], t.total, NOT v.al_debe
+  FROM v JOIN (SELECT o.i, sum(o.centavos) AS total FROM o GROUP BY o.i) t USING (i))
+SELECT v.i, make_date($1::int, $2::int, v.dia::int) AS fecha, v.diario, l.k::int AS secuencia, l.cuenta,
+       CASE WHEN l.al_debe THEN (l.centavos / 100.0)::numeric(14, 2) ELSE 0 END AS debe,
+       CASE WHEN l.al_debe THEN 0 ELSE (l.centavos / 100.0)::numeric(14, 2) END AS haber
+FROM l JOIN v USING (i)
+)";
+// $1 the company, $2 the author, $3 year, $4 month; {0} is the company's chart.
+constexpr const char* sql_comprobantes = R"(
+INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+SELECT md5($1 || 'e' || g.i)::uuid, $1, $3, $4, g.fecha, g.diario,
+       row_number() OVER (PARTITION BY g.diario ORDER BY g.i), 'Operación ' || (g.i + 1), 'PEN', $2::uuid,
+       jsonb_build_object('id', md5($1 || 'e' || g.i)::uuid, 'fecha', g.fecha, 'subdiario', g.diario,
+                          'glosa', 'Operación ' || (g.i + 1), 'lineas', g.lineas)
+         || coalesce((SELECT jsonb_build_object('destinos', d.destinos) FROM gen_destinos d WHERE d.i = g.i), '{}')
+FROM (SELECT i, fecha, diario,
+             jsonb_agg(jsonb_build_object('cuenta', cuenta, 'debe', debe::text, 'haber', haber::text) ORDER BY secuencia) AS lineas
+      FROM gen_lineas GROUP BY i, fecha, diario) g
+ORDER BY g.i
+)";
+constexpr const char* sql_partidas = R"(
+INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
+SELECT md5($1 || 'e' || g.i)::uuid, $1, g.secuencia, g.cuenta, k.descripcion, g.debe, g.haber
+FROM gen_lineas g JOIN {0} k ON k.codigo = g.cuenta
+ORDER BY g.i, g.secuencia
+)";
+// The destination lines posting adds to the vouchers that move an origin account with a rule
+// applied at posting, computed by posting's own function; none without rules. {0}: the chart.
+constexpr const char* sql_generar_destinos = R"(
+CREATE TEMP TABLE gen_destinos ON COMMIT DROP AS
+SELECT g.i, public.lineas_destino($1, jsonb_agg(jsonb_build_object('secuencia', g.secuencia, 'cuenta', g.cuenta,
+                                                                   'debe', g.debe, 'haber', g.haber) ORDER BY g.secuencia)) AS destinos
+FROM gen_lineas g JOIN {0} k ON k.codigo = g.cuenta
+WHERE $2 AND jsonb_array_length(public.regla_destino(k.configuracion)) > 0
+  AND coalesce(k.configuracion ->> 'modoDestino', 'asiento') = 'asiento'
+GROUP BY g.i
+)";
+constexpr const char* sql_partidas_destino = R"(
+INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
+SELECT md5($1 || 'e' || d.i)::uuid, $1, n.n + e.orden, e.linea ->> 'cuenta', k.descripcion,
+       (e.linea ->> 'debe')::numeric, (e.linea ->> 'haber')::numeric
+FROM gen_destinos d
+JOIN (SELECT g.i, count(*) AS n FROM gen_lineas g GROUP BY g.i) n ON n.i = d.i
+CROSS JOIN LATERAL jsonb_array_elements(d.destinos) WITH ORDINALITY AS e(linea, orden)
+JOIN {0} k ON k.codigo = e.linea ->> 'cuenta'
+)";
+// The same monthly sums, as plain SQL.
+constexpr const char* sql_agrupar = R"(
+SELECT c.ejercicio, c.mes, p.cuenta, sum(p.debe), sum(p.haber)
+FROM public.comprobantes c JOIN public.partidas p ON p.comprobante = c.id
+WHERE c.ruc = $1 AND (c.ejercicio = 2023 OR (c.ejercicio = 2024 AND c.mes <= 12))
+GROUP BY c.ejercicio, c.mes, p.cuenta
+)";
+
+struct Medida {
+  double comando_ms, funcion_ms, agrupar_ms, panoramas_ms;
+  std::size_t bytes, cuentas, meses;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_estados";
+  const long por_mes = argc > 1 ? std::max(10L, std::atol(argv[1])) : 5'000;
+
+  const fs::path casa = zulk::bench::carpeta_temporal("estados");
+  auto o = zulk::bench::opciones_servidor(casa);
+  o.sincronizar = false;
+  auto servidor = db::iniciar_servidor_bd(o);
+  if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
+  // A run that fails half-way still stops its server.
+  static std::shared_ptr<db::ServidorEmbebido> en_marcha = *servidor;
+  std::atexit([] { (void)en_marcha->detener(); });
+  auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
+  if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
+  auto conexion = pool->tomar();
+  if (!conexion) morir(db::mensaje_de_error(conexion.error()));
+  db::Conexion& su = **conexion;
+  auto sql = [&](const std::string& texto, auto&&... args) {
+    auto r = su.ejecutar(texto, args...);
+    if (!r) morir(texto.substr(0, 100) + ": " + db::mensaje_de_error(r.error()));
+    return std::move(*r);
+  };
+  auto guion = [&](const std::string& texto) {
+    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 100) + ": " + db::mensaje_de_error(r.error()));
+  };
+  {
+    auto hash = auth::hash_clave_app("clave-usuario0");
+    if (!hash) morir(hash.error());
+    sql("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, es_admin) VALUES ('usuario0', 'usuario0', $1, true)",
+        *hash);
+    sql("SELECT public.zulk_enable_login('usuario0', $1)", auth::verificador_scram("clave-usuario0"));
+  }
+  const std::string usuario(sql("SELECT id FROM public.usuarios_sistema").texto(0, 0));
+  const std::string rol(sql("SELECT format('%I', public.zulk_role('usuario0'))").texto(0, 0));
+  // Statistics only where the benchmark takes them: right after a bulk load autovacuum has
+  // not analysed the tables yet.
+  guion("ALTER SYSTEM SET autovacuum = off");
+  guion("SELECT pg_reload_conf()");
+  Equipo admin(casa / "equipo", o.puerto, pool);
+
+  fmt::print("Two years (2023, 2024) of {} vouchers a month of 2 to 8 lines, on a company made from \"base\";\n"
+             "estados_financieros is called for December 2024 (the whole of 2024 and of 2023).\n\n",
+             por_mes);
+  const char* rucs[] = {"20100000001", "20100000002"};
+  fs::path archivo_diario = casa / "diario.ledger";
+  std::map<std::string, long long> sumas_nuestras;  // "account month" → debe − haber, first company
+  long long lineas_diario = 0;
+  for (int empresa = 0; empresa < 2; ++empresa) {
+    const std::string ruc = rucs[empresa];
+    const bool reglas = empresa == 1;
+    admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", reglas ? "Con reglas" : "Sin reglas"}, {"direccion", "Lima"},
+                               {"moneda", "PEN"}, {"ejercicio", 2023}, {"origen", "base"}});
+    for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
+    const std::string plan = "empresa_" + ruc + ".plan_cuentas";
+    // Sub-accounts under leaves of the chart until 2,000 accounts take movements; never the
+    // destination, link or transfer accounts (9, 78, 79 and the inventory and asset families),
+    // which a voucher moves only through a rule or a hand-entered pair.
+    guion(fmt::format(R"(
+      WITH hojas AS (SELECT k.codigo FROM {0} k WHERE NOT EXISTS (SELECT FROM {0} h WHERE h.codigo <> k.codigo AND h.codigo LIKE k.codigo || '%')
+                       AND k.codigo !~ '^(9|2[045689]|3[2-5]|61|7[289])' AND length(k.codigo) <= 6),
+      nuevas AS (SELECT h.codigo || '01' AS codigo FROM hojas h ORDER BY h.codigo
+                 LIMIT greatest(0, {1} - (SELECT count(*) FROM hojas)))
+      INSERT INTO {0} (codigo, descripcion, tipo) SELECT n.codigo, 'Subcuenta ' || n.codigo, 'Detalle' FROM nuevas n)",
+                      plan, cuentas_objetivo));
+    std::string universo = "{";
+    {
+      auto r = sql(fmt::format("SELECT k.codigo FROM {0} k WHERE k.codigo !~ '^(9|2[045689]|3[2-5]|61|7[289])' AND (NOT EXISTS (SELECT FROM {0} h WHERE "
+                               "h.codigo <> k.codigo AND h.codigo LIKE k.codigo || '%') OR EXISTS (SELECT FROM {0} h WHERE h.codigo = k.codigo || '01')) "
+                               "ORDER BY k.codigo LIMIT {1}",
+                               plan, cuentas_objetivo));
+      for (int i = 0; i < r.filas(); ++i) universo += std::string(i ? "," : "") + std::string(r.texto(i, 0));
+      universo += "}";
+    }
+    // Journals outside the purchase and sales registers: their vouchers need no tax document.
+    const std::string diarios(sql("SELECT array_agg(s.clave ORDER BY s.codigo)::text FROM public.subdiarios s WHERE s.ruc = $1 "
+                                  "AND NOT public.diario_de_compras(s) AND NOT public.diario_de_ventas(s)",
+                                  ruc)
+                                  .texto(0, 0));
+    if (reglas) {
+      // Expenses by nature carried to administration and sales through 79; one in five monthly.
+      sql(fmt::format(R"(
+        UPDATE {0} k SET configuracion = jsonb_build_object('clase', 'V', 'reparto', jsonb_build_array(
+                 jsonb_build_object('cargo', '9431', 'abono', '791', 'puntos', 6000, 'centro', ''),
+                 jsonb_build_object('cargo', '9531', 'abono', '791', 'puntos', 4000, 'centro', '')))
+               || CASE WHEN abs(hashtext(k.codigo)) % 5 = 0 THEN '{{"modoDestino": "mensual"}}'::jsonb ELSE '{{}}'::jsonb END
+        WHERE k.codigo ~ '^6[0-8]' AND k.codigo = ANY ($1::text[]))",
+                      plan),
+          universo);
+    }
+    const auto t_carga = Reloj::now();
+    long vouchers = 0;
+    long long destinos = 0;
+    for (int anio = 2023; anio <= 2024; ++anio)
+      for (int mes = 1; mes <= 12; ++mes) {
+        if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+        sql(sql_generar, anio, mes, static_cast<std::int64_t>(vouchers), static_cast<std::int64_t>(vouchers + por_mes), universo, diarios);
+        sql(fmt::format(sql_generar_destinos, plan), ruc, reglas);
+        sql(sql_comprobantes, ruc, usuario, anio, mes);
+        sql(fmt::format(sql_partidas, plan), ruc);
+        destinos += sql(fmt::format(sql_partidas_destino, plan), ruc).afectadas();
+        if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
+        vouchers += por_mes;
+      }
+    const double s_carga = segundos(t_carga);
+    const long long lineas = std::stoll(std::string(sql("SELECT count(*) FROM public.partidas WHERE ruc = $1", ruc).texto(0, 0)));
+    fmt::print("== {} ({}): {} vouchers, {} lines ({} destination lines), {} accounts in the chart; loaded in {:.0f} s; database {}\n",
+               ruc, reglas ? "with destination rules on the 60s to 68s" : "no destination rules", miles(vouchers), miles(lineas),
+               miles(destinos), sql("SELECT count(*) FROM " + plan).texto(0, 0), s_carga,
+               sql("SELECT pg_size_pretty(pg_database_size('zulk'))").texto(0, 0));
+
+    // The bulk rows are what posting writes: one of them, destination lines included, posted
+    // again through `contabilizar` under a new id must be accepted as it is.
+    {
+      Json muestra = Json::parse(std::string(sql("SELECT solicitud::text FROM public.comprobantes WHERE ruc = $1 AND ejercicio = 2024 "
+                                                 "AND mes = 6 ORDER BY (solicitud ? 'destinos') DESC, id LIMIT 1",
+                                                 ruc)
+                                                 .texto(0, 0)));
+      const bool con_destinos = muestra.contains("destinos");
+      muestra["id"] = fmt::format("{:08x}-0000-4000-8000-000000000001", 0x5e000000 + empresa);
+      auto r = pruebas::llamar(admin.despachador, "contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 6}, {"datos", muestra}});
+      fmt::print("  a bulk voucher{} posted again through contabilizar: {}\n", con_destinos ? " with destination lines" : "",
+                 r.ok ? "accepted" : "REFUSED: " + r.valor);
+    }
+
+    auto medir = [&]() {
+      Medida m{};
+      std::string texto;
+      m.comando_ms = milisegundos([&] { texto = admin.texto("estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}}); });
+      m.bytes = texto.size();
+      const Json j = Json::parse(texto);
+      m.cuentas = j["cuentas"].size();
+      m.meses = j["conciliaciones"].size();
+      // Inside the database alone, as the user's own role.
+      auto como_usuario = [&](const std::string& consulta, auto&&... args) {
+        if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+        guion("SET LOCAL SESSION AUTHORIZATION " + rol);
+        auto r = su.ejecutar(consulta, args...);
+        if (!r) morir(consulta.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
+        (void)su.deshacer();
+      };
+      m.funcion_ms = milisegundos([&] { como_usuario("SELECT length(public.estados_financieros($1, 2024, 12)::text)", ruc); });
+      m.agrupar_ms = milisegundos([&] { sql(sql_agrupar, ruc); });
+      m.panoramas_ms = milisegundos([&] {
+        sql("SELECT count(public.panorama_destinos($1, a, m)) FROM generate_series(2023, 2024) a, generate_series(1, 12) m", ruc);
+      });
+      if (!reglas)
+        for (const auto& c : j["cuentas"])
+          for (const auto& x : c["meses"])
+            sumas_nuestras[fmt::format("{} {}-{:02}", c["cuenta"].get<std::string>(), x["anio"].get<int>(), x["mes"].get<int>())] =
+                centavos(x["debe"]) - centavos(x["haber"]);
+      return m;
+    };
+    auto imprimir = [&](const char* cuando, const Medida& m) {
+      fmt::print("  {}:\n", cuando);
+      fmt::print("    estados_financieros, command:   {:9.1f} ms ({} kB of JSON, {} accounts, {} months)\n", m.comando_ms,
+                 m.bytes >> 10, m.cuentas, m.meses);
+      fmt::print("      of which in the database:     {:9.1f} ms\n", m.funcion_ms);
+      fmt::print("      24 destination overviews:     {:9.1f} ms ({:.0f} % of the database's time)\n", m.panoramas_ms,
+                 100 * m.panoramas_ms / std::max(1.0, m.funcion_ms));
+      fmt::print("    plain GROUP BY (year, month, account): {:6.1f} ms\n", m.agrupar_ms);
+      std::fflush(stdout);
+    };
+    imprimir("right after the load, tables never analysed", medir());
+    guion("ANALYZE");
+    imprimir("after ANALYZE", medir());
+
+    if (!reglas) {
+      // The same postings as a journal for hledger, both years.
+      std::ofstream diario(archivo_diario);
+      auto r = sql("SELECT to_char(c.fecha, 'YYYY/MM/DD'), c.id, p.cuenta, (p.debe - p.haber)::text FROM public.comprobantes c "
+                   "JOIN public.partidas p ON p.comprobante = c.id WHERE c.ruc = $1 ORDER BY c.fecha, c.id, p.secuencia",
+                   ruc);
+      std::string anterior;
+      for (int i = 0; i < r.filas(); ++i) {
+        const std::string id(r.texto(i, 1));
+        if (id != anterior) diario << (i ? "\n" : "") << r.texto(i, 0) << " " << id << "\n";
+        anterior = id;
+        diario << "    " << r.texto(i, 2) << "  " << r.texto(i, 3) << "\n";
+      }
+      lineas_diario = r.filas();
+    }
+  }
+
+  // hledger's monthly changes per account against ours.
+  const auto t0 = Reloj::now();
+  const auto salida = salida_de({"hledger", "-f", archivo_diario.string(), "balance", "--monthly", "--flat", "-N", "-O", "csv",
+                                 "-b", "2023-01-01", "-e", "2025-01-01"});
+  const double s_hledger = segundos(t0);
+  if (!salida) {
+    fmt::print("\nhledger balance --monthly: not on PATH or failed\n");
+  } else {
+    std::map<std::string, long long> suyas;
+    std::vector<std::string> columnas;
+    std::size_t i = 0;
+    auto campos = [](const std::string& l) {
+      std::vector<std::string> v;
+      std::string actual;
+      bool dentro = false;
+      for (char ch : l) {
+        if (ch == '"') dentro = !dentro;
+        else if (ch == ',' && !dentro) v.push_back(std::exchange(actual, {}));
+        else actual += ch;
+      }
+      v.push_back(actual);
+      return v;
+    };
+    while (i < salida->size()) {
+      std::size_t j = salida->find('\n', i);
+      if (j == std::string::npos) j = salida->size();
+      const auto c = campos(salida->substr(i, j - i));
+      i = j + 1;
+      if (c.size() < 2) continue;
+      if (c[0] == "account") {
+        columnas = c;
+        continue;
+      }
+      for (std::size_t k = 1; k < c.size() && k < columnas.size(); ++k)
+        if (const long long v = centavos(c[k]); v != 0) suyas[c[0] + " " + columnas[k]] = v;
+    }
+    std::map<std::string, long long> nuestras;
+    for (const auto& [k, v] : sumas_nuestras)
+      if (v != 0) nuestras[k] = v;
+    long long total_nuestro = 0, total_suyo = 0;
+    for (const auto& [k, v] : nuestras) total_nuestro += v > 0 ? v : 0;
+    for (const auto& [k, v] : suyas) total_suyo += v > 0 ? v : 0;
+    fmt::print("\nhledger balance --monthly on the first company's {} postings: {:.1f} s\n", miles(lineas_diario), s_hledger);
+    fmt::print("  account-months with a non-zero change: Zulk {}, hledger {}\n", miles(static_cast<long long>(nuestras.size())),
+               miles(static_cast<long long>(suyas.size())));
+    fmt::print("  sum of the debit changes: Zulk {} PEN, hledger {} PEN · equal account by account: {}\n", importe(total_nuestro),
+               importe(total_suyo), nuestras == suyas ? "yes" : "NO");
+  }
+
+  pool.reset();
+  (void)(*servidor)->detener();
+  std::error_code ec;
+  fs::remove_all(casa, ec);
+}
