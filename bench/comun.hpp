@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace zulk::bench {
 
@@ -26,6 +28,21 @@ inline const char* nombre_programa = "bench";
 
 inline double segundos(Reloj::time_point desde) {
   return std::chrono::duration<double>(Reloj::now() - desde).count();
+}
+
+// Median of up to five runs in milliseconds, fewer once they have taken `tope_ms` together.
+template <class F>
+double milisegundos(F&& f, double tope_ms = 10'000) {
+  std::vector<double> v;
+  double total = 0;
+  while (v.size() < 5 && (v.empty() || total < tope_ms)) {
+    const auto t = Reloj::now();
+    f();
+    v.push_back(segundos(t) * 1000);
+    total += v.back();
+  }
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 inline std::uint16_t puerto_libre() {

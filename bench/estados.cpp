@@ -4,7 +4,7 @@
 // spent in the per-month destination overviews, before and after the tables are analysed; and
 // `hledger balance --monthly` on the same postings, its per-account sums checked against ours.
 //
-//   bench_estados [vouchers a month]   (default 5,000)
+//   bench_estados [vouchers a month] [vouchers a month with rules]   (default 5,000 and 500)
 //
 // The vouchers are bulk-loaded by SQL as the rows `contabilizar` writes for such requests; with
 // rules, their destination lines are then computed by the database's own posting function.
@@ -27,15 +27,9 @@
 #include <fmt/core.h>
 
 #include "comun.hpp"
+#include "equipo.hpp"
 #include "servidor.hpp"
-#include "app/configuracion.hpp"
-#include "app/estado.hpp"
-#include "auth/credenciales.hpp"
-#include "comandos/despacho.hpp"
-#include "comun/llamadas.hpp"
-#include "db/esquema.hpp"
 #include "db/pool.hpp"
-#include "db/servidor.hpp"
 
 namespace fs = std::filesystem;
 using namespace zulk;
@@ -43,49 +37,21 @@ using comandos::Json;
 using zulk::bench::morir;
 using zulk::bench::Reloj;
 using zulk::bench::segundos;
+// Slow calls are timed fewer times.
+const auto milisegundos = [](auto&& f) { return zulk::bench::milisegundos(f, 20'000); };
 
 namespace {
 
 constexpr int cuentas_objetivo = 2'000;  // accounts with movements
 
-struct Equipo {
-  pruebas::AppFalsa app;
-  std::shared_ptr<app::AppState> estado = std::make_shared<app::AppState>();
-  comandos::Despachador despachador;
-  Equipo(const fs::path& carpeta, std::uint16_t puerto, const std::shared_ptr<db::Pool>& pool)
-      : app(carpeta, carpeta), despachador(comandos::tabla_de_comandos(), app, estado) {
-    fs::create_directories(carpeta);
-    if (auto r = app::guardar_configuracion(carpeta, app::ConfigServidor{puerto, false, "bench", std::nullopt}); !r)
-      morir(r.error());
-    estado->pool_servidor.poner(pool);
-    estado->oficina_en_curso.fijar(false);
-    ok("login", {{"username", "usuario0"}, {"password", "clave-usuario0"}});
-  }
-  ~Equipo() { despachador.detener(); }
-  // As the page calls it, waiting as long as the command takes.
-  std::string texto(const std::string& comando, Json argumentos) {
-    auto r = std::make_shared<pruebas::RespuestaGrabada>();
-    if (!despachador.despachar(comandos::Llamada{comando, "main", std::move(argumentos), "", {}, r})) morir(comando + ": no command");
-    if (!r->esperar(std::chrono::hours(1))) morir(comando + ": no answer within an hour");
-    if (!r->ok) morir(comando + ": " + r->valor);
-    return std::move(r->valor);
-  }
-  Json ok(const std::string& comando, Json argumentos) { return Json::parse(texto(comando, std::move(argumentos))); }
-};
-
-// Median of up to five runs, fewer when they are slow.
-template <class F>
-double milisegundos(F&& f) {
-  std::vector<double> v;
-  double total = 0;
-  while (v.size() < 5 && (v.size() < 1 || total < 20'000)) {
-    const auto t = Reloj::now();
-    f();
-    v.push_back(segundos(t) * 1000);
-    total += v.back();
-  }
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// A command's reply as the page receives it, waiting as long as it takes: before the tables are
+// analysed some take minutes.
+std::string texto_sin_limite(zulk::bench::Equipo& equipo, const std::string& comando, Json argumentos) {
+  auto r = std::make_shared<pruebas::RespuestaGrabada>();
+  if (!equipo.despachador.despachar(comandos::Llamada{comando, "main", std::move(argumentos), "", {}, r})) morir(comando + ": no command");
+  if (!r->esperar(std::chrono::hours(2))) morir(comando + ": no answer within two hours");
+  if (!r->ok) morir(comando + ": " + r->valor);
+  return std::move(r->valor);
 }
 
 // The standard output of a program run without a shell; nothing when it fails.
@@ -164,18 +130,28 @@ SELECT v.i, make_date($1::int, $2::int, v.dia::int) AS fecha, v.diario, l.k::int
 FROM l JOIN v USING (i)
 )";
 // $1 the company, $2 the author, $3 year, $4 month; {0} is the company's chart.
-constexpr const char* sql_comprobantes = R"(
-INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
-SELECT md5($1 || 'e' || g.i)::uuid, $1, $3, $4, g.fecha, g.diario,
-       row_number() OVER (PARTITION BY g.diario ORDER BY g.i), 'Operación ' || (g.i + 1), 'PEN', $2::uuid,
+// The requests of the generated vouchers, as the page would send them. $1 the company.
+constexpr const char* solicitudes = R"(
+SELECT g.i, g.fecha, g.diario,
        jsonb_build_object('id', md5($1 || 'e' || g.i)::uuid, 'fecha', g.fecha, 'subdiario', g.diario,
                           'glosa', 'Operación ' || (g.i + 1), 'lineas', g.lineas)
-         || coalesce((SELECT jsonb_build_object('destinos', d.destinos) FROM gen_destinos d WHERE d.i = g.i), '{}')
+         || coalesce((SELECT jsonb_build_object('destinos', d.destinos) FROM gen_destinos d WHERE d.i = g.i), '{}') AS solicitud
 FROM (SELECT i, fecha, diario,
              jsonb_agg(jsonb_build_object('cuenta', cuenta, 'debe', debe::text, 'haber', haber::text) ORDER BY secuencia) AS lineas
       FROM gen_lineas GROUP BY i, fecha, diario) g
-ORDER BY g.i
 )";
+// One of them, with destination lines when there are.
+const std::string sql_solicitud =
+    std::string("SELECT s.solicitud::text FROM (") + solicitudes + ") s ORDER BY s.solicitud ? 'destinos' DESC, s.i LIMIT 1";
+// $1 the company, $2 the author, $3 year, $4 month: numbered after what the month holds.
+const std::string sql_comprobantes = std::string(R"(
+INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+SELECT md5($1 || 'e' || s.i)::uuid, $1, $3, $4, s.fecha, s.diario,
+       coalesce((SELECT max(c.numero) FROM public.comprobantes c
+                 WHERE c.ruc = $1 AND c.ejercicio = $3 AND c.mes = $4 AND c.subdiario = s.diario), 0)
+         + row_number() OVER (PARTITION BY s.diario ORDER BY s.i),
+       'Operación ' || (s.i + 1), 'PEN', $2::uuid, s.solicitud
+FROM ()") + solicitudes + ") s ORDER BY s.i";
 constexpr const char* sql_partidas = R"(
 INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
 SELECT md5($1 || 'e' || g.i)::uuid, $1, g.secuencia, g.cuenta, k.descripcion, g.debe, g.haber
@@ -210,8 +186,17 @@ WHERE c.ruc = $1 AND (c.ejercicio = 2023 OR (c.ejercicio = 2024 AND c.mes <= 12)
 GROUP BY c.ejercicio, c.mes, p.cuenta
 )";
 
+// What estados_financieros reads besides the overviews: every account's monthly sums.
+constexpr const char* sql_saldos = R"(
+SELECT s.cuenta, jsonb_agg(jsonb_build_object('anio', s.ejercicio, 'mes', s.mes, 'debe', round(s.debe, 2)::text,
+                                              'haber', round(s.haber, 2)::text) ORDER BY s.ejercicio, s.mes)
+FROM zulk_derivados.saldos_mensuales s
+WHERE s.ruc = $1 AND (s.ejercicio = 2023 OR (s.ejercicio = 2024 AND s.mes <= 12))
+GROUP BY s.cuenta
+)";
+
 struct Medida {
-  double comando_ms, funcion_ms, agrupar_ms, panoramas_ms;
+  double comando_ms, funcion_ms, saldos_ms, agrupar_ms, panoramas_ms;
   std::size_t bytes, cuentas, meses;
 };
 
@@ -219,18 +204,17 @@ struct Medida {
 
 int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_estados";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const long por_mes = argc > 1 ? std::max(10L, std::atol(argv[1])) : 5'000;
+  // With rules the destination overviews grow with the square of the months' size; the second
+  // company is smaller unless told otherwise.
+  const long por_mes_reglas = argc > 2 ? std::max(10L, std::atol(argv[2])) : std::min(por_mes, 500L);
 
   const fs::path casa = zulk::bench::carpeta_temporal("estados");
-  auto o = zulk::bench::opciones_servidor(casa);
-  o.sincronizar = false;
-  auto servidor = db::iniciar_servidor_bd(o);
-  if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
   // A run that fails half-way still stops its server.
-  static std::shared_ptr<db::ServidorEmbebido> en_marcha = *servidor;
+  static std::shared_ptr<db::ServidorEmbebido> en_marcha = servidor;
   std::atexit([] { (void)en_marcha->detener(); });
-  auto pool = std::make_shared<db::Pool>(zulk::bench::opciones_superusuario(o));
-  if (auto r = db::instalar_esquema(*pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
   auto conexion = pool->tomar();
   if (!conexion) morir(db::mensaje_de_error(conexion.error()));
   db::Conexion& su = **conexion;
@@ -242,24 +226,18 @@ int main(int argc, char** argv) {
   auto guion = [&](const std::string& texto) {
     if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 100) + ": " + db::mensaje_de_error(r.error()));
   };
-  {
-    auto hash = auth::hash_clave_app("clave-usuario0");
-    if (!hash) morir(hash.error());
-    sql("INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash, es_admin) VALUES ('usuario0', 'usuario0', $1, true)",
-        *hash);
-    sql("SELECT public.zulk_enable_login('usuario0', $1)", auth::verificador_scram("clave-usuario0"));
-  }
+  zulk::bench::crear_usuario(su, "usuario0", true);
   const std::string usuario(sql("SELECT id FROM public.usuarios_sistema").texto(0, 0));
   const std::string rol(sql("SELECT format('%I', public.zulk_role('usuario0'))").texto(0, 0));
   // Statistics only where the benchmark takes them: right after a bulk load autovacuum has
   // not analysed the tables yet.
   guion("ALTER SYSTEM SET autovacuum = off");
   guion("SELECT pg_reload_conf()");
-  Equipo admin(casa / "equipo", o.puerto, pool);
+  zulk::bench::Equipo admin(casa / "equipo", o.puerto, pool, "usuario0");
 
-  fmt::print("Two years (2023, 2024) of {} vouchers a month of 2 to 8 lines, on a company made from \"base\";\n"
-             "estados_financieros is called for December 2024 (the whole of 2024 and of 2023).\n\n",
-             por_mes);
+  fmt::print("Two years (2023, 2024) of {} vouchers a month ({} with destination rules) of 2 to 8 lines, on a company\n"
+             "made from \"base\"; estados_financieros is called for December 2024 (the whole of 2024 and of 2023).\n\n",
+             por_mes, por_mes_reglas);
   const char* rucs[] = {"20100000001", "20100000002"};
   fs::path archivo_diario = casa / "diario.ledger";
   std::map<std::string, long long> sumas_nuestras;  // "account month" → debe − haber, first company
@@ -306,19 +284,33 @@ int main(int argc, char** argv) {
                       plan),
           universo);
     }
+    // The generator writes what posting writes: one of its vouchers, destination lines
+    // included, posted through `contabilizar` into the empty company, must be accepted as it is.
+    {
+      if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+      const std::int64_t muestra_i = 1'000'000'000;
+      sql(sql_generar, 2024, 6, muestra_i, muestra_i + 50, universo, diarios);
+      sql(fmt::format(sql_generar_destinos, plan), ruc, reglas);
+      const Json muestra = Json::parse(std::string(sql(sql_solicitud, ruc).texto(0, 0)));
+      (void)su.deshacer();
+      auto r = admin.llamar("contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 6}, {"datos", muestra}});
+      fmt::print("  a generated voucher{} posted through contabilizar: {}\n", muestra.contains("destinos") ? " with destination lines" : "",
+                 r.ok ? "accepted" : "REFUSED: " + r.valor);
+    }
     const auto t_carga = Reloj::now();
     long vouchers = 0;
     long long destinos = 0;
+    const long cantidad = reglas ? por_mes_reglas : por_mes;
     for (int anio = 2023; anio <= 2024; ++anio)
       for (int mes = 1; mes <= 12; ++mes) {
         if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-        sql(sql_generar, anio, mes, static_cast<std::int64_t>(vouchers), static_cast<std::int64_t>(vouchers + por_mes), universo, diarios);
+        sql(sql_generar, anio, mes, static_cast<std::int64_t>(vouchers), static_cast<std::int64_t>(vouchers + cantidad), universo, diarios);
         sql(fmt::format(sql_generar_destinos, plan), ruc, reglas);
         sql(sql_comprobantes, ruc, usuario, anio, mes);
         sql(fmt::format(sql_partidas, plan), ruc);
         destinos += sql(fmt::format(sql_partidas_destino, plan), ruc).afectadas();
         if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
-        vouchers += por_mes;
+        vouchers += cantidad;
       }
     const double s_carga = segundos(t_carga);
     const long long lineas = std::stoll(std::string(sql("SELECT count(*) FROM public.partidas WHERE ruc = $1", ruc).texto(0, 0)));
@@ -327,24 +319,10 @@ int main(int argc, char** argv) {
                miles(destinos), sql("SELECT count(*) FROM " + plan).texto(0, 0), s_carga,
                sql("SELECT pg_size_pretty(pg_database_size('zulk'))").texto(0, 0));
 
-    // The bulk rows are what posting writes: one of them, destination lines included, posted
-    // again through `contabilizar` under a new id must be accepted as it is.
-    {
-      Json muestra = Json::parse(std::string(sql("SELECT solicitud::text FROM public.comprobantes WHERE ruc = $1 AND ejercicio = 2024 "
-                                                 "AND mes = 6 ORDER BY (solicitud ? 'destinos') DESC, id LIMIT 1",
-                                                 ruc)
-                                                 .texto(0, 0)));
-      const bool con_destinos = muestra.contains("destinos");
-      muestra["id"] = fmt::format("{:08x}-0000-4000-8000-000000000001", 0x5e000000 + empresa);
-      auto r = pruebas::llamar(admin.despachador, "contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 6}, {"datos", muestra}});
-      fmt::print("  a bulk voucher{} posted again through contabilizar: {}\n", con_destinos ? " with destination lines" : "",
-                 r.ok ? "accepted" : "REFUSED: " + r.valor);
-    }
-
     auto medir = [&]() {
       Medida m{};
       std::string texto;
-      m.comando_ms = milisegundos([&] { texto = admin.texto("estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}}); });
+      m.comando_ms = milisegundos([&] { texto = texto_sin_limite(admin, "estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}}); });
       m.bytes = texto.size();
       const Json j = Json::parse(texto);
       m.cuentas = j["cuentas"].size();
@@ -358,6 +336,7 @@ int main(int argc, char** argv) {
         (void)su.deshacer();
       };
       m.funcion_ms = milisegundos([&] { como_usuario("SELECT length(public.estados_financieros($1, 2024, 12)::text)", ruc); });
+      m.saldos_ms = milisegundos([&] { sql(sql_saldos, ruc); });
       m.agrupar_ms = milisegundos([&] { sql(sql_agrupar, ruc); });
       m.panoramas_ms = milisegundos([&] {
         sql("SELECT count(public.panorama_destinos($1, a, m)) FROM generate_series(2023, 2024) a, generate_series(1, 12) m", ruc);
@@ -376,10 +355,27 @@ int main(int argc, char** argv) {
       fmt::print("      of which in the database:     {:9.1f} ms\n", m.funcion_ms);
       fmt::print("      24 destination overviews:     {:9.1f} ms ({:.0f} % of the database's time)\n", m.panoramas_ms,
                  100 * m.panoramas_ms / std::max(1.0, m.funcion_ms));
+      fmt::print("      its monthly balances by account: {:9.1f} ms\n", m.saldos_ms);
       fmt::print("    plain GROUP BY (year, month, account): {:6.1f} ms\n", m.agrupar_ms);
       std::fflush(stdout);
     };
-    imprimir("right after the load, tables never analysed", medir());
+    {
+      // The statement and one overview are timed once: before ANALYZE they were the slow ones.
+      const auto t = Reloj::now();
+      sql("SELECT length(public.panorama_destinos($1, 2024, 6)::text)", ruc);
+      const double s_panorama = segundos(t);
+      const auto t_comando = Reloj::now();
+      (void)texto_sin_limite(admin, "estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}});
+      const double s_comando = segundos(t_comando);
+      const double saldos_ms = milisegundos([&] { sql(sql_saldos, ruc); });
+      const double agrupar_ms = milisegundos([&] { sql(sql_agrupar, ruc); });
+      fmt::print("  right after the load, tables never analysed:\n"
+                 "    estados_financieros, command, once:     {:7.1f} s\n"
+                 "    the destination overview of 06/2024 alone: {:7.1f} s (estados_financieros makes 24)\n"
+                 "    its monthly balances by account:     {:9.1f} ms\n"
+                 "    plain GROUP BY (year, month, account): {:7.1f} ms\n",
+                 s_comando, s_panorama, saldos_ms, agrupar_ms);
+    }
     guion("ANALYZE");
     imprimir("after ANALYZE", medir());
 
@@ -450,7 +446,7 @@ int main(int argc, char** argv) {
   }
 
   pool.reset();
-  (void)(*servidor)->detener();
+  (void)servidor->detener();
   std::error_code ec;
   fs::remove_all(casa, ec);
 }

@@ -23,19 +23,15 @@ BEGIN
   IF periodo IS NULL OR anio IS NULL OR periodo NOT BETWEEN 1 AND 12 OR anio NOT BETWEEN 1 AND 9999 THEN
     RAISE EXCEPTION 'Período inválido';
   END IF;
+  -- The monthly sums of the derived balances: the same snapshot as the lines they follow.
   WITH sumas AS (
-    SELECT c.ejercicio AS anio, c.mes, p.cuenta, sum(p.debe) AS debe, sum(p.haber) AS haber,
-           max(p.descripcion) AS descripcion
-    FROM public.comprobantes c
-    -- By the voucher alone (its lines share its company): with the company in the join too, a
-    -- planner without statistics probes the lines by company and account once per voucher.
-    JOIN public.partidas p ON p.comprobante = c.id
-    WHERE c.ruc = empresa AND (c.ejercicio = anio - 1 OR (c.ejercicio = anio AND c.mes <= periodo))
-    GROUP BY c.ejercicio, c.mes, p.cuenta
+    SELECT s.ejercicio AS anio, s.mes, s.cuenta, s.debe, s.haber
+    FROM zulk_derivados.saldos_mensuales s
+    WHERE s.ruc = empresa AND (s.ejercicio = anio - 1 OR (s.ejercicio = anio AND s.mes <= periodo))
   ), por_cuenta AS (
-    SELECT s.cuenta, max(s.descripcion) AS descripcion,
-           jsonb_agg(jsonb_build_object('anio', s.anio, 'mes', s.mes, 'debe', s.debe::text, 'haber', s.haber::text)
-                     ORDER BY s.anio, s.mes) AS meses
+    SELECT s.cuenta,
+           jsonb_agg(jsonb_build_object('anio', s.anio, 'mes', s.mes, 'debe', round(s.debe, 2)::text,
+                                        'haber', round(s.haber, 2)::text) ORDER BY s.anio, s.mes) AS meses
     FROM sumas s
     GROUP BY s.cuenta
   ), panoramas AS MATERIALIZED (
@@ -54,11 +50,18 @@ BEGIN
                          WHERE pe.ruc = empresa AND pe.ejercicio = anio AND pe.referencia_financiera IS NOT NULL),
     'conciliaciones', (SELECT coalesce(jsonb_agg(jsonb_build_object(
                          'anio', x.anio, 'mes', x.mes, 'pendientes', (x.mapa ->> 'pendientes')::integer,
-                         'ultimoAmarre', (SELECT max(v.value ->> 'fecha') FROM jsonb_array_elements(x.mapa -> 'vinculos') v))),
+                         'ultimoAmarre', (SELECT max(v.value ->> 'fecha') FROM jsonb_array_elements(x.mapa -> 'vinculos') v))
+                         ORDER BY x.anio, x.mes),
                          '[]'::jsonb)
                        FROM panoramas x),
     'cuentas', (SELECT coalesce(jsonb_agg(jsonb_build_object(
-                  'cuenta', c.cuenta, 'descripcion', coalesce(k.descripcion, c.descripcion),
+                  'cuenta', c.cuenta,
+                  -- Only an account gone from the chart reads its lines, for their description.
+                  'descripcion', coalesce(k.descripcion,
+                                          (SELECT max(p.descripcion) FROM public.partidas p
+                                           JOIN public.comprobantes v ON v.id = p.comprobante
+                                           WHERE p.ruc = empresa AND p.cuenta = c.cuenta
+                                             AND (v.ejercicio = anio - 1 OR (v.ejercicio = anio AND v.mes <= periodo)))),
                   'configuracion', k.configuracion, 'ausente', k.cuenta IS NULL, 'meses', c.meses)
                   ORDER BY c.cuenta COLLATE "C"), '[]'::jsonb)
                 FROM por_cuenta c LEFT JOIN public.catalogo_cuentas(empresa) k ON k.cuenta = c.cuenta))
@@ -163,12 +166,11 @@ BEGIN
            e.value ? 'bruto' AS con_bruto, (e.value ->> 'bruto')::numeric AS bruto
     FROM jsonb_array_elements(distribucion) e
   ), saldos AS (
-    SELECT p.cuenta, sum(p.debe - p.haber) AS neto
-    FROM public.partidas p
-    JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
-    WHERE p.ruc = empresa AND c.ejercicio = anio AND c.mes <= periodo
-      AND p.cuenta IN (SELECT f.cuenta FROM filas f UNION SELECT f.deuda FROM filas f)
-    GROUP BY p.cuenta
+    SELECT s.cuenta, sum(s.debe - s.haber) AS neto
+    FROM zulk_derivados.saldos_mensuales s
+    WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes <= periodo
+      AND s.cuenta IN (SELECT f.cuenta FROM filas f UNION SELECT f.deuda FROM filas f)
+    GROUP BY s.cuenta
   ), acreedor AS (
     SELECT d.deuda, coalesce(-(SELECT s.neto FROM saldos s WHERE s.cuenta = d.deuda), 0) AS saldo
     FROM (SELECT DISTINCT f.deuda FROM filas f) d

@@ -485,8 +485,10 @@ BEGIN
            'cerrado', pe.cerrado_sire,
            'documento', array_to_string(public.clave_compra(c.solicitud -> 'documentoComun'), '|'),
            'prevision', CASE WHEN NOT c.solicitud ? 'enlacesDestino' AND EXISTS (
+                               -- By the voucher alone (its lines share its company): with the company too,
+                               -- a planner without statistics scans the company's lines once per voucher.
                                SELECT FROM public.partidas p, jsonb_array_elements(v_reglas) r
-                               WHERE p.comprobante = c.id AND p.ruc = c.ruc AND r.value ->> 'cuenta' = p.cuenta
+                               WHERE p.comprobante = c.id AND r.value ->> 'cuenta' = p.cuenta
                                  AND p.secuencia <= coalesce(jsonb_array_length(c.solicitud -> 'lineas'), 0))
                              THEN public.prevision_mensual(c) END)
            ORDER BY c.id), '[]'::jsonb),
