@@ -85,8 +85,10 @@ BEGIN
         AND coalesce(jsonb_array_length(CASE WHEN jsonb_typeof(c.solicitud -> 'destinos') = 'array'
                                              THEN c.solicitud -> 'destinos' END), 0) = 0
         AND NOT public.destino_auditado(c.ruc, c.id)
+        -- Lines by their voucher alone (they share its company): with the company too, a planner
+        -- without statistics scans the company's lines once per voucher.
         AND NOT EXISTS (SELECT FROM public.partidas p JOIN reglas r ON r.base = p.cuenta
-                        WHERE p.comprobante = c.id AND p.ruc = $1)),
+                        WHERE p.comprobante = c.id)),
     lineas AS (
       SELECT c.id, p.secuencia, p.cuenta, p.debe > 0 AS debito, p.debe + p.haber AS monto,
              btrim(coalesce(c.solicitud -> 'lineas' -> (p.secuencia - 1) ->> 'centroCosto', '')) AS centro,
@@ -98,7 +100,7 @@ BEGIN
                       CASE WHEN p.cuenta ~ '^(9|78|79)' THEN 'G'
                            WHEN p.cuenta ~ '^(20|24|25|26|28|61)' THEN 'I'
                            WHEN p.cuenta ~ '^(32|33|34|35|72)' THEN 'A' END) AS fam
-      FROM cands c JOIN public.partidas p ON p.comprobante = c.id AND p.ruc = $1),
+      FROM cands c JOIN public.partidas p ON p.comprobante = c.id),
     tramos AS (
       SELECT l.*, l.es_cargo <> l.debito AS inv,
              sum(l.monto) OVER w - l.monto AS desde, sum(l.monto) OVER w AS hasta
