@@ -200,7 +200,7 @@ TEST_F(Operaciones, Rechazos) {
       {"diario de compras", con(registrar, {{"subdiario", claves["11"]}}), diarios},
       {"diario de ventas", con(registrar, {{"subdiario", claves["05"]}}), diarios},
       {"la misma partida dos veces", con(aplica, {{"items", {item(a, 1, "10.00"), item(a, 1, "10.00")}}}),
-       "duplicate key value violates unique constraint \"cartera_aplicaciones_ruc_lote_origen_partida_key\""},
+       "Ya existe un registro con esos datos."},
       {"provisión sin documento", {{"accion", "provision"}, {"id", nuevo_id()}, {"fecha", "2024-03-20"},
                                    {"subdiario", claves["30"]}, {"partida", item(sin_tercero, 1)}, {"cuenta", "1911"},
                                    {"gasto", "6871"}, {"importe", "1.00"}},

@@ -101,6 +101,12 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
     INSERT INTO public.documentos_asientos (ruc, documento, comprobante)
       SELECT '20100000001', d.id, c.id FROM public.documentos_tributarios d, public.comprobantes c
       WHERE c.ruc = '20100000001' LIMIT 1;
+    INSERT INTO public.cartera_fichas (ruc, asiento, linea, revision, datos, autor)
+      SELECT '20100000001', c.id, 1, 1, '{"vence": "2024-04-30"}', '{"nombre": "Administrador"}'
+      FROM public.comprobantes c WHERE c.ruc = '20100000001' LIMIT 1;
+    INSERT INTO public.cartera_aplicaciones (ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor)
+      VALUES ('20100000001', gen_random_uuid(), '2024-03-10', gen_random_uuid(), 1, gen_random_uuid(), 1, 10.00,
+              '{}', '{"nombre": "Administrador"}');
     INSERT INTO public.lotes_asientos (id, ruc, ejercicio, mes, libro, usuario, asientos)
       SELECT gen_random_uuid(), '20100000001', 2024, 3, 'RCE', id, '[]' FROM public.usuarios_sistema WHERE username = 'admin';
     INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos)
