@@ -1,6 +1,9 @@
 // Backups of a large server: the time, file size and peak memory of a server backup and of
 // one small company's backup, and of verifying each, beside pg_dump -Fc of the same rows in a
-// throwaway PostgreSQL 15 cluster (the engine's 18 refuses Debian 12's pg_dump 15).
+// throwaway PostgreSQL 15 cluster (the engine's 18 refuses Debian 12's pg_dump 15). Then the
+// phases of a full restore of the server file (verification, prior copy with its re-read,
+// load with its summary and roles, commit) and how long the tables stay locked, beside
+// pg_restore of the pg_dump archive into an empty database.
 //
 //   bench_respaldos [vouchers]   (default 200,000: about 1,000,000 lines over 5 companies)
 #include <signal.h>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "db/esquema.hpp"
 #include "db/motor.hpp"
 #include "plataforma/carpetas.hpp"
+#include "respaldos/carga.hpp"
 #include "respaldos/datos.hpp"
 #include "respaldos/escritura.hpp"
 #include "respaldos/lectura.hpp"
@@ -256,8 +261,9 @@ int main(int argc, char** argv) {
 
   // pg_dump -Fc of the same rows.
   std::vector<std::string> volcados;
+  std::unique_ptr<Cluster15> c15;
   if (fs::exists(fs::path(pg15) / "pg_dump")) {
-    auto c15 = iniciar_15(casa);
+    c15 = iniciar_15(casa);
     copiar_a_15(su, *c15, "servidor", std::nullopt);
     copiar_a_15(su, *c15, "empresa", pequena);
     setenv("PGPASSWORD", "bench15", 1);
@@ -273,11 +279,74 @@ int main(int argc, char** argv) {
     volcados.push_back("| pg_dump -Fc | (PostgreSQL 15 is not installed: scripts/setup installs postgresql-15) | | | | | |");
   }
 
+  // A full restore of the server file, phase by phase, on one transaction as the command runs it.
+  std::vector<std::string> restauracion;
+  {
+    for (const auto& e : fs::directory_iterator(salida)) fs::remove(e.path());
+    auto con = db::Conexion::conectar(parametros);
+    if (!con || !respaldos::comenzar_instantanea(*con)) morir("snapshot");
+    if (!respaldos::escribir_respaldo(*con, {salida, "manual", clave, std::nullopt, std::nullopt, nullptr})) morir("backup");
+    (void)con->deshacer();
+    const fs::path archivo = fs::directory_iterator(salida)->path();
+    const fs::path previas = casa / "previas";
+    fs::create_directories(previas);
+    auto inicio = Reloj::now();
+    if (!respaldos::leer_respaldo(archivo, clave)) morir("verification");
+    const double verificar = segundos(inicio);
+    auto c = db::Conexion::conectar(parametros);
+    if (!c) morir("connection");
+    guion(*c, "BEGIN; SET LOCAL lock_timeout='5s'");
+    const auto existentes = respaldos::tablas_publicas_existentes(*c);
+    if (!existentes) morir("tables");
+    std::string lista;
+    for (const auto t : respaldos::tablas_publicas)
+      if (existentes->contains(std::string(t))) lista += fmt::format("{}public.{}", lista.empty() ? "" : ", ", t);
+    inicio = Reloj::now();
+    const auto bloqueo = inicio;
+    guion(*c, fmt::format("LOCK TABLE {}, public.presencia, public.sire_pedidos IN ACCESS EXCLUSIVE MODE", lista));
+    if (!respaldos::escribir_respaldo(*c, {previas, "previo", clave, std::nullopt, std::nullopt, nullptr})) morir("prior copy");
+    const double previa = segundos(inicio);
+    inicio = Reloj::now();
+    std::set<std::string> cargadas;
+    {
+      respaldos::CargaCompleta carga(*c);
+      auto r = respaldos::leer_respaldo(archivo, clave, &carga);
+      if (!r) morir("load: " + r.error().texto);
+      cargadas = carga.cargadas();
+    }
+    const double carga = segundos(inicio);
+    inicio = Reloj::now();
+    if (!c->confirmar()) morir("commit");
+    const double confirmar = segundos(inicio);
+    const double bloqueadas = segundos(bloqueo);
+    inicio = Reloj::now();
+    respaldos::analizar_cargadas(*c, cargadas);
+    const double analizar = segundos(inicio);
+    restauracion.push_back(fmt::format("| verify | {:.2f} s |", verificar));
+    restauracion.push_back(fmt::format("| prior copy and its re-read | {:.2f} s |", previa));
+    restauracion.push_back(fmt::format("| load (COPY, sequences, summary, roles, derived balances) | {:.2f} s |", carga));
+    restauracion.push_back(fmt::format("| commit | {:.2f} s |", confirmar));
+    restauracion.push_back(fmt::format("| tables locked (prior copy to commit) | {:.2f} s |", bloqueadas));
+    restauracion.push_back(fmt::format("| ANALYZE after the commit | {:.2f} s |", analizar));
+  }
+  if (c15 && fs::exists(fs::path(pg15) / "pg_restore")) {
+    // Into an empty database of the same cluster the archive came from.
+    const Medida creada = programa({std::string(pg15) + "/createdb", "-h", "127.0.0.1", "-p", std::to_string(c15->puerto),
+                                    "-U", "postgres", "vacia"});
+    if (!creada.bien) morir("createdb");
+    const Medida m = programa({std::string(pg15) + "/pg_restore", "-h", "127.0.0.1", "-p", std::to_string(c15->puerto),
+                               "-U", "postgres", "-d", "vacia", (casa / "servidor.dump").string()});
+    if (!m.bien) morir("pg_restore");
+    restauracion.push_back(fmt::format("| pg_restore of the pg_dump -Fc archive into an empty database | {:.2f} s |", m.segundos));
+  }
+
   fmt::print("| backup | write and re-read | write | verify alone | file | peak writing | peak verifying |\n"
              "|---|---|---|---|---|---|---|\n");
   for (const auto& f : filas) fmt::print("{}\n", f);
   for (const auto& f : volcados) fmt::print("{}\n", f);
   fmt::print("\nThe writer reads its whole file back before publishing it; \"write\" is the total less a verification.\n");
+  fmt::print("\n| full restore of the server file | time |\n|---|---|\n");
+  for (const auto& f : restauracion) fmt::print("{}\n", f);
   prestamo = std::unexpected(db::ErrorBd{});
   pool->cerrar();
   (void)servidor->detener();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "db/conexion.hpp"
+#include "db/pool.hpp"
 #include "respaldos/lectura.hpp"
 
 namespace zulk::respaldos {
@@ -82,5 +83,18 @@ std::string esquema_de_empresa(std::string_view ruc);
 // ANALYZE of the loaded tables, outside the transaction; a failure only goes to standard
 // error: the restore is already committed.
 void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas);
+
+// The end of a restore's transaction on its connection: rolled back after a failure (the
+// connection is not reused when even that fails), the loaded tables analysed after a commit.
+template <class T>
+Intento<T> terminar_restauracion(db::Prestamo& prestada, Intento<T> hecho, const std::set<std::string>& tablas) {
+  db::Conexion& c = *prestada;
+  if (!hecho) {
+    if (!c.en_reposo() && !c.deshacer()) prestada.descartar();
+    return hecho;
+  }
+  analizar_cargadas(c, tablas);
+  return hecho;
+}
 
 }  // namespace zulk::respaldos

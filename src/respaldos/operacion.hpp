@@ -2,6 +2,7 @@
 // held to the command's end, and the administrator the command runs for.
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,18 @@ struct Operacion {
   std::optional<std::unique_lock<std::mutex>> sesion;
   AdminServidor admin;
 };
+
+// What both restores check after their confirmation: the chosen file, the administrator's own
+// password (wiped once checked), the data folder; and this session's presence, if any.
+struct PreparacionRestauracion {
+  std::filesystem::path datos;
+  std::optional<plataforma::Uuid> presencia;
+};
+std::expected<PreparacionRestauracion, std::string> preparar_restauracion(app::AppState& estado,
+                                                                          const plataforma::Aplicacion& app,
+                                                                          const AdminServidor& admin,
+                                                                          const std::filesystem::path& ruta,
+                                                                          std::string password);
 
 // The permit ("Ya hay una operación de respaldo en curso. Espera a que termine."), the
 // session lock when `con_sesion` (awaited), then the guard's message as it is.

@@ -73,7 +73,7 @@ Intento<ResultadoRestauracion> reemplazar_servidor(db::Pool& pool, const Pedido&
   auto prestada = pool.tomar();
   if (!prestada) return falla_bd(prestada.error());
   db::Conexion& c = **prestada;
-  const auto hecho = [&]() -> Intento<ResultadoRestauracion> {
+  auto hecho = [&]() -> Intento<ResultadoRestauracion> {
     if (auto r = c.comenzar(); !r) return falla_bd(r.error());
     if (auto r = c.ejecutar("SET LOCAL lock_timeout='5s'"); !r) return falla_bd(r.error());
     // No login while users and roles are replaced: the login trigger refuses while it is held.
@@ -112,12 +112,7 @@ Intento<ResultadoRestauracion> reemplazar_servidor(db::Pool& pool, const Pedido&
                    db::mensaje_de_error(r.error()));
     return ResultadoRestauracion{anterior->string(), *reconfigurar};
   }();
-  if (!hecho) {
-    if (!c.en_reposo() && !c.deshacer()) prestada->descartar();
-    return hecho;
-  }
-  analizar_cargadas(c, cargadas);
-  return hecho;
+  return terminar_restauracion(*prestada, std::move(hecho), cargadas);
 }
 
 }  // namespace
@@ -133,17 +128,10 @@ comandos::Resultado restaurar_respaldo(comandos::Contexto& ctx) {
   if (!operacion) return comandos::fallo(operacion.error());
   const AdminServidor& admin = operacion->admin;
   if (confirmacion != "RESTAURAR") return comandos::fallo("Escribe RESTAURAR para confirmar.");
-  if (auto r = exigir_archivo_respaldo(ruta); !r) return comandos::fallo(r.error());
-  {
-    const comun::TextoSecreto password(std::move(password_dada));
-    if (auto r = verificar_clave_admin(*admin.pool_servidor, admin.usuario_id, password.ver()); !r)
-      return comandos::fallo(mensaje_de_respaldo(r.error()));
-  }
-  auto datos = carpeta_respaldos(ctx.app);
-  if (!datos) return comandos::fallo(datos.error());
-  const auto presencia = *ctx.estado->presencia_sesion.tomar();
-
-  const Pedido pedido{ruta, clave.ver(), huella, admin.usuario_id, presencia, *datos / "Respaldos"};
+  auto preparada = preparar_restauracion(*ctx.estado, ctx.app, admin, ruta, std::move(password_dada));
+  if (!preparada) return comandos::fallo(preparada.error());
+  const fs::path& datos = preparada->datos;
+  const Pedido pedido{ruta, clave.ver(), huella, admin.usuario_id, preparada->presencia, datos / "Respaldos"};
   std::set<std::string> cargadas;
   auto hecho = [&]() -> Intento<ResultadoRestauracion> {
     auto leido = leer_respaldo(ruta, clave.ver());
@@ -152,7 +140,7 @@ comandos::Resultado restaurar_respaldo(comandos::Contexto& ctx) {
     if (leido->huella != huella) return falla(std::string(archivo_cambiado));
     return reemplazar_servidor(*admin.pool_servidor, pedido, cargadas);
   }();
-  anotar_respaldo(*datos, "Restauración", admin.nombre_completo, ruta, hecho.has_value());
+  anotar_respaldo(datos, "Restauración", admin.nombre_completo, ruta, hecho.has_value());
   if (!hecho) return comandos::fallo(mensaje_de_respaldo(hecho.error()));
   // Users and roles may have changed: the session ends as a logout ends it.
   app::desconectar_al_salir(*ctx.estado);

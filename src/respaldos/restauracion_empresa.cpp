@@ -247,7 +247,7 @@ Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const
   auto prestada = pool.tomar();
   if (!prestada) return falla_bd(prestada.error());
   db::Conexion& c = **prestada;
-  const auto hecho = [&]() -> Intento<ResultadoEmpresa> {
+  auto hecho = [&]() -> Intento<ResultadoEmpresa> {
     if (auto r = c.comenzar(); !r) return falla_bd(r.error());
     if (auto r = c.ejecutar("SET LOCAL lock_timeout='5s'"); !r) return falla_bd(r.error());
     auto admin = c.ejecutar("SELECT EXISTS(SELECT FROM public.usuarios_sistema\n"
@@ -368,12 +368,7 @@ Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const
     return ResultadoEmpresa{ruc,           std::get<1>(resumen->empresas.front()), anterior, resumen->comprobantes,
                             resumen->documentos, resumen->periodos};
   }();
-  if (!hecho) {
-    if (!c.en_reposo() && !c.deshacer()) prestada->descartar();
-    return hecho;
-  }
-  analizar_cargadas(c, tocadas);
-  return hecho;
+  return terminar_restauracion(*prestada, std::move(hecho), tocadas);
 }
 
 }  // namespace
@@ -392,20 +387,13 @@ comandos::Resultado restaurar_empresa(comandos::Contexto& ctx) {
   const AdminServidor& admin = operacion->admin;
   if (!ruc_valido(destino.ruc)) return comandos::fallo(std::string(ruc_invalido));
   if (confirmacion != destino.ruc) return comandos::fallo("Escribe el RUC de la empresa que quieres restaurar.");
-  if (auto r = exigir_archivo_respaldo(ruta); !r) return comandos::fallo(r.error());
-  {
-    const comun::TextoSecreto password(std::move(password_dada));
-    if (auto r = verificar_clave_admin(*admin.pool_servidor, admin.usuario_id, password.ver()); !r)
-      return comandos::fallo(mensaje_de_respaldo(r.error()));
-  }
-  auto datos = carpeta_respaldos(ctx.app);
-  if (!datos) return comandos::fallo(datos.error());
-  const auto presencia = *ctx.estado->presencia_sesion.tomar();
-  const Pedido pedido{ruta,     clave.ver(), huella, destino, admin.usuario_id, presencia, *datos / "Respaldos",
-                      &avance};
+  auto preparada = preparar_restauracion(*ctx.estado, ctx.app, admin, ruta, std::move(password_dada));
+  if (!preparada) return comandos::fallo(preparada.error());
+  const fs::path& datos = preparada->datos;
+  const Pedido pedido{ruta, clave.ver(), huella, destino, admin.usuario_id, preparada->presencia, datos / "Respaldos", &avance};
   std::set<std::string> tocadas;
   auto hecho = restaurar_empresa_desde_respaldo(*admin.pool_servidor, pedido, tocadas);
-  anotar_respaldo(*datos, fmt::format("{} · {}", texto_de_modo(destino.modo), destino.ruc), admin.nombre_completo,
+  anotar_respaldo(datos, fmt::format("{} · {}", texto_de_modo(destino.modo), destino.ruc), admin.nombre_completo,
                   ruta, hecho.has_value());
   if (!hecho) return comandos::fallo(mensaje_de_respaldo(hecho.error()));
   return comandos::resultado_de(*hecho);
