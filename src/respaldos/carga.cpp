@@ -40,17 +40,21 @@ std::string sin_columna(std::string_view lista, std::string_view columna) {
   return r;
 }
 
-// The triggers the full load switches off: every user trigger of two tables, the SIRE
-// month lock of three, where this database has them.
+// The triggers the full load switches off: every user trigger of the companies, vouchers
+// and lines (the lines' derived balances are made again after the load, once, instead of
+// once per COPY piece), the SIRE month lock of the two document tables where they have it.
 Intento<std::string> disparadores(db::Conexion& c, bool activar) {
   auto r = c.ejecutar(
       "SELECT c.relname::text FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
       "JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname='public' AND t.tgname='bloquear_mes_sire' "
-      "AND c.relname IN ('partidas','documentos_asientos','documentos_tributarios')");
+      "AND c.relname IN ('documentos_asientos','documentos_tributarios')");
   if (!r) return falla_bd(r.error());
   const char* accion = activar ? "ENABLE" : "DISABLE";
-  std::string texto = fmt::format("ALTER TABLE public.empresas {0} TRIGGER USER;ALTER TABLE public.comprobantes {0} TRIGGER USER;", accion);
-  for (const std::string_view t : {"partidas", "documentos_asientos", "documentos_tributarios"})
+  std::string texto = fmt::format(
+      "ALTER TABLE public.empresas {0} TRIGGER USER;ALTER TABLE public.comprobantes {0} TRIGGER USER;"
+      "ALTER TABLE public.partidas {0} TRIGGER USER;",
+      accion);
+  for (const std::string_view t : {"documentos_asientos", "documentos_tributarios"})
     for (int i = 0; i < r->filas(); ++i)
       if (r->texto(i, 0) == t) texto += fmt::format("ALTER TABLE public.{} {} TRIGGER bloquear_mes_sire;", t, accion);
   return texto;

@@ -269,16 +269,19 @@ TEST_F(Restauracion, CadaRechazoDesdeLaLecturaDejaDatosRolesDisparadoresYSecuenc
   // The prior copy stays.
   EXPECT_EQ(entradas(admin().carpeta() / "Respaldos").size(), previas + 1);
   exigir(c.ejecutar_guion("DROP TRIGGER fallar_al_confirmar ON public.usuarios_sistema"));
-  // A failure after the load and before the commit: pending rows of a table whose triggers
-  // the load switches back on.
+  // A failure after the whole load: one more user than the file holds fails the summary.
   exigir(c.ejecutar_guion(R"(
-    CREATE CONSTRAINT TRIGGER fallar_al_confirmar AFTER INSERT ON public.partidas
-      DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.fallar_al_confirmar();)"));
-  EXPECT_EQ(rechazo(ruta, h),
-            "PostgreSQL no pudo completar la operación. Revisa la compatibilidad del respaldo y el espacio disponible.");
+    CREATE FUNCTION public.colar_usuario() RETURNS trigger LANGUAGE plpgsql AS $$
+      BEGIN
+        INSERT INTO public.usuarios_sistema (username, nombre_completo, password_hash) VALUES ('intruso', 'Intruso', 'x');
+        RETURN NULL;
+      END $$;
+    CREATE TRIGGER colar_usuario AFTER INSERT ON public.usuarios_sistema
+      FOR EACH ROW WHEN (NEW.username = 'admin') EXECUTE FUNCTION public.colar_usuario();)"));
+  EXPECT_EQ(rechazo(ruta, h), respaldos::no_coincide);
   EXPECT_EQ(estado(), antes);
   EXPECT_EQ(roles(), roles_antes);
-  exigir(c.ejecutar_guion("DROP TRIGGER fallar_al_confirmar ON public.partidas"));
+  exigir(c.ejecutar_guion("DROP TRIGGER colar_usuario ON public.usuarios_sistema"));
 
   // A table lock held elsewhere for more than 5 seconds.
   {
