@@ -1,8 +1,13 @@
 // The schedule of automatic backups with an injected clock, the automatic pass against the
 // real database, and the backups panel through the dispatcher.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <random>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -101,6 +106,31 @@ TEST(ProgramaRespaldos, RetirarConservaLasMasNuevasYNoSigueNombresAjenosNiEnlace
     EXPECT_EQ(q.propias.size(), 2u) << c.que;
   }
   EXPECT_TRUE(fs::exists(d / "fuera.zulk"));
+}
+
+TEST(ProgramaRespaldos, UnaEscrituraMuertaDejaElArchivoViejoOElNuevo) {
+  CarpetaTemporal carpeta{"zulk-programa-choque-"};
+  const fs::path d = carpeta.ruta;
+  // Two schedules a writer alternates between, the second with a long notice so that each
+  // write takes a little while.
+  respaldos::Programa viejo, nuevo;
+  viejo.hora = "08:00", viejo.conservar = 3;
+  nuevo.hora = "21:15", nuevo.conservar = 7, nuevo.aviso = std::string(1 << 20, 'a');
+  ASSERT_TRUE(respaldos::guardar_programa(viejo, d));
+  std::mt19937 azar(26);
+  std::uniform_int_distribution<int> instante(0, 20'000);
+  for (int i = 0; i < 20; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (bool cual = true;; cual = !cual) (void)respaldos::guardar_programa(cual ? nuevo : viejo, d);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(instante(azar)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const auto leido = respaldos::leer_programa(d);
+    ASSERT_TRUE(leido) << "run " << i << ": " << leido.error().texto;
+    EXPECT_TRUE(leido->conservar == 3 || (leido->conservar == 7 && leido->aviso == nuevo.aviso)) << "run " << i;
+  }
 }
 
 class Automaticas : public PruebaRespaldo {
