@@ -1,18 +1,28 @@
--- Destination coverage pieces that posting relies on: public.hoy_lima, public.espera_destino,
+-- Destination coverage pieces that posting relies on: public.hoy_fijado with public.hoy_lima,
+-- public.espera_destino,
 -- public.familia_destino, public.pares_destino, public.traslados_sueltos,
 -- public.traslados_desde, public.reservas_destino, the manual binding public.conciliar_amarre,
 -- and public.destinos_inmediatos over them (replacing the mode-only filter); the checks after
 -- posting (with the index public.comprobantes_por_documento on the document identity), and
 -- public.regularizar_destinos, which rewrites a month's automatic lines.
 
--- "Today" in Lima; a test or a support session may fix it with the setting zulk.hoy.
+-- A fixed "today" for tests and support, at most one row. Only the superuser writes it: the
+-- server's own process from ZULK_HOY at every start, or a database test. No operator can,
+-- so none can end a waiting period early or date a certificate as they like.
+CREATE TABLE IF NOT EXISTS public.hoy_fijado (
+  unico boolean PRIMARY KEY DEFAULT true CHECK (unico),
+  fecha date NOT NULL
+);
+REVOKE ALL ON TABLE public.hoy_fijado FROM PUBLIC;
+REVOKE ALL ON TABLE public.hoy_fijado FROM zulk_operadores;
+
+-- "Today" in Lima, unless fixed.
 CREATE OR REPLACE FUNCTION public.hoy_lima()
 RETURNS date
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
 AS $$
-  SELECT coalesce(nullif(current_setting('zulk.hoy', true), '')::date,
-                  (now() AT TIME ZONE 'America/Lima')::date)
+  SELECT coalesce((SELECT h.fecha FROM public.hoy_fijado h), (now() AT TIME ZONE 'America/Lima')::date)
 $$;
 REVOKE ALL ON FUNCTION public.hoy_lima() FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.hoy_lima() FROM zulk_operadores;

@@ -13,6 +13,7 @@
 #include "db/pool.hpp"
 #include "db/servidor.hpp"
 #include "oficina/anuncio.hpp"
+#include "registro/hoy.hpp"
 #include "respaldos/automatica.hpp"
 #include "sire/trabajador.hpp"
 
@@ -93,6 +94,7 @@ std::expected<EstadoArranque, std::string> preparar_servidor(const AppConfig& se
   if (auto r = pasar_compuerta_version(*pool, carpeta); !r) return std::unexpected(r.error());
   if (auto r = db::instalar_esquema(*pool); !r) return std::unexpected(db::mensaje_de_error(r.error()));
   if (auto r = sire::iniciar_relevo_sire(estado, pool); !r) return std::unexpected(r.error());
+  if (auto r = registro::fijar_hoy(*pool); !r) return std::unexpected(r.error());
   auto credenciales = primer_administrador(*pool, config, carpeta);
   if (!credenciales) return std::unexpected(credenciales.error());
   respaldos::iniciar_respaldos_automaticos(estado, pool, {carpeta});

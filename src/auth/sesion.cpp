@@ -2,8 +2,6 @@
 // password on the server, then build and test the pool of the user's own role.
 #include "auth/sesion.hpp"
 
-#include "registro/hoy.hpp"
-
 #include "app/bloqueo.hpp"
 #include "app/configuracion.hpp"
 #include "auth/credenciales.hpp"
@@ -138,7 +136,6 @@ std::expected<Sesion, FalloSesion> iniciar_sesion(plataforma::Aplicacion& app, a
   auto id = plataforma::Uuid::leer(leido->user_id);
   if (!id) return falla(std::string(fallo_general));
   conexion.ajustes.emplace_back("zulk.usuario", id->texto());
-  if (auto hoy = registro::hoy_de_entorno()) conexion.ajustes.emplace_back("zulk.hoy", *hoy);
   auto sesion = crear_pool_sesion(std::move(conexion), primera.canal);
 
   if (servidor && servidor->pending_admin && usuario == "admin") {

@@ -1,9 +1,11 @@
-// Reading the fixed "today" of ZULK_HOY; an invalid value is ignored so that the database
-// never receives a setting that public.hoy_lima() could not cast.
+// Reading the fixed "today" of ZULK_HOY and writing it where public.hoy_lima() reads it; an
+// invalid value is ignored, as if it were absent.
 #include "registro/hoy.hpp"
 
 #include <chrono>
 #include <cstdlib>
+
+#include "db/error.hpp"
 
 namespace zulk::registro {
 
@@ -27,6 +29,18 @@ std::optional<std::string> hoy_de_entorno() {
   const char* v = std::getenv("ZULK_HOY");
   if (!v || !*v) return std::nullopt;
   return leer_hoy(v);
+}
+
+std::expected<void, std::string> fijar_hoy(db::Pool& pool_servidor) {
+  auto c = pool_servidor.tomar();
+  if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
+  const auto hoy = hoy_de_entorno();
+  auto r = hoy ? (*c)->ejecutar("INSERT INTO public.hoy_fijado (fecha) VALUES ($1::date) "
+                                "ON CONFLICT (unico) DO UPDATE SET fecha = excluded.fecha",
+                                *hoy)
+               : (*c)->ejecutar("DELETE FROM public.hoy_fijado");
+  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
+  return {};
 }
 
 }  // namespace zulk::registro

@@ -33,9 +33,10 @@ inline constexpr std::array<std::string_view, 29> tablas_publicas{
     "cartera_aplicaciones",
 };
 // Public tables that may stand beside the list and are never backed up (lotes_en_curso is
-// empty outside the transaction of a batch being posted).
-inline constexpr std::array<std::string_view, 4> tablas_fuera{"presencia", "sire_pedidos", "sire_servidor",
-                                                              "lotes_en_curso"};
+// empty outside the transaction of a batch being posted; hoy_fijado belongs to the server's
+// start, not to the companies).
+inline constexpr std::array<std::string_view, 5> tablas_fuera{"presencia", "sire_pedidos", "sire_servidor",
+                                                              "lotes_en_curso", "hoy_fijado"};
 inline constexpr std::string_view tabla_accesos = "pg_temp.accesos_zulk";
 
 struct Resumen {

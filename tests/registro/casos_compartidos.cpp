@@ -17,17 +17,6 @@ std::string texto(const Json& j, const char* clave) { return j.value(clave, std:
 
 class CasosCompartidos : public PruebaRegistro {
  protected:
-  // "Today" for new connections of this database; logging in again renews the session pool.
-  void hoy(const std::string& fecha) {
-    if (fecha == hoy_fijado) return;
-    auto c = superusuario();
-    exigir(c.ejecutar(
-        "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET zulk.hoy = %L', current_database(), '" + fecha + "'); END $$"));
-    const Json sesion = servidor->entrar("admin", "clave-admin");
-    ASSERT_TRUE(sesion.is_object()) << sesion.dump();
-    hoy_fijado = fecha;
-  }
-
   // A fresh company per case: other vouchers of the month would change what posting generates.
   std::string nuevo_ruc() { return "2020000" + std::to_string(1000 + ++empresas); }
 
@@ -64,7 +53,6 @@ class CasosCompartidos : public PruebaRegistro {
     return salida;
   }
 
-  std::string hoy_fijado;
   int empresas = 0;
 };
 

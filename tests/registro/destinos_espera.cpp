@@ -16,15 +16,6 @@ Json par(int origen, const std::string& importe, bool en_debe, const std::string
 
 class DestinosAlContabilizar : public PruebaRegistro {
  protected:
-  // "Today" for new connections of this database; logging in again renews the session pool.
-  void hoy(const std::string& fecha) {
-    auto c = superusuario();
-    exigir(c.ejecutar(
-        "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET zulk.hoy = %L', current_database(), '" + fecha + "'); END $$"));
-    const Json sesion = servidor->entrar("admin", "clave-admin");
-    ASSERT_TRUE(sesion.is_object()) << sesion.dump();
-  }
-
   // An expense of `importe` on the rule account, on the debit side or the credit side.
   Json origen(const std::string& fecha, const std::string& importe, bool en_debe = true) {
     const std::string cero = "0.00";

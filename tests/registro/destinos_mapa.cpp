@@ -14,14 +14,6 @@ Json par(const std::string& cargo, const std::string& importe) {
 
 class MapaDestinos : public PruebaRegistro {
  protected:
-  void hoy(const std::string& fecha) {
-    auto c = superusuario();
-    exigir(c.ejecutar(
-        "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET zulk.hoy = %L', current_database(), '" + fecha + "'); END $$"));
-    const Json sesion = servidor->entrar("admin", "clave-admin");
-    ASSERT_TRUE(sesion.is_object()) << sesion.dump();
-  }
-
   Json mapa(int mes, bool acumular = false) {
     auto c = superusuario();
     auto r = exigir(c.ejecutar("SELECT public.mapa_destinos($1, 2024, $2, $3)::text", std::string(ruc), mes, acumular));

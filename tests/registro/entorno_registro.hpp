@@ -62,6 +62,13 @@ class PruebaRegistro : public PruebaEmpresas {
     admin().ok("crear_empresa", datos);
   }
 
+  // "Today" for this database, written where the server writes ZULK_HOY at start.
+  void hoy(const std::string& fecha) {
+    exigir(superusuario().ejecutar("INSERT INTO public.hoy_fijado (fecha) VALUES ($1::date) "
+                                   "ON CONFLICT (unico) DO UPDATE SET fecha = excluded.fecha",
+                                   fecha));
+  }
+
   // A sheet written straight into the chart, as a fixture.
   void hoja(const std::string& codigo, const Json& ficha, const std::string& r = ruc) {
     auto c = superusuario();
