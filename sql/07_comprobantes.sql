@@ -118,6 +118,24 @@ BEGIN
 END
 $$;
 
+-- The highest number of a journal's month among live vouchers and tombstones: a deleted last
+-- voucher is never reused. Posting and the destination transfers number from it, under the
+-- company row's lock.
+CREATE OR REPLACE FUNCTION public.ultimo_numero(empresa text, anio integer, periodo integer, subdiario text)
+RETURNS integer
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT greatest(coalesce((SELECT max(c.numero) FROM public.comprobantes c
+                            WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+                              AND c.subdiario = ultimo_numero.subdiario), 0),
+                  coalesce((SELECT max(e.numero) FROM public.comprobantes_eliminados e
+                            WHERE e.ruc = empresa AND e.ejercicio = anio AND e.mes = periodo
+                              AND e.subdiario = ultimo_numero.subdiario), 0))
+$$;
+REVOKE ALL ON FUNCTION public.ultimo_numero(text, integer, integer, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.ultimo_numero(text, integer, integer, text) FROM zulk_operadores;
+
 CREATE OR REPLACE FUNCTION public.definir_moneda(empresa text, divisa text)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
@@ -651,13 +669,7 @@ BEGIN
   SELECT array_agg(s.clave) INTO v_activos
   FROM (SELECT s.clave FROM public.subdiarios s WHERE s.ruc = empresa AND s.clave = ANY (v_diarios) AND s.activo
         ORDER BY s.clave FOR SHARE) s;
-  -- Tombstones keep their numbers: a deleted last voucher is never reused.
-  SELECT coalesce(jsonb_object_agg(d.subdiario, greatest(
-           coalesce((SELECT max(c.numero) FROM public.comprobantes c
-                     WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo AND c.subdiario = d.subdiario), 0),
-           coalesce((SELECT max(x.numero) FROM public.comprobantes_eliminados x
-                     WHERE x.ruc = empresa AND x.ejercicio = anio AND x.mes = periodo AND x.subdiario = d.subdiario), 0))),
-         '{}')
+  SELECT coalesce(jsonb_object_agg(d.subdiario, public.ultimo_numero(empresa, anio, periodo, d.subdiario)), '{}')
   INTO v_ultimos
   FROM unnest(v_activos) d (subdiario);
   -- The chart's rows the lines name, locked, and the accounts its rules charge or credit, by a
@@ -1059,7 +1071,9 @@ BEGIN
     FROM public.comprobantes c,
          jsonb_array_elements(CASE WHEN jsonb_typeof(c.solicitud -> 'enlacesDestino') = 'array'
                                    THEN c.solicitud -> 'enlacesDestino' ELSE '[]' END) e
-    WHERE c.ruc = empresa AND c.solicitud ? 'enlacesDestino' AND (c.ejercicio, c.mes) > (anio, periodo)),
+    WHERE c.ruc = empresa AND c.solicitud ? 'enlacesDestino' AND (c.ejercicio, c.mes) > (anio, periodo)
+      -- A link without an origin names no voucher: it must not make every flag unknown.
+      AND e.value ->> 'origen' IS NOT NULL),
   auditados AS (
     SELECT a.clave FROM public.destinos_auditados(empresa) a (clave) WHERE NOT coalesce(v_cerrado, false))
   SELECT '[' || string_agg(x.texto, ', ' ORDER BY x.fecha, x.etiqueta, x.numero) || ']'
@@ -1067,8 +1081,8 @@ BEGIN
   FROM (
     SELECT h.fecha, h.etiqueta, h.numero,
            public.texto_detalle(h.c, h.codigo, h.nombre, jsonb_build_object('documentoComun', l.documento), l.texto,
-                                true, h.id::text IN (SELECT origen FROM posteriores),
-                                h.id::text IN (SELECT clave FROM auditados)) AS texto
+                                true, EXISTS (SELECT FROM posteriores o WHERE o.origen = h.id::text),
+                                EXISTS (SELECT FROM auditados a WHERE a.clave = h.id::text)) AS texto
     FROM (SELECT y.comprobante, y.documento, '[' || string_agg(y.texto, ', ' ORDER BY y.secuencia) || ']' AS texto
           -- OFFSET 0: each voucher's effective request made once, each line's text once.
           FROM (SELECT v.id AS comprobante, p.secuencia, v.efectiva -> 'documentoComun' AS documento,
@@ -1091,8 +1105,8 @@ BEGIN
     UNION ALL
     SELECT c.fecha, s.codigo || ' - ' || s.nombre, c.numero,
            public.texto_detalle(c, s.codigo, s.nombre, public.solicitud_efectiva(c), '[null]', true,
-                                c.id::text IN (SELECT origen FROM posteriores),
-                                c.id::text IN (SELECT clave FROM auditados))
+                                EXISTS (SELECT FROM posteriores o WHERE o.origen = c.id::text),
+                                EXISTS (SELECT FROM auditados a WHERE a.clave = c.id::text))
     FROM public.comprobantes c
     JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
     WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo

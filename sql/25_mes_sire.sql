@@ -1,9 +1,22 @@
--- The SIRE month lock and its trail tables: public.periodos.cerrado_sire, public.sire_abierto,
--- public.sire_proteger_mes with the bloquear_mes_sire triggers (and olvidar_meses_sire on the
--- periods, for the months the lock remembers), public.sire_soportes,
+-- The SIRE month lock and its trail tables: public.periodos.cerrado_sire, public.rechazar_mes_sire,
+-- public.sire_abierto, public.sire_proteger_mes with the bloquear_mes_sire triggers (and
+-- olvidar_meses_sire on the periods, for the months the lock remembers), public.sire_soportes,
 -- public.sire_historial and public.sire_anotados.
 
 ALTER TABLE public.periodos ADD COLUMN IF NOT EXISTS cerrado_sire boolean NOT NULL DEFAULT false;
+
+-- The refusal of a month closed in SIRE; also for the previews that read the flag unlocked.
+CREATE OR REPLACE FUNCTION public.rechazar_mes_sire(anio integer, periodo integer)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  RAISE EXCEPTION 'El período %/% está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo.', periodo, anio;
+END
+$$;
+REVOKE ALL ON FUNCTION public.rechazar_mes_sire(integer, integer) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.rechazar_mes_sire(integer, integer) FROM zulk_operadores;
 
 CREATE OR REPLACE FUNCTION public.sire_abierto(empresa text, anio integer, periodo integer)
 RETURNS void
@@ -18,7 +31,7 @@ BEGIN
   SELECT p.cerrado_sire INTO v_cerrado FROM public.periodos p
   WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR SHARE;
   IF v_cerrado THEN
-    RAISE EXCEPTION 'El período %/% está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo.', periodo, anio;
+    PERFORM public.rechazar_mes_sire(anio, periodo);
   END IF;
 END
 $$;

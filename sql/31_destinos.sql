@@ -1,5 +1,5 @@
--- Destination rules and their calculation: public.regla_destino, public.validar_reparto,
--- public.cuentas_destino with public.es_destino, public.guardar_destinos,
+-- Destination rules and their calculation: public.regla_destino, public.ficha_exige_datos,
+-- public.validar_reparto, public.cuentas_destino with public.es_destino, public.guardar_destinos,
 -- public.lineas_destino (the calculation over origin lines), and, once the voucher tables
 -- exist, public.calcular_destinos and public.insertar_destinos.
 
@@ -19,6 +19,20 @@ AS $$
 $$;
 REVOKE ALL ON FUNCTION public.regla_destino(jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.regla_destino(jsonb) FROM zulk_operadores;
+
+-- Whether an account sheet carries an annex type or requires one of the five extra data
+-- (JSON true or the text "true"): such an account takes no line written by the server.
+CREATE OR REPLACE FUNCTION public.ficha_exige_datos(conf jsonb)
+RETURNS boolean
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT coalesce(conf ->> 'anexo', '') <> '' OR coalesce(conf ->> 'anexoRef', '') <> ''
+         OR 'true' IN (coalesce(conf ->> 'documento', ''), coalesce(conf ->> 'vencimiento', ''), coalesce(conf ->> 'area', ''),
+                       coalesce(conf ->> 'documento2', ''), coalesce(conf ->> 'medioPago', ''))
+$$;
+REVOKE ALL ON FUNCTION public.ficha_exige_datos(jsonb) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.ficha_exige_datos(jsonb) FROM zulk_operadores;
 
 CREATE OR REPLACE FUNCTION public.validar_reparto(empresa text, origen text, regla jsonb)
 RETURNS void
@@ -63,9 +77,7 @@ BEGIN
          OR jsonb_array_length(public.regla_destino(v_conf)) > 0 THEN
         RAISE EXCEPTION 'Destino inválido o encadenado de % a %', origen, v_destino;
       END IF;
-      IF coalesce(v_conf ->> 'anexo', '') <> '' OR coalesce(v_conf ->> 'anexoRef', '') <> ''
-         OR 'true' IN (v_conf ->> 'documento', v_conf ->> 'vencimiento', v_conf ->> 'area',
-                       v_conf ->> 'documento2', v_conf ->> 'medioPago') THEN
+      IF public.ficha_exige_datos(v_conf) THEN
         RAISE EXCEPTION 'La cuenta % exige datos adicionales. Selecciona una cuenta de destino compatible', v_destino;
       END IF;
     END LOOP;

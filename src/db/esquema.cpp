@@ -60,7 +60,7 @@ constexpr Lugar orden[] = {
     {31, "31_destinos.sql"},
     {32, "32_verificacion_destinos.sql"},
     {33, "33_cobertura_destinos.sql"},
-    // 34: historical reconciliation (6)
+    {34, "34_conciliacion_historica.sql"},
     {35, "35_cartera.sql"},
     // 36: migration (13); 37: register references (7)
     {38, "38_instalacion.sql"},

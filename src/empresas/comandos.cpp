@@ -280,6 +280,17 @@ void registrar_comandos(comandos::Tabla& tabla) {
           return TextoJson{celda(r, 0, {"regularizar_destinos", Clase::entero}).dump()};
         });
   });
+
+  tabla.agregar("conciliacion_mensual", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::string);
+    ZULK_ARGUMENTO(ejercicio, ctx.llamada, "ejercicio", std::int32_t);
+    ZULK_ARGUMENTO(mes, ctx.llamada, "mes", std::int32_t);
+    // Any JSON: the database answers a request of the wrong shape with its own message.
+    ZULK_ARGUMENTO(peticion, ctx.llamada, "peticion", comandos::Json);
+    const db::Param p[] = {ruc, ejercicio, mes, db::Param::jsonb(peticion.dump())};
+    return con_resultado(ejecutar(*ctx.estado, "SELECT public.conciliacion_mensual($1,$2,$3,$4)", p),
+                         [](const db::Resultado& r) -> Resultado { return TextoJson{std::string(r.texto(0, 0))}; });
+  });
 }
 
 }  // namespace zulk::empresas
