@@ -45,7 +45,7 @@ constexpr Regla reglas[] = {{"6211", "9021", "asiento"}, {"63111", "9022", "mens
 constexpr int cierre_anio = 2024, cierre_mes = 6;  // months up to this one are closed in SIRE
 
 // Plain vouchers $1..$2 of the bulk load: two to six lines on accounts without rules, dated over
-// the 24 months in the journal "Compras".
+// the 24 months in the journal "General".
 constexpr const char* sql_cargar = R"(
 WITH v AS (
   SELECT i, 2023 + (abs(hashint8extended(i, 1)) % 24) / 12 AS anio, 1 + (abs(hashint8extended(i, 1)) % 24) % 12 AS mes,
@@ -61,13 +61,13 @@ todas AS (
   UNION ALL SELECT t.i, 7, '4212', 0, t.total FROM t),
 c AS (
   INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
-  SELECT md5('p' || v.i)::uuid, $3, v.anio, v.mes, make_date(v.anio::int, v.mes::int, v.dia::int), 'Compras',
+  SELECT md5('p' || v.i)::uuid, $3, v.anio, v.mes, make_date(v.anio::int, v.mes::int, v.dia::int), 'General',
          coalesce((SELECT max(x.numero) FROM public.comprobantes x WHERE x.ruc = $3 AND x.ejercicio = v.anio
-                   AND x.mes = v.mes AND x.subdiario = 'Compras'), 0)
+                   AND x.mes = v.mes AND x.subdiario = 'General'), 0)
            + row_number() OVER (PARTITION BY v.anio, v.mes ORDER BY v.i),
          'Compra ' || v.i, 'PEN', $4::uuid,
          jsonb_build_object('id', md5('p' || v.i)::uuid, 'fecha', make_date(v.anio::int, v.mes::int, v.dia::int),
-                            'subdiario', 'Compras', 'glosa', 'Compra ' || v.i,
+                            'subdiario', 'General', 'glosa', 'Compra ' || v.i,
                             'lineas', (SELECT jsonb_agg(jsonb_build_object('cuenta', a.cuenta, 'debe', a.debe::numeric(14, 2)::text,
                                                                            'haber', a.haber::numeric(14, 2)::text)
                                                         ORDER BY a.secuencia)
@@ -125,7 +125,7 @@ WITH o AS (
 k AS (
   SELECT 7 + o.n % 5 AS mes, jsonb_build_object(
     'id', gen_random_uuid(), 'fecha', now(), 'dia', make_date(2024, (7 + o.n % 5)::int, 20), 'clase', 'reconocer',
-    'accion', 'historico', 'motivo', 'Revisión de auditoría', 'usuario', $2, 'autor', 'admin',
+    'accion', 'historico', 'motivo', 'Revisión de auditoría', 'usuario', $2::text, 'autor', 'admin',
     'casos', jsonb_build_array(jsonb_build_object(
       'clave', md5(jsonb_build_array(o.id::text, '6211', 'G', 'false')::text), 'origen', o.id, 'base', '6211',
       'importe', o.importe::text, 'cubierto', o.importe::text, 'antes', '[]'::jsonb,
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
     return std::move(*r);
   };
   // Statistics only where the benchmark takes them.
-  if (auto r = su.ejecutar_guion("ALTER SYSTEM SET autovacuum = off; SELECT pg_reload_conf()"); !r)
-    morir(db::mensaje_de_error(r.error()));
+  for (const char* g : {"ALTER SYSTEM SET autovacuum = off", "SELECT pg_reload_conf()"})
+    if (auto r = su.ejecutar_guion(g); !r) morir(db::mensaje_de_error(r.error()));
   zulk::bench::crear_administrador(*pool, "admin");
   Equipo admin(casa / "equipo", o.puerto, pool, "admin");
   const std::string usuario(sql("SELECT id::text FROM public.usuarios_sistema").texto(0, 0));
