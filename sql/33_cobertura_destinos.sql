@@ -27,6 +27,24 @@ $$;
 REVOKE ALL ON FUNCTION public.hoy_lima() FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.hoy_lima() FROM zulk_operadores;
 
+-- The administrator or head who signs a destination decision: their id and full name; anyone
+-- else gets `negativa`.
+CREATE OR REPLACE FUNCTION public.responsable_destinos(negativa text, OUT usuario text, OUT autor text)
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  SELECT p.user_id, u.nombre_completo INTO usuario, autor
+  FROM public.perfil_actual() p JOIN public.usuarios_sistema u ON u.id::text = p.user_id
+  WHERE p.rol IN ('administrador', 'jefe');
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '%', negativa;
+  END IF;
+END
+$$;
+REVOKE ALL ON FUNCTION public.responsable_destinos(text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.responsable_destinos(text) FROM zulk_operadores;
+
 -- On the day fecha + dias itself the lines no longer wait.
 CREATE OR REPLACE FUNCTION public.espera_destino(fecha date, configuracion jsonb)
 RETURNS date
@@ -763,12 +781,8 @@ BEGIN
     RAISE EXCEPTION 'El traslado duplicaría destinos o requiere revisión. Comprueba % · %/% (%). Para orígenes cerrados usa Conciliación histórica y reconoce la cobertura o prepara solo la diferencia.',
       r.fecha, r.subdiario, r.numero, CASE WHEN r.cerrado THEN 'período cerrado' ELSE 'período abierto' END;
   END IF;
-  SELECT p.user_id, u.nombre_completo INTO v_usuario, v_autor
-  FROM public.perfil_actual() p JOIN public.usuarios_sistema u ON u.id::text = p.user_id
-  WHERE p.rol IN ('administrador', 'jefe');
-  IF NOT FOUND THEN
-    RAISE EXCEPTION 'Solo un administrador o jefe puede justificar una operación independiente';
-  END IF;
+  SELECT quien.usuario, quien.autor INTO v_usuario, v_autor
+  FROM public.responsable_destinos('Solo un administrador o jefe puede justificar una operación independiente') quien;
   UPDATE public.comprobantes k
   SET solicitud = k.solicitud || jsonb_build_object(
         'independienteDestino', true,
@@ -809,12 +823,8 @@ DECLARE
   v_doc jsonb;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
-  SELECT p.user_id, u.nombre_completo INTO v_usuario, v_autor
-  FROM public.perfil_actual() p JOIN public.usuarios_sistema u ON u.id::text = p.user_id
-  WHERE p.rol IN ('administrador', 'jefe');
-  IF NOT FOUND THEN
-    RAISE EXCEPTION 'Solo un administrador o jefe puede regularizar destinos';
-  END IF;
+  SELECT quien.usuario, quien.autor INTO v_usuario, v_autor
+  FROM public.responsable_destinos('Solo un administrador o jefe puede regularizar destinos') quien;
   -- Before any lock: a request that cannot be right waits for nobody.
   IF retirar IS NULL OR char_length(v_motivo) NOT BETWEEN 5 AND 300
      OR jsonb_typeof(seleccion) IS DISTINCT FROM 'array' OR jsonb_array_length(seleccion) NOT BETWEEN 1 AND 1000 THEN
@@ -1217,12 +1227,8 @@ BEGIN
   IF v_accion IN ('historico', 'previsualizarHistorico', 'aprobarHistorico') THEN
     RETURN public.conciliar_historico(empresa, anio, periodo, peticion);
   END IF;
-  SELECT p.user_id, u.nombre_completo INTO v_usuario, v_autor
-  FROM public.perfil_actual() p JOIN public.usuarios_sistema u ON u.id::text = p.user_id
-  WHERE p.rol IN ('administrador', 'jefe');
-  IF NOT FOUND THEN
-    RAISE EXCEPTION 'Solo un administrador o jefe puede confirmar la conciliación';
-  END IF;
+  SELECT quien.usuario, quien.autor INTO v_usuario, v_autor
+  FROM public.responsable_destinos('Solo un administrador o jefe puede confirmar la conciliación') quien;
   IF v_accion IS NULL
      OR v_accion NOT IN ('generar', 'completar', 'vincular', 'crear', 'desvincular', 'revertir', 'independiente', 'revisar')
      OR char_length(v_motivo) NOT BETWEEN 5 AND 300 THEN

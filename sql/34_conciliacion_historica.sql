@@ -249,12 +249,8 @@ BEGIN
   IF v_accion = 'historico' THEN
     RETURN public.historia_destinos(empresa, anio, periodo);
   END IF;
-  SELECT u.id::text, u.nombre_completo INTO v_usuario, v_autor
-  FROM public.perfil_actual() x JOIN public.usuarios_sistema u ON u.id::text = x.user_id
-  WHERE x.rol IN ('administrador', 'jefe');
-  IF NOT FOUND THEN
-    RAISE EXCEPTION 'Solo un administrador o jefe puede aprobar una conciliación histórica';
-  END IF;
+  SELECT quien.usuario, quien.autor INTO v_usuario, v_autor
+  FROM public.responsable_destinos('Solo un administrador o jefe puede aprobar una conciliación histórica') quien;
   IF public.error_de_lectura(peticion ->> 'dia', 'date') IS NULL AND jsonb_typeof(peticion -> 'dia') = 'string' THEN
     v_dia := (peticion ->> 'dia')::date;
   END IF;
