@@ -1,8 +1,9 @@
 // The destination reconciliation on one company made from "base" (PCGE, 1,961 accounts) with
 // 24 months of history (2023–2024) at 1,000, 10,000 and 50,000 vouchers: about 30 % of them on
-// the three rule accounts (one per mode), posted through `contabilizar`, the rest loaded by SQL
-// as the rows posting writes; every month's manual-mode origins but December's covered by a
-// transfer entered by hand and linked; the first 18 months closed in SIRE and 200 certificates.
+// the three rule accounts (one per mode), 300 of each step posted through `contabilizar`, all
+// the rest loaded by SQL as the rows posting writes; every month's manual-mode origins but
+// December's covered by a transfer entered by hand and linked; the first 18 months closed in
+// SIRE and 200 certificates.
 // Times of the actions of `conciliacion_mensual` on December 2024 through the dispatcher, each
 // beside a plain read of the company's voucher requests and lines (what any whole-history map
 // reads), and the posting of a loose transfer (whose check recomputes the map).
@@ -79,6 +80,43 @@ SELECT md5('p' || a.i)::uuid, $3, row_number() OVER (PARTITION BY a.i ORDER BY a
        a.debe, a.haber
 FROM todas a JOIN empresa_20100000001.plan_cuentas k ON k.codigo = a.cuenta
 WHERE EXISTS (SELECT FROM c)
+)";
+
+// Rule vouchers $1..$2 as posting writes them: the request as sent, its two lines and, in the
+// mode "asiento", the two lines its rule generates. The same vouchers as the sample posted
+// through the command, by number.
+constexpr const char* sql_reglas = R"(
+WITH v AS (
+  SELECT s, (ARRAY['6211', '63111', '6591'])[1 + s % 3] AS base, (ARRAY['9021', '9022', '9023'])[1 + s % 3] AS cargo,
+         s % 3 = 0 AS genera, (2023 + ((s / 3) % 24) / 12)::int AS anio, (1 + ((s / 3) % 24) % 12)::int AS mes,
+         (1 + s % 28)::int AS dia, ((100 + (s * 7919) % 300000) / 100.0)::numeric(14, 2) AS monto,
+         ('6b000000-0000-4000-8000-' || lpad(s::text, 12, '0'))::uuid AS id
+  FROM generate_series($1::bigint, $2::bigint - 1) s),
+w AS (
+  SELECT v.*, make_date(v.anio, v.mes, v.dia) AS fecha, 'Gasto ' || v.s AS glosa,
+         CASE WHEN v.genera THEN jsonb_build_array(
+           jsonb_build_object('origen', 1, 'base', v.base, 'cuenta', v.cargo, 'puntos', 10000, 'centroCosto', '',
+                              'debe', v.monto::text, 'haber', '0.00'),
+           jsonb_build_object('origen', 1, 'base', v.base, 'cuenta', '791', 'puntos', 10000, 'centroCosto', '',
+                              'debe', '0.00', 'haber', v.monto::text)) ELSE '[]'::jsonb END AS destinos
+  FROM v),
+c AS (
+  INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+  SELECT w.id, $3, w.anio, w.mes, w.fecha, 'General',
+         public.ultimo_numero($3, w.anio, w.mes, 'General') + row_number() OVER (PARTITION BY w.anio, w.mes ORDER BY w.s),
+         w.glosa, 'PEN', $4::uuid,
+         jsonb_build_object('id', w.id, 'fecha', w.fecha, 'subdiario', 'General', 'glosa', w.glosa,
+                            'lineas', jsonb_build_array(
+                              jsonb_build_object('cuenta', w.base, 'debe', w.monto::text, 'haber', '0.00'),
+                              jsonb_build_object('cuenta', '4212', 'debe', '0.00', 'haber', w.monto::text)),
+                            'destinos', w.destinos)
+  FROM w RETURNING id)
+INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber)
+SELECT w.id, $3, x.n, x.cuenta, k.descripcion, x.debe, x.haber
+FROM w CROSS JOIN LATERAL (VALUES (1, w.base, w.monto, 0::numeric), (2, '4212', 0, w.monto), (3, w.cargo, w.monto, 0),
+                                  (4, '791', 0, w.monto)) x (n, cuenta, debe, haber)
+JOIN empresa_20100000001.plan_cuentas k ON k.codigo = x.cuenta
+WHERE (x.n <= 2 OR w.genera) AND EXISTS (SELECT FROM c)
 )";
 
 // One transfer entered by hand per month (December aside) covering the manual-mode origins no
@@ -202,9 +240,11 @@ int main(int argc, char** argv) {
     if (tamano > maximo) break;
     cerrar(false);
     const auto t_carga = Reloj::now();
-    // Rule vouchers through posting: 30 % of the size, the three modes in turn over the 24 months.
+    // Rule vouchers: 30 % of the size, the three modes in turn over the 24 months; a sample
+    // through posting, the rest as posting writes them.
     const long de_regla = tamano * 3 / 10 - plantilla;
-    for (long j = 0; j < de_regla; ++j, ++serie) {
+    const long muestra = std::min(de_regla, 300L);
+    for (long j = 0; j < muestra; ++j, ++serie) {
       const Regla& r = reglas[serie % 3];
       const int n = serie / 3;
       const int anio = 2023 + (n % 24) / 12, mes = 1 + (n % 24) % 12;
@@ -222,8 +262,11 @@ int main(int argc, char** argv) {
                                        {"centroCosto", ""}, {"debe", debe ? monto : "0.00"}, {"haber", debe ? "0.00" : monto}});
       admin.texto("contabilizar", {{"ruc", ruc}, {"ejercicio", anio}, {"mes", mes}, {"datos", datos}});
     }
+    const double ms_regla = segundos(t_carga) * 1000 / static_cast<double>(std::max(muestra, 1L));
+    sql(sql_reglas, static_cast<std::int64_t>(serie), static_cast<std::int64_t>(serie + de_regla - muestra),
+        std::string(ruc), usuario);
+    serie += static_cast<int>(de_regla - muestra);
     plantilla += de_regla;
-    const double s_reglas = segundos(t_carga);
     const long planos = tamano - tamano * 3 / 10 - planos_hechos;
     sql(sql_cargar, static_cast<std::int64_t>(planos_hechos), static_cast<std::int64_t>(planos_hechos + planos),
         std::string(ruc), usuario);
@@ -233,8 +276,9 @@ int main(int argc, char** argv) {
     cerrar(true);
     const long total = std::stol(std::string(sql("SELECT count(*) FROM public.comprobantes WHERE ruc = $1", std::string(ruc)).texto(0, 0)));
     const long lineas = std::stol(std::string(sql("SELECT count(*) FROM public.partidas WHERE ruc = $1", std::string(ruc)).texto(0, 0)));
-    fmt::print("\n== {} vouchers ({} lines), {} of them on rule accounts (posting {:.1f} s); database {}\n", total, lineas,
-               plantilla, s_reglas,
+    fmt::print("\n== {} vouchers ({} lines), {} of them on rule accounts ({} of these posted through the command,\n"
+               "   {:.1f} ms each; the rest loaded by SQL); database {}\n",
+               total, lineas, plantilla, muestra, ms_regla,
                std::string(sql("SELECT pg_size_pretty(pg_database_size('zulk'))").texto(0, 0)));
 
     auto medir = [&](const char* que, auto&& f) {
@@ -277,7 +321,7 @@ int main(int argc, char** argv) {
              mapa["filas"][fila]["pendiente"] != "0.00"))
       ++fila;
     if (fila == mapa["filas"].size()) morir("no pending manual row in December");
-    const std::string monto = "0.37";
+    const std::string monto = fmt::format("0.{}", 37 + serie % 50);
     const std::string id = fmt::format("{:08x}-0000-4000-8000-{:012}", 0x7c000000, tamano);
     medir("posting a loose transfer", [&] {
       return admin.texto("contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12},
