@@ -96,11 +96,15 @@ RETURNS TABLE (id uuid, cargo text, abono text, centro text, inverso boolean, mo
 LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog
 AS $$
+DECLARE
+  -- Read once: the certificates are large, and each look-up would read them all again.
+  v_auditados text[];
 BEGIN
   -- Without rules nothing pairs: the month's lines are not read.
   IF NOT public.hay_reglas_destino(empresa) THEN
     RETURN;
   END IF;
+  v_auditados := ARRAY(SELECT public.destinos_auditados(empresa));
   RETURN QUERY EXECUTE format($q$
     WITH reglas AS (
       SELECT p.codigo AS base, r.value ->> 'cargo' AS cargo, r.value ->> 'abono' AS abono,
@@ -112,7 +116,7 @@ BEGIN
         AND NOT c.solicitud ?| ARRAY['enlacesDestino', 'amarre', 'consolidadoDestino', 'independienteDestino']
         AND coalesce(jsonb_array_length(CASE WHEN jsonb_typeof(c.solicitud -> 'destinos') = 'array'
                                              THEN c.solicitud -> 'destinos' END), 0) = 0
-        AND NOT public.destino_auditado(c.ruc, c.id)
+        AND c.id::text <> ALL ($5)
         -- Lines by their voucher alone (they share its company): with the company too, a planner
         -- without statistics scans the company's lines once per voucher.
         AND NOT EXISTS (SELECT FROM public.partidas p JOIN reglas r ON r.base = p.cuenta
@@ -140,7 +144,7 @@ BEGIN
     FROM tramos a JOIN tramos b ON b.id = a.id AND b.fam = a.fam AND b.inv = a.inv AND NOT b.es_cargo
     WHERE a.es_cargo AND least(a.hasta, b.hasta) > greatest(a.desde, b.desde)
     GROUP BY a.id, a.cuenta, b.cuenta, a.centro, a.inv
-  $q$, public.esquema_de(empresa)) USING empresa, anio, periodo, solo;
+  $q$, public.esquema_de(empresa)) USING empresa, anio, periodo, solo, v_auditados;
 END
 $$;
 REVOKE ALL ON FUNCTION public.traslados_sueltos(text, integer, integer, uuid) FROM PUBLIC;
