@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
   long planos_hechos = 0, plantilla = 0;
   int serie = 0;
   bool primera = true;
-  for (long tamano : tamanos) {
+  for (int paso = 0; paso < static_cast<int>(std::size(tamanos)); ++paso) {
+    const long tamano = tamanos[paso];
     if (tamano > maximo) break;
     cerrar(false);
     const auto t_carga = Reloj::now();
@@ -321,7 +322,7 @@ int main(int argc, char** argv) {
              mapa["filas"][fila]["pendiente"] != "0.00"))
       ++fila;
     if (fila == mapa["filas"].size()) morir("no pending manual row in December");
-    const std::string monto = fmt::format("0.{}", 37 + serie % 50);
+    const std::string monto = fmt::format("0.{}", 37 + paso);
     const std::string id = fmt::format("{:08x}-0000-4000-8000-{:012}", 0x7c000000, tamano);
     medir("posting a loose transfer", [&] {
       return admin.texto("contabilizar", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12},
