@@ -6,6 +6,7 @@
 namespace zulk::comandos {
 
 std::string_view codigo_registro(Libro libro) { return libro == Libro::RCE ? "080000" : "140000"; }
+std::string_view nombre_libro(Libro libro) { return libro == Libro::RCE ? "RCE" : "RVIE"; }
 
 std::string diagnostico(const Conflicto& conflicto) {
   static constexpr std::string_view acciones[] = {"ActualizarPuesto", "ActualizarServidor", "Revisar"};

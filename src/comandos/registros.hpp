@@ -32,6 +32,8 @@ enum class Libro { RCE, RVIE };
 constexpr auto declaracion(Tipo<Libro>) { return nombres<Libro>("Libro", "RCE", "RVIE"); }
 // SUNAT's register code: "080000" for RCE, "140000" for RVIE.
 std::string_view codigo_registro(Libro libro);
+// "RCE" or "RVIE", as batches and the SIRE tables name the register.
+std::string_view nombre_libro(Libro libro);
 
 // A file sent by the page.
 struct Archivo {

@@ -49,7 +49,7 @@ constexpr Lugar orden[] = {
     {20, "20_sire.sql"},
     {21, "21_lotes.sql"},
     {22, "22_plantillas_predeterminadas.sql"},
-    // 23: SIRE register (10);
+    {23, "23_preliminar_sire.sql"},
     {24, "24_eliminar_comprobante.sql"},
     {25, "25_mes_sire.sql"},
     {26, "26_sustentos.sql"},

@@ -16,16 +16,11 @@ namespace zulk::documentos {
 using comandos::Contexto;
 using comandos::Json;
 using comandos::Libro;
+using comandos::nombre_libro;
 using comandos::Periodo;
 using comandos::Devuelve;
 using comandos::Resultado;
 using comandos::una_llamada;
-
-namespace {
-
-std::string_view nombre_libro(Libro libro) { return libro == Libro::RCE ? "RCE" : "RVIE"; }
-
-}  // namespace
 
 void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("guardar_documento", [](Contexto& ctx) -> Resultado {

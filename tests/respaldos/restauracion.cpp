@@ -114,6 +114,13 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
     INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
       SELECT '20100000001', 2024, 3, 'Administrador', id, 'Cierre', '', '{}' FROM public.usuarios_sistema WHERE username = 'admin';
     INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave) VALUES ('20100000001', 2024, 3, 'RCE', '{a,b}');
+    INSERT INTO public.sire_preliminares (ruc, ejercicio, mes, libro, propuesta, origen, sincronizado, cambios)
+      VALUES ('20100000001', 2024, 3, 'RCE', '{"documentos": [], "observaciones": ["Fila 2 · F001-1 · fecha inválida"], "rangos": []}',
+              'Archivo', now(), '{"F001-1": {"accion": "omitir", "motivo": "Anulada", "autor": "Administrador"}}');
+    INSERT INTO public.sire_regimenes (ruc, documento, revision, movimientos, motivo, autor, fecha)
+      SELECT '20100000001', d.id, gen_random_uuid(), '[{"tipo": "Detracción", "numero": "E001-5"}]', 'Constancia',
+             'Administrador', now()
+      FROM public.documentos_tributarios d WHERE d.ruc = '20100000001' LIMIT 1;
     INSERT INTO empresa_20100000001.asientos (fecha, glosa) VALUES ('2024-03-01', E'Línea\\con barra');
     INSERT INTO empresa_20100000001.clientes (razon_social, ruc) VALUES ('Cliente', NULL);
     INSERT INTO empresa_20100000002.asientos (fecha) VALUES ('2024-03-02');
