@@ -1,9 +1,12 @@
-// What every benchmark driver shares: ending on a failure, timing, a free loopback port.
+// What every benchmark driver shares: ending on a failure, timing, a free loopback port, and
+// work run in a child process so that its peak memory is its own.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,33 @@ inline std::uint16_t puerto_libre() {
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
   close(s);
   return ntohs(a.sin_port);
+}
+
+// The process's peak resident memory so far, in KiB.
+inline long pico_kib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Runs `trabajo` in a child process and returns what it printed; its peak memory is its own.
+inline std::string en_hijo(const std::function<std::string()>& trabajo) {
+  int tubo[2];
+  if (pipe(tubo) != 0) morir("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(tubo[0]);
+    const std::string r = trabajo();
+    (void)!write(tubo[1], r.data(), r.size());
+    _exit(0);
+  }
+  close(tubo[1]);
+  std::string r;
+  char b[512];
+  for (ssize_t n; (n = read(tubo[0], b, sizeof b)) > 0;) r.append(b, static_cast<std::size_t>(n));
+  close(tubo[0]);
+  waitpid(pid, nullptr, 0);
+  return r;
 }
 
 }  // namespace zulk::bench

@@ -3,8 +3,6 @@
 // polling makes; a 50,000-row proposal through the sealed reply on each side; and a 24-MiB
 // ticket download beside curl.
 //   bench_relevo [requests per requester]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +32,9 @@
 
 namespace fs = std::filesystem;
 using namespace zulk;
+using zulk::bench::en_hijo;
 using zulk::bench::morir;
+using zulk::bench::pico_kib;
 using zulk::bench::Reloj;
 using zulk::bench::segundos;
 
@@ -50,11 +50,6 @@ double percentil(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-long pico_kib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 template <class T>
 T exigir(std::expected<T, std::string> r, const char* que) {
@@ -113,25 +108,6 @@ std::string filas_rce(int n) {
   return t;
 }
 
-// Runs `trabajo` in a child process and returns what it printed; its peak memory is its own.
-std::string en_hijo(const std::function<std::string()>& trabajo) {
-  int tubo[2];
-  if (pipe(tubo) != 0) morir("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(tubo[0]);
-    const std::string r = trabajo();
-    (void)!write(tubo[1], r.data(), r.size());
-    _exit(0);
-  }
-  close(tubo[1]);
-  std::string r;
-  char b[512];
-  for (ssize_t n; (n = read(tubo[0], b, sizeof b)) > 0;) r.append(b, static_cast<std::size_t>(n));
-  close(tubo[0]);
-  waitpid(pid, nullptr, 0);
-  return r;
-}
 
 }  // namespace
 
