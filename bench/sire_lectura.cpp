@@ -62,6 +62,18 @@ int main() {
   const std::string zip = pruebas::zip_de({{"LE2010000000120240300080400021112.txt", txt}});
   fmt::print("RCE proposal of {} rows: TXT {:.1f} MB, ZIP {:.2f} MB.\n\n", filas, txt.size() / 1e6, zip.size() / 1e6);
 
+  const fs::path casa = zulk::bench::carpeta_temporal("sire");
+  // First, so that the peak of the children is unzip's alone.
+  {
+    std::ofstream(casa / "propuesta.zip", std::ios::binary) << zip;
+    const auto t = Reloj::now();
+    if (std::system(("unzip -p '" + (casa / "propuesta.zip").string() + "' > /dev/null").c_str()) != 0) morir("unzip");
+    const double s = segundos(t);
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    fmt::print("unzip -p:           {:.3f} s, {} of text, peak {:.0f} MB\n", s, mb_s(txt.size(), s), u.ru_maxrss / 1024.0);
+  }
+
   // The readers, each run in a child so that its peak memory is its own.
   auto leer = [&](bool en_zip) {
     return en_hijo([&] {
@@ -78,17 +90,6 @@ int main() {
   };
   fmt::print("leer_txt_propuesta: {}\n", leer(false));
   fmt::print("leer_zip_propuesta: {}\n", leer(true));
-
-  const fs::path casa = zulk::bench::carpeta_temporal("sire");
-  {
-    std::ofstream(casa / "propuesta.zip", std::ios::binary) << zip;
-    const auto t = Reloj::now();
-    if (std::system(("unzip -p '" + (casa / "propuesta.zip").string() + "' > /dev/null").c_str()) != 0) morir("unzip");
-    const double s = segundos(t);
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    fmt::print("unzip -p:           {:.3f} s, {} of text, peak {:.0f} MB\n", s, mb_s(txt.size(), s), u.ru_maxrss / 1024.0);
-  }
 
   auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
   auto superusuario = [&](const std::string& sql) {
