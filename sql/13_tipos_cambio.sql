@@ -1,5 +1,6 @@
 -- Company exchange rates: public.tipos_cambio, public.consultar_cambios,
--- public.guardar_cambio and the conversion public.importe_convertido.
+-- public.guardar_cambio and the conversion public.importe_convertido; the server-wide cache
+-- of SUNAT's published quotes, public.cotizaciones_sunat.
 
 CREATE TABLE IF NOT EXISTS public.tipos_cambio (
   ruc text NOT NULL REFERENCES public.empresas (ruc) ON DELETE CASCADE,
@@ -24,6 +25,17 @@ END
 $$;
 REVOKE ALL ON TABLE public.tipos_cambio FROM PUBLIC;
 REVOKE ALL ON TABLE public.tipos_cambio FROM zulk_operadores;
+
+-- Only the server process inserts; workstations read the published pairs with their own login.
+CREATE TABLE IF NOT EXISTS public.cotizaciones_sunat (
+  fecha date PRIMARY KEY,
+  compra numeric(10, 6) NOT NULL CHECK (compra > 0),
+  venta numeric(10, 6) NOT NULL CHECK (venta > 0),
+  consultado timestamptz NOT NULL DEFAULT now()
+);
+REVOKE ALL ON TABLE public.cotizaciones_sunat FROM PUBLIC;
+REVOKE ALL ON TABLE public.cotizaciones_sunat FROM zulk_operadores;
+GRANT SELECT (fecha, compra, venta) ON TABLE public.cotizaciones_sunat TO zulk_operadores;
 
 CREATE OR REPLACE FUNCTION public.consultar_cambios(empresa text, anio integer, mes integer)
 RETURNS jsonb
@@ -68,6 +80,15 @@ BEGIN
   END IF;
   IF origen IN ('SUNAT', 'PDF') THEN
     -- Imports replace only legacy placeholders; a live pair stays as it is.
+    IF EXISTS (SELECT FROM public.tipos_cambio t WHERE t.ruc = empresa AND t.fecha = dia AND t.fuente <> 'BCRP') THEN
+      RETURN false;
+    END IF;
+    -- A "SUNAT" pair is SUNAT's only when the server's cache published that very pair.
+    IF origen = 'SUNAT' AND NOT EXISTS (SELECT FROM public.cotizaciones_sunat c
+                                        WHERE c.fecha = dia AND c.compra = tc_compra::numeric
+                                          AND c.venta = tc_venta::numeric) THEN
+      RAISE EXCEPTION 'La cotización del día cambió. Actualízala antes de contabilizar';
+    END IF;
     INSERT INTO public.tipos_cambio AS t (ruc, fecha, compra, venta, fuente)
     VALUES (empresa, dia, tc_compra::numeric, tc_venta::numeric, origen)
     ON CONFLICT (ruc, fecha) DO UPDATE

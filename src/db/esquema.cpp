@@ -40,7 +40,7 @@ constexpr Lugar orden[] = {
     {11, "11_mayor.sql"},
     {12, "12_balance.sql"},
     {13, "13_tipos_cambio.sql"},
-    // 14: RUC (8)
+    {14, "14_padron_ruc.sql"},
     {15, "15_plantillas.sql"},
     {16, "16_ultimo_trabajo.sql"},
     {17, "17_subdiarios.sql"},

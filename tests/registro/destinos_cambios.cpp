@@ -127,6 +127,12 @@ class Cambios : public PruebaRegistro {
     datos["fuenteCambio"] = fuente;
     return datos;
   }
+  // A quote as the server publishes it into the cache.
+  void cotizacion_publicada(const std::string& fecha, const std::string& compra, const std::string& venta) {
+    exigir(superusuario().ejecutar("INSERT INTO public.cotizaciones_sunat (fecha, compra, venta) "
+                                   "VALUES ($1::date, $2::numeric, $3::numeric)",
+                                   fecha, compra, venta));
+  }
   std::vector<std::string> importes(const std::string& id) {
     std::vector<std::string> v;
     const Json d = detalle(id, id_empresa[id]);
@@ -214,6 +220,7 @@ TEST_F(Cambios, RechazosDeLaTasa) {
 }
 
 TEST_F(Cambios, CotizacionSunatDelDiaSeGuardaAlContabilizar) {
+  cotizacion_publicada("2024-03-20", "3.750", "3.756");
   Json datos = en_moneda(solicitud(nuevo_id(), "2024-03-20", claves["01"],
                                    {linea("6011", "10.00", "0.00"), linea("4212", "0.00", "10.00")}),
                          "USD", "3.756", "venta", "SUNAT");
@@ -222,6 +229,41 @@ TEST_F(Cambios, CotizacionSunatDelDiaSeGuardaAlContabilizar) {
   EXPECT_EQ(admin().ok("consultar_cambios", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}}),
             Json::parse(R"([{"fecha":"2024-03-20","compra":"3.750000","venta":"3.756000","fuente":"SUNAT","revision":1}])"));
   EXPECT_EQ(uno("SELECT sum(debe) FROM public.partidas"), "37.56");
+}
+
+TEST_F(Cambios, CotizacionSunatFalsaNoSeGuarda) {
+  cotizacion_publicada("2024-03-20", "3.75", "3.756");
+  const std::string cambio_dia = "La cotización del día cambió. Actualízala antes de contabilizar";
+  struct Caso {
+    const char *fecha, *compra, *venta;
+  } forjadas[] = {{"2024-03-20", "3.75", "3.9"}, {"2024-03-20", "3.7", "3.756"}, {"2024-03-21", "3.75", "3.756"}};
+  auto operador = estacion("ana", "asistente");
+  admin().ok("asignar_empresa",
+             {{"ruc", ruc}, {"id", uno("SELECT id::text FROM public.usuarios_sistema WHERE username = 'ana'")},
+              {"permitir", true}});
+  for (const auto& f : forjadas) {
+    auto r = como(*operador, "SELECT public.guardar_cambio($1,$2::date,$3,$4,'SUNAT',NULL)", std::string(ruc),
+                  std::string(f.fecha), std::string(f.compra), std::string(f.venta));
+    EXPECT_EQ(r ? std::string("escrito") : r.error(), cambio_dia) << f.fecha << " " << f.venta;
+
+    Json datos = en_moneda(solicitud(nuevo_id(), f.fecha, claves["01"],
+                                     {linea("6011", "10.00", "0.00"), linea("4212", "0.00", "10.00")}),
+                           "USD", f.venta, "venta", "SUNAT");
+    datos["cotizacionDia"] = {{"fecha", f.fecha}, {"compra", f.compra}, {"venta", f.venta}, {"fuente", "SUNAT"}};
+    EXPECT_EQ(rechazo(datos), cambio_dia) << f.fecha << " " << f.venta;
+  }
+  EXPECT_EQ(uno("SELECT count(*) FROM public.tipos_cambio"), "0");
+  EXPECT_EQ(uno("SELECT count(*) FROM public.comprobantes"), "0");
+  // The cache's own pair, written with other digits, is the same number.
+  EXPECT_EQ(uno("SELECT count(*) FROM public.cotizaciones_sunat"), "1");
+  auto r = como(*operador, "SELECT public.guardar_cambio($1,'2024-03-20','3.750000','3.7560','SUNAT',NULL)::text",
+                std::string(ruc));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->texto(0, 0), "true");
+  // Operators read the published pair, never when it was fetched, and never write.
+  EXPECT_TRUE(como(*operador, "SELECT fecha, compra, venta FROM public.cotizaciones_sunat"));
+  EXPECT_FALSE(como(*operador, "SELECT consultado FROM public.cotizaciones_sunat"));
+  EXPECT_FALSE(como(*operador, "INSERT INTO public.cotizaciones_sunat (fecha, compra, venta) VALUES ('2024-03-21', 1, 1)"));
 }
 
 TEST_F(Cambios, GuardarYConsultarCambios) {
@@ -255,6 +297,7 @@ TEST_F(Cambios, GuardarYConsultarCambios) {
   EXPECT_EQ(sunat("2024-04-01"), "false");
   exigir(superusuario().ejecutar("INSERT INTO public.tipos_cambio VALUES ($1, '2024-04-20', 3.1, 3.2, 'BCRP', 1)",
                                  std::string(ruc)));
+  cotizacion_publicada("2024-04-20", "3.5", "3.6");
   EXPECT_EQ(sunat("2024-04-20"), "true");
   const Json abril = admin().ok("consultar_cambios", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 4}});
   EXPECT_EQ(abril.front(), Json::parse(R"({"fecha":"2024-04-20","compra":"3.500000","venta":"3.600000","fuente":"SUNAT","revision":2})"));
