@@ -89,6 +89,9 @@ std::vector<Json> mezcla(const std::string& fecha_base, std::map<std::string, st
 
 TEST_F(ContabilizarLista, UnaListaQuedaComoUnoPorUno) {
   hoja("6011", {{"clase", "V"}, {"cargo", "901"}, {"abono", "791"}});
+  // The dollar vouchers carry SUNAT's published quote of their day.
+  exigir(superusuario().ejecutar("INSERT INTO public.cotizaciones_sunat (fecha, compra, venta) "
+                                 "VALUES ('2024-02-12', 3.4, 3.5), ('2024-03-12', 3.4, 3.5)"));
   // In each month, two vouchers posted first: one to edit, one to repeat.
   auto previos = [&](int mes) {
     const Json original = solicitud(nuevo_id(), "2024-0" + std::to_string(mes) + "-05", claves["01"],

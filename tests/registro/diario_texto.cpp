@@ -33,7 +33,8 @@ TEST_F(DiarioTexto, ElTextoEsElDeJsonbYCadaDetalleElDeAsientoOrigen) {
   Json destino = solicitud(nuevo_id(), "2024-03-04", claves["01"], {linea("6011", "40.00", "0.00"), linea("4212", "0.00", "40.00")});
   destino["destinos"] = par(1, "6011", "901", "791", 10000, "40.00", true);
   numero(destino);
-  // A dollar voucher at the day's rate.
+  // A dollar voucher at SUNAT's published rate of the day.
+  exigir(superusuario().ejecutar("INSERT INTO public.cotizaciones_sunat (fecha, compra, venta) VALUES ('2024-03-05', 3.7, 3.75)"));
   Json dolares = solicitud(nuevo_id(), "2024-03-05", claves["02"], {linea("1041", "10.00", "0.00"), linea("7011", "0.00", "10.00")});
   dolares["monedaOperacion"] = "USD";
   dolares["tipoCambio"] = "3.75";
