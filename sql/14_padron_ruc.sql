@@ -107,7 +107,7 @@ BEGIN
   PERFORM public.exigir_consulta_ruc(empresa);
   INSERT INTO public.padron_ruc (ruc, empresa, nombre, direccion)
   VALUES (numero_ruc, empresa, btrim(razon), btrim(domicilio))
-  ON CONFLICT (ruc, empresa) DO NOTHING;
+  ON CONFLICT ON CONSTRAINT padron_ruc_unico DO NOTHING;
 END
 $$;
 REVOKE ALL ON FUNCTION public.recordar_ruc(text, text, text, text) FROM PUBLIC;

@@ -1,6 +1,7 @@
 // Assembles the command table from each subsystem's own registrar.
 #include "app/comandos.hpp"
 #include "auth/comandos.hpp"
+#include "cambios/comandos.hpp"
 #include "cartera/comandos.hpp"
 #include "comandos/despacho.hpp"
 #include "documentos/comandos.hpp"
@@ -19,6 +20,7 @@ Tabla tabla_de_comandos() {
   Tabla tabla;
   app::registrar_comandos(tabla);
   auth::registrar_comandos(tabla);
+  cambios::registrar_comandos(tabla);
   cartera::registrar_comandos(tabla);
   documentos::registrar_comandos(tabla);
   empresas::registrar_comandos(tabla);

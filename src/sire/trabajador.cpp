@@ -6,6 +6,7 @@
 #include <list>
 #include <thread>
 
+#include "cambios/descarga.hpp"
 #include "db/binario.hpp"
 #include "db/error.hpp"
 
@@ -133,6 +134,7 @@ std::expected<void, std::string> iniciar_relevo_sire(app::AppState& estado, std:
     return {};
   });
   if (!hecho) return std::unexpected(db::mensaje_de_error(hecho.error()));
+  if (!opciones.cotizaciones) opciones.cotizaciones = cambios::descargar_cotizaciones;
   if (!opciones.portal) opciones.portal = estado.portal_cotizaciones.leer().value_or(nullptr);
   *trabajador = std::make_shared<app::TareaFondo>(
       [pool = std::move(pool), claves, opciones = std::move(opciones)](app::TareaFondo::Parada parar) {

@@ -8,6 +8,7 @@
 #include <future>
 #include <vector>
 
+#include "cambios/descarga.hpp"
 #include "plataforma/carpetas.hpp"
 #include "plataforma/icono.hpp"
 #include "ventana/marco.hpp"
@@ -283,6 +284,11 @@ std::optional<comandos::Resultado> Escritorio::operacion(std::string_view nombre
       gdk_window_get_device_position(w, puntero, nullptr, nullptr, &estado);
       if (estado & GDK_BUTTON1_MASK) gtk_window_begin_move_drag(ventana_, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
     }
+    return nulo();
+  }
+  // SUNAT's exchange-rate query page, at the program's own setting.
+  if (nombre == "abrir_sunat") {
+    if (opciones_.abrir_externo) opciones_.abrir_externo(cambios::url_portal_cotizaciones());
     return nulo();
   }
   if (nombre == "abrir_externo") {
