@@ -1,6 +1,7 @@
 // The PDF viewer of the preview: PDF.js pages on one canvas, page and zoom controls, and printing.
 import { ChevronLeft, ChevronRight, Printer, ZoomIn, ZoomOut } from "lucide-react";
 import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist/legacy/build/pdf.mjs";
+import { pdfJs } from "../pdfjs";
 import { useEffect, useRef, useState } from "react";
 import { textoDeFallo } from "../invocar";
 import { Alerta, Boton, LineaCarga } from "../ui";
@@ -19,19 +20,6 @@ import {
   ZOOM_INICIAL,
   type Impresora,
 } from "./visor";
-
-type PdfJs = typeof import("pdfjs-dist/legacy/build/pdf.mjs");
-
-// One PDF.js worker for the session, started as a module worker from the packaged file.
-let cargaPdfJs: Promise<PdfJs> | null = null;
-function pdfJs(): Promise<PdfJs> {
-  cargaPdfJs ??= Promise.all([import("pdfjs-dist/legacy/build/pdf.mjs"), import("pdfjs-dist/legacy/build/pdf.worker.min.mjs?url")]).then(([pdfjs, { default: url }]) => {
-    pdfjs.GlobalWorkerOptions.workerPort = new Worker(url, { type: "module", name: "pdfjs" });
-    return pdfjs;
-  });
-  cargaPdfJs.catch(() => (cargaPdfJs = null));
-  return cargaPdfJs;
-}
 
 const ESPERA_IMPRESION = 2000;
 

@@ -1,8 +1,9 @@
 // The fields of one supporting document: type, series, number, issue date, RUC and name.
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { claseLugar, lugarLista, type LugarLista } from "../../lib/listaFlotante";
-import { CLASE_ENTRADA } from "../../lib/ui";
+import { Boton, CLASE_ENTRADA } from "../../lib/ui";
 import type { DocumentoComun } from "./api";
+import { useConsultaRuc } from "../empresas/consultaRuc";
 import { Selector, type ItemSelector } from "./EditorSelector";
 import { TIPOS_DOCUMENTO, etiquetaTipo, resolverTipo } from "./tiposDocumento";
 
@@ -38,6 +39,8 @@ export function BloqueDocumento({
   datos,
   requerido = false,
   alCambiar,
+  empresa,
+  alEncontrar,
   conocidos,
   extra,
 }: {
@@ -45,6 +48,10 @@ export function BloqueDocumento({
   datos: DatosDocumento;
   requerido?: boolean;
   alCambiar: (cambios: DatosDocumento) => void;
+  /** The company worked on, for the RUC lookup. */
+  empresa?: string;
+  /** A name the RUC lookup found for a RUC; without it the block looks nothing up. */
+  alEncontrar?: (ruc: string, nombre: string) => void;
   conocidos: readonly NombreConocido[];
   /** Controls placed after "Número". */
   extra?: ReactNode;
@@ -59,6 +66,13 @@ export function BloqueDocumento({
     return conocidos.filter((c) => c.nombre.toLocaleLowerCase("es-PE").includes(q)).slice(0, 20);
   }, [conocidos, nombre]);
   const numeroRequerido = requerido || (datos.serieDocumento ?? "").trim() !== "";
+  const ruc = datos.rucTercero ?? "";
+  const consulta = useConsultaRuc(ruc, empresa ?? null, alEncontrar !== undefined && nombre === "");
+  const hallado = consulta.encontrado?.nombre;
+  useEffect(() => {
+    if (hallado !== undefined) alEncontrar?.(ruc, hallado);
+    // Once per name found; the callback itself may change on every render.
+  }, [hallado, ruc]);
 
   return (
     <fieldset className="grid gap-3 rounded-lg border p-3 sm:grid-cols-2">
@@ -112,6 +126,16 @@ export function BloqueDocumento({
         </datalist>
       </label>
       <NombreTercero id={`${id}-nombre`} nombre={nombre} sugeridos={sugeridos} alEscribir={(t) => alCambiar(cambioDeNombre(datos, t, conocidos))} alElegir={(c) => alCambiar({ razonSocial: c.nombre, rucTercero: c.ruc })} />
+      {alEncontrar && nombre === "" && consulta.estado && (
+        <div className="flex items-center gap-2 sm:col-span-2">
+          <p role="status" className="text-xs text-muted-foreground">{consulta.estado}</p>
+          {consulta.fallida && (
+            <Boton type="button" variante="contorno" tamano="chico" onClick={consulta.reintentar}>
+              Reintentar consulta
+            </Boton>
+          )}
+        </div>
+      )}
     </fieldset>
   );
 }

@@ -199,6 +199,12 @@ export function EditorComprobante({
     cambiar((x) => ({ ...x, lineas: x.lineas.map((l, k) => (k === i ? f(l) : l)) }));
 
   const cambiarDocumentoComun = (d: DatosDocumento) => cambiar((x) => ({ ...x, documentoComun: { ...x.documentoComun, ...d } as DocumentoComun }));
+  // A name the lookup found goes into every document with that RUC and no name yet.
+  const nombrarRuc = (ruc: string, nombre: string) =>
+    cambiar((x) => {
+      const nombrar = <D extends DatosDocumento>(d: D): D => (d.rucTercero === ruc && !d.razonSocial ? { ...d, razonSocial: nombre } : d);
+      return { ...x, documentoComun: nombrar(x.documentoComun), lineas: x.lineas.map((l) => (l.modoDocumento === "propio" ? nombrar(l) : l)) };
+    });
 
   // ---- Keyboard: Ctrl+S and Ctrl+Enter ----
   useEffect(() => {
@@ -415,6 +421,8 @@ export function EditorComprobante({
             datos={b.documentoComun}
             requerido={comunRequerido}
             alCambiar={cambiarDocumentoComun}
+            empresa={periodo.ruc}
+            alEncontrar={nombrarRuc}
             conocidos={conocidos}
             extra={
               !edicion && (
@@ -468,6 +476,8 @@ export function EditorComprobante({
                 convertido={convertidos?.[i] ?? null}
                 contable={moneda}
                 conocidos={conocidos}
+                empresa={periodo.ruc}
+                alEncontrar={nombrarRuc}
                 alCambiar={(f) => cambiarLinea(i, f)}
                 alAlternar={() => cambiarLinea(i, (x) => alternarDocumento(x, b.fecha, terceros))}
                 enfocar={i === lineaNueva}
@@ -607,7 +617,7 @@ export function EditorComprobante({
 }
 
 function Partida({
-  n, linea: l, plan, postables, terceros, quitar, convertido, contable, conocidos, alCambiar, alAlternar, enfocar,
+  n, linea: l, plan, postables, terceros, quitar, convertido, contable, conocidos, empresa, alEncontrar, alCambiar, alAlternar, enfocar,
 }: {
   n: number;
   linea: LineaBorrador;
@@ -618,6 +628,8 @@ function Partida({
   convertido: { debe: bigint; haber: bigint } | null;
   contable: string | null;
   conocidos: readonly { ruc: string; nombre: string }[];
+  empresa: string;
+  alEncontrar: (ruc: string, nombre: string) => void;
   alCambiar: (f: (l: LineaBorrador) => LineaBorrador) => void;
   alAlternar: () => void;
   /** A line just added: its account takes the focus. */
@@ -699,6 +711,8 @@ function Partida({
           datos={l}
           requerido={conf?.documento === true}
           conocidos={conocidos}
+          empresa={empresa}
+          alEncontrar={alEncontrar}
           alCambiar={(d) => alCambiar((x) => ({ ...x, ...d }) as LineaBorrador)}
         />
       )}

@@ -164,5 +164,7 @@ export const apiComprobantes = {
   /** The company's stored quotes of one month, newest first. */
   cambiosDelMes: (ruc: string, ejercicio: number, mes: number) =>
     invocar<CotizacionGuardada[]>("consultar_cambios", { ruc, ejercicio, mes }),
+  /** The company's usable rate of a date; SUNAT's quote is imported first when the date lacks one. */
+  cambioAsiento: (ruc: string, fecha: string) => invocar<CotizacionGuardada | null>("obtener_cambio_asiento", { ruc, fecha }),
   nuevoTercero: (ruc: string, datos: NuevoTercero) => invocar<null>("nuevo_tercero", { ruc, datos }),
 };

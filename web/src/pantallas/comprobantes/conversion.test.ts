@@ -93,14 +93,19 @@ describe("stored quotes", () => {
     expect(cotizacionGuardada(mes, fecha)).toEqual(esperado);
   });
 
-  it("looks the month of the rate date up", async () => {
-    const pedidos: [string, number, number][] = [];
-    const c = await buscarCotizacion("20100000001", "2024-03-16", async (ruc, anio, m) => {
-      pedidos.push([ruc, anio, m]);
-      return mes;
+  it.each([
+    ["the day's rate", mes[0], "3.8"],
+    ["a placeholder", mes[1], undefined],
+    ["another day's answer", { ...mes[0], fecha: "2024-03-17" }, undefined],
+    ["none", null, undefined],
+  ] as const)("asks the server for the rate date: %s", async (_caso, respuesta, venta) => {
+    const pedidos: [string, string][] = [];
+    const c = await buscarCotizacion("20100000001", respuesta?.fecha === "2024-03-15" ? "2024-03-15" : "2024-03-16", async (ruc, fecha) => {
+      pedidos.push([ruc, fecha]);
+      return respuesta;
     });
-    expect(pedidos).toEqual([["20100000001", 2024, 3]]);
-    expect(c?.venta).toBe("3.8");
+    expect(pedidos).toHaveLength(1);
+    expect(c?.venta).toBe(venta);
   });
 });
 

@@ -104,18 +104,14 @@ export function cotizacionGuardada(guardadas: readonly Cotizacion[], fecha: stri
   return c ? { fecha: c.fecha, compra: c.compra, venta: c.venta, fuente: c.fuente } : null;
 }
 
-/**
- * The quote of a rate date from the company's stored rates. Asking SUNAT for a date the company
- * has not stored yet belongs here, once the server offers it; until then a missing quote stays
- * missing and the user can choose a manual rate.
- */
+/** The quote of a rate date: the company's usable rate, SUNAT's imported through the server when missing. */
 export async function buscarCotizacion(
   ruc: string,
   fecha: string,
-  leerMes: (ruc: string, ejercicio: number, mes: number) => Promise<Cotizacion[]> = apiComprobantes.cambiosDelMes,
+  obtener: (ruc: string, fecha: string) => Promise<Cotizacion | null> = apiComprobantes.cambioAsiento,
 ): Promise<Cotizacion | null> {
-  const [anio, mes] = fecha.split("-").map(Number);
-  return cotizacionGuardada(await leerMes(ruc, anio, mes), fecha);
+  const c = await obtener(ruc, fecha);
+  return cotizacionGuardada(c ? [c] : [], fecha);
 }
 
 /**

@@ -6,5 +6,3 @@ export function decodificarPlan(bytes: Uint8Array): string {
   }
   return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
 }
-
-export const RUC = /^\d{11}$/;

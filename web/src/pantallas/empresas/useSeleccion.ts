@@ -1,8 +1,9 @@
 // The workspace's company and period: the companies list, the last place of work restored on the
 // first load, choosing a company, opening a period and the changes the company dialog makes.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
+import { apiCambios, crearImportacion, type ControlImportacion } from "../cambios";
 import { apiEmpresas } from "./api";
 import { periodoTrasEditar, reabreMismoMes } from "./periodo";
 import type { FilaEmpresa } from "./texto";
@@ -71,6 +72,31 @@ export function useSeleccion(soloLectura: boolean) {
 
   const recargar = useCallback(() => setRecargas((n) => n + 1), []);
 
+  // SUNAT's quotes of every period opened, unless read-only; the screen "cambios" shows the state.
+  const importacion = useRef<ControlImportacion | null>(null);
+  importacion.current ??= crearImportacion(apiCambios.importar);
+  const control = importacion.current;
+  const estadoCambios = useSyncExternalStore(control.suscribir, control.estado);
+  const abierto = periodo && { ruc: periodo.ruc, year: periodo.year, month: periodo.month };
+  const claveAbierto = abierto ? `${abierto.ruc}:${abierto.year}:${abierto.month}` : null;
+  useEffect(() => {
+    if (abierto && !soloLectura) void control.importar(abierto, false);
+    // Once per period opened, not on every change of its name.
+  }, [claveAbierto, soloLectura, control]);
+  const cambios = useMemo(
+    () => ({
+      estado: estadoCambios,
+      importar: () => {
+        if (abierto) void control.importar(abierto, true);
+      },
+      avisar: control.avisar,
+      vuelta: control.vuelta,
+      /** A restore of the company forgets its imports. */
+      olvidar: control.olvidar,
+    }),
+    [estadoCambios, claveAbierto, control],
+  );
+
   /** Rejects with the message to show in the dialog; nothing changes then. */
   const elegirEmpresa = useCallback(
     (fila: FilaEmpresa) =>
@@ -124,7 +150,7 @@ export function useSeleccion(soloLectura: boolean) {
   }, [recargar]);
 
   return {
-    empresas, cargando, errorCarga, empresa, periodo, dialogo, setDialogo, recargar, cambiando,
+    empresas, cargando, errorCarga, empresa, periodo, dialogo, setDialogo, recargar, cambiando, cambios,
     elegirEmpresa, abrirPeriodo, trasEditar, trasEliminar, trasCrear,
     /** For the workspace's own changes (migration, restore). */
     setEmpresa, setPeriodo,

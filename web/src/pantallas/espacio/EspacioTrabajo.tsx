@@ -14,6 +14,7 @@ import { PantallaUsuarios } from "../usuarios/PantallaUsuarios";
 import { CredencialesSire, DialogoEmpresa, DialogoPeriodo, useSeleccion, type Seleccion } from "../empresas";
 import { PantallaPlan } from "../plan";
 import { PantallaSubdiarios } from "../subdiarios";
+import { PantallaCambios } from "../cambios";
 import { Libros } from "../libros/Libros";
 import { SeccionCartera } from "../cartera";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
@@ -173,6 +174,14 @@ export function EspacioTrabajo({
               {!LIGADAS_A_PERIODO.has(seccion) && falloEmpresas}
               <DialogoEmpresa seleccion={sel} esAdmin={user.es_admin} gestionar={gestiona(user.rol)} alCrear={() => elegir("inicio")} credenciales={(fila, marco) => <CredencialesSire empresa={fila} {...marco} />} />
               <DialogoPeriodo seleccion={sel} alOcupado={setOcupado} />
+              {sel.periodo && sel.cambios.estado.error && !["pendientes", "respaldos", "migracion", "cambios"].includes(seccion) && (
+                <div className="flex flex-wrap items-center gap-3 rounded-lg border border-amber-300 bg-amber-50 px-4 py-2 text-sm dark:bg-amber-950">
+                  Quedaron cotizaciones SUNAT pendientes. Puedes seguir trabajando.
+                  <Boton variante="contorno" tamano="chico" onClick={() => elegir("cambios")}>
+                    Ver tipo de cambio
+                  </Boton>
+                </div>
+              )}
               <ContenidoSeccion
                 sel={sel}
                 sinPeriodo={sinPeriodo}
@@ -393,6 +402,9 @@ function ContenidoSeccion({
         );
       }
       return <TarjetaSinEmpresa sel={sel} texto="Selecciona una empresa para consultar sus cuentas." />;
+    case "cambios":
+      if (sel.periodo) return <PantallaCambios key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}`} periodo={sel.periodo} puedePdf={gestiona(user.rol) && !soloLectura} importacion={sel.cambios} />;
+      break;
     case "usuarios":
       return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} empresas={{ cargando: sel.cargando, empresas: sel.empresas, error: sel.errorCarga }} alTerminarSesion={alTerminarSesion} /> : null;
     case "respaldos":
