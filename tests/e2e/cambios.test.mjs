@@ -99,8 +99,9 @@ test("exchange rates and RUC names", { timeout: 420_000 }, async (t) => {
     await editor.getByText("SUNAT · Compra 3.703 · Venta 3.713").waitFor();
     const documento = editor.getByRole("group", { name: "Documento de sustento común" });
     await documento.getByLabel("RUC del tercero").fill("20600000001");
-    await documento.getByText("Razón social encontrada.").waitFor();
-    assert.equal(await documento.getByRole("combobox", { name: "Razón social del tercero" }).inputValue(), "PROVEEDOR ANDINO S.A.C.");
+    // The name found is written into the document, and the lookup's status goes with the empty name.
+    const nombre = documento.getByRole("combobox", { name: "Razón social del tercero" });
+    await pagina.waitForFunction((el) => el.value === "PROVEEDOR ANDINO S.A.C.", await nombre.elementHandle());
     // The company's lookups are remembered for it: asked again, the web is not.
     const antes = (await sunat.registro()).filter((r) => r.ruta === "/v1/ruc").length;
     assert.deepEqual(await comando(pagina, "consultar_ruc", { ruc: "20600000001", empresa: "20100070970" }), { nombre: "PROVEEDOR ANDINO S.A.C.", direccion: "" });
