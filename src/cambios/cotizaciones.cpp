@@ -98,7 +98,8 @@ std::expected<CotizacionesMes, std::string> filas_del_mes(const nlohmann::json& 
   CotizacionesMes mes;
   if (!filas.is_array()) return std::unexpected(std::string(mensaje_calendario));
   for (const auto& f : filas) {
-    if (!f.is_array() || f.size() != 3 || !f[0].is_number_unsigned() || !f[1].is_string() || !f[2].is_string())
+    if (!f.is_array() || f.size() != 3 || !f[0].is_number_integer() || f[0].get<std::int64_t>() < 0 ||
+        !f[1].is_string() || !f[2].is_string())
       return std::unexpected(std::string(mensaje_calendario));
     const auto n = f[0].get<std::uint64_t>();
     const Fecha fecha = del_mes.year() / del_mes.month() / day(unsigned(n <= 31 ? n : 0));

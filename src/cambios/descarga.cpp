@@ -1,5 +1,6 @@
 #include "cambios/descarga.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>

@@ -12,6 +12,7 @@
 #include "plataforma/carpetas.hpp"
 #include "plataforma/icono.hpp"
 #include "ventana/marco.hpp"
+#include "ventana/portal.hpp"
 
 namespace zulk::ventana {
 
@@ -44,6 +45,8 @@ void al_terminar_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason
 
 std::expected<std::unique_ptr<Escritorio>, std::string> Escritorio::crear(std::shared_ptr<app::AppState> estado,
                                                                           comandos::Tabla tabla, Opciones opciones) {
+  // The server's fetch of SUNAT's quotes reads the query page in a window of the desktop.
+  estado->portal_cotizaciones.fijar(portal_de_escritorio(cambios::url_portal_cotizaciones()));
   std::unique_ptr<Escritorio> e(new Escritorio(std::move(estado), std::move(tabla), std::move(opciones)));
   if (auto listo = e->preparar(); !listo) return std::unexpected(listo.error());
   return e;
