@@ -107,6 +107,9 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
     INSERT INTO public.cartera_aplicaciones (ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor)
       VALUES ('20100000001', gen_random_uuid(), '2024-03-10', gen_random_uuid(), 1, gen_random_uuid(), 1, 10.00,
               '{}', '{"nombre": "Administrador"}');
+    INSERT INTO public.cotizaciones_sunat (fecha, compra, venta) VALUES ('2024-03-15', 3.7, 3.75);
+    INSERT INTO public.padron_ruc (ruc, empresa, nombre, direccion) VALUES
+      ('20999999991', '20100000001', 'Proveedor Uno', E'Av. Uno\t1'), ('20999999992', NULL, 'Sin empresa', '');
     INSERT INTO public.lotes_asientos (id, ruc, ejercicio, mes, libro, usuario, asientos)
       SELECT gen_random_uuid(), '20100000001', 2024, 3, 'RCE', id, '[]' FROM public.usuarios_sistema WHERE username = 'admin';
     INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos)

@@ -106,7 +106,7 @@ TEST_F(Regimenes, CadaMovimientoSigueSusReglas) {
       {"un miembro que falta", {[] { Json m = movimiento(); m.erase("tasa"); return m; }()}, "mal", verifica},
       {"miembros de más se guardan", {[] { Json m = movimiento(); m["nota"] = "x"; return m; }()}, "ok6", ""},
       {"una fecha que no existe", {movimiento({{"fecha", "2024-02-30"}})}, "mal",
-       "date/time field value out of range: \"2024-02-30\""},
+       "El dato \"2024-02-30\" no tiene un formato válido."},
       {"el mismo número en mayúsculas", {movimiento({{"tipo", "Retención"}, {"numero", "e001-5"}}),
                                           movimiento({{"tipo", "Retención"}, {"numero", "E001-5"}})},
        "mal", "Hay una constancia repetida para el mismo régimen y comprobante"},
