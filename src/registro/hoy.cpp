@@ -1,11 +1,9 @@
-// Reading the fixed "today" of ZULK_HOY and writing it where public.hoy_lima() reads it; an
-// invalid value is ignored, as if it were absent.
+// Reading the fixed "today" of ZULK_HOY; an invalid value is ignored, as if it were absent.
+// No database here, so that the readers of outside text can link it alone.
 #include "registro/hoy.hpp"
 
 #include <chrono>
 #include <cstdlib>
-
-#include "db/error.hpp"
 
 namespace zulk::registro {
 
@@ -29,18 +27,6 @@ std::optional<std::string> hoy_de_entorno() {
   const char* v = std::getenv("ZULK_HOY");
   if (!v || !*v) return std::nullopt;
   return leer_hoy(v);
-}
-
-std::expected<void, std::string> fijar_hoy(db::Pool& pool_servidor) {
-  auto c = pool_servidor.tomar();
-  if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
-  const auto hoy = hoy_de_entorno();
-  auto r = hoy ? (*c)->ejecutar("INSERT INTO public.hoy_fijado (fecha) VALUES ($1::date) "
-                                "ON CONFLICT (unico) DO UPDATE SET fecha = excluded.fecha",
-                                *hoy)
-               : (*c)->ejecutar("DELETE FROM public.hoy_fijado");
-  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
-  return {};
 }
 
 }  // namespace zulk::registro
