@@ -22,7 +22,7 @@ bool logico_auxiliar(std::string_view texto);
 
 // The table, or none after the warning "Tabla auxiliar del plan ausente o incompatible".
 std::optional<TablaDbf> abrir_tabla_auxiliar(const std::filesystem::path& carpeta, std::string_view tabla,
-                                             std::string_view especificacion, std::int32_t ejercicio,
+                                             std::string_view campos_esperados, std::int32_t ejercicio,
                                              Hallazgos& avisos);
 
 // Empties `destinos_declarados_ultimo`, adds the year's pairs to the three pair collections

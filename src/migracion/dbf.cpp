@@ -1,4 +1,4 @@
-// The DBF reader: header, descriptors, specification and record marks checked in 64 bits
+// The DBF reader: header, descriptors, expected columns and record marks checked in 64 bits
 // before any field is read; fields decoded only when asked for.
 #include "migracion/dbf.hpp"
 
@@ -80,7 +80,7 @@ Columna TablaDbf::columna(std::string_view nombre) const {
   return it == columnas.end() ? Columna{} : it->second;
 }
 
-Intento<TablaDbf> leer_dbf(const fs::path& carpeta, std::string_view archivo, std::string_view especificacion,
+Intento<TablaDbf> leer_dbf(const fs::path& carpeta, std::string_view archivo, std::string_view campos_esperados,
                            Enlaces enlaces) {
   const std::string al_abrir = fmt::format("No se pudo abrir {}.", archivo);
   auto ruta = buscar_entrada(carpeta, archivo);
@@ -98,10 +98,10 @@ Intento<TablaDbf> leer_dbf(const fs::path& carpeta, std::string_view archivo, st
   auto datos = leer_todo(fd.get(), static_cast<std::uint64_t>(st.st_size));
   if (!datos) return std::unexpected(std::move(datos.error()));
   fd = plataforma::Descriptor();
-  return interpretar_dbf(std::move(*datos), archivo, especificacion);
+  return interpretar_dbf(std::move(*datos), archivo, campos_esperados);
 }
 
-Intento<TablaDbf> interpretar_dbf(std::string datos, std::string_view archivo, std::string_view especificacion) {
+Intento<TablaDbf> interpretar_dbf(std::string datos, std::string_view archivo, std::string_view campos_esperados) {
   const std::string_view d = datos;
   const std::uint64_t tamano = d.size();
   if (tamano < 33 || tamano > tamano_maximo_dbf || static_cast<unsigned char>(d[0]) != 0x30 ||
@@ -143,12 +143,12 @@ Intento<TablaDbf> interpretar_dbf(std::string datos, std::string_view archivo, s
 
   std::unordered_map<std::string, Columna> columnas;
   std::size_t i = 0;
-  while (i < especificacion.size()) {
-    while (i < especificacion.size() && blanco_ascii(especificacion[i])) ++i;
-    if (i == especificacion.size()) break;
+  while (i < campos_esperados.size()) {
+    while (i < campos_esperados.size() && blanco_ascii(campos_esperados[i])) ++i;
+    if (i == campos_esperados.size()) break;
     std::size_t fin = i;
-    while (fin < especificacion.size() && !blanco_ascii(especificacion[fin])) ++fin;
-    std::string_view token = especificacion.substr(i, fin - i);
+    while (fin < campos_esperados.size() && !blanco_ascii(campos_esperados[fin])) ++fin;
+    std::string_view token = campos_esperados.substr(i, fin - i);
     i = fin;
     const bool opcional = token.starts_with('?');
     while (token.starts_with('?')) token.remove_prefix(1);

@@ -1,5 +1,5 @@
 // The strict reader of MasterCont's DBF tables (version 0x30, Windows-1252): a table is read
-// whole into one buffer and checked against the caller's column specification, or refused
+// whole into one buffer and checked against the caller's list of expected columns, or refused
 // whole; records and fields are views into that buffer.
 #pragma once
 
@@ -37,7 +37,7 @@ struct RegistroDbf {
 class TablaDbf {
  public:
   std::string datos;                                    // the whole file
-  std::unordered_map<std::string, Columna> columnas;  // by the specification's names
+  std::unordered_map<std::string, Columna> columnas;  // by the names the caller expects
   std::uint64_t cabecera = 0;                           // header length
   std::uint64_t ancho = 0;                              // record length
   std::uint64_t fin = 0;                                // end of the last record
@@ -84,14 +84,14 @@ class TablaDbf {
 enum class Enlaces { seguir, rechazar };
 
 // Reads `archivo` of `carpeta` (its name matched ignoring ASCII case) and checks it against
-// `especificacion`, tokens such as "CODIGO:C" or "?TIPO:N" (optional) separated by blanks.
+// `campos_esperados`, tokens such as "CODIGO:C" or "?TIPO:N" (optional) separated by blanks.
 // Open and read failures are file errors; a refused table's reason ("Tabla truncada", ...)
 // comes inside "Estructura incompatible o incompleta en {archivo}.".
 Intento<TablaDbf> leer_dbf(const std::filesystem::path& carpeta, std::string_view archivo,
-                           std::string_view especificacion, Enlaces enlaces = Enlaces::seguir);
+                           std::string_view campos_esperados, Enlaces enlaces = Enlaces::seguir);
 
 // The checks of leer_dbf on bytes already read.
-Intento<TablaDbf> interpretar_dbf(std::string datos, std::string_view archivo, std::string_view especificacion);
+Intento<TablaDbf> interpretar_dbf(std::string datos, std::string_view archivo, std::string_view campos_esperados);
 
 // The column's text in the record: Windows-1252 decoded (the five undefined bytes as their
 // C1 controls), Unicode white space trimmed, then every NUL turned into a blank.

@@ -20,13 +20,13 @@ constexpr std::string_view no_legibles =
     "No se pudieron leer CAUTO1, CAUTO2 y CAUTO3 en Data. Revisa la copia y la versión.";
 constexpr std::string_view base_igv = "Tasa de IGV (%) · confirmar al aplicar";
 
-std::optional<TablaDbf> abrir_cauto(const fs::path& data, std::string_view archivo, std::string_view especificacion) {
+std::optional<TablaDbf> abrir_cauto(const fs::path& data, std::string_view archivo, std::string_view campos_esperados) {
   auto ruta = buscar_entrada(data, archivo);
   if (!ruta) return std::nullopt;
   const auto entrada = examinar(*ruta);
   if (!entrada || entrada->tipo != Entrada::Tipo::archivo || entrada->tamano > tamano_maximo_cauto)
     return std::nullopt;
-  auto tabla = leer_dbf(data, ruta->filename().string(), especificacion, Enlaces::rechazar);
+  auto tabla = leer_dbf(data, ruta->filename().string(), campos_esperados, Enlaces::rechazar);
   if (!tabla) return std::nullopt;
   return std::move(*tabla);
 }

@@ -1,4 +1,4 @@
-// The DBF reader: every refusal of a table's header, descriptors, specification and record
+// The DBF reader: every refusal of a table's header, descriptors, expected columns and record
 // marks, the size limits on sparse files, and how a field's bytes become text.
 #include "migracion/dbf.hpp"
 
@@ -30,8 +30,8 @@ std::string resultado(const Intento<TablaDbf>& t) {
   return t.error().texto + " | " + mensaje_de_migracion(t.error());
 }
 
-std::string leer(std::string bytes, std::string_view especificacion = "CODIGO:C ?TIPO:N") {
-  return resultado(interpretar_dbf(std::move(bytes), "CPLAN.DBF", especificacion));
+std::string leer(std::string bytes, std::string_view campos_esperados = "CODIGO:C ?TIPO:N") {
+  return resultado(interpretar_dbf(std::move(bytes), "CPLAN.DBF", campos_esperados));
 }
 
 constexpr const char* estructura = " | Estructura incompatible o incompleta en CPLAN.DBF.";
@@ -41,7 +41,7 @@ TEST(Dbf, RechazaLaTablaEnteraConSuMotivo) {
     const char* nombre;
     std::string bytes;
     std::string motivo;
-    std::string especificacion = "CODIGO:C ?TIPO:N";
+    std::string campos_esperados = "CODIGO:C ?TIPO:N";
   };
   const auto con = [](auto cambio) {
     TablaDbfPrueba t = pequena();
@@ -78,12 +78,12 @@ TEST(Dbf, RechazaLaTablaEnteraConSuMotivo) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    EXPECT_EQ(leer(c.bytes, c.especificacion), c.motivo + estructura);
+    EXPECT_EQ(leer(c.bytes, c.campos_esperados), c.motivo + estructura);
   }
 }
 
 TEST(Dbf, AceptaLoQueLaTablaPermite) {
-  // C and N columns of one name are two columns; the specification picks the type it names.
+  // C and N columns of one name are two columns; the expected column picks the type it names.
   TablaDbfPrueba dos = pequena();
   dos.campos.push_back({"CODIGO", 'N', 3});
   for (auto& f : dos.filas) f.valores.push_back("7");
