@@ -85,7 +85,9 @@ test("exchange rates and RUC names", { timeout: 420_000 }, async (t) => {
     const historial = seccion.getByRole("table", { name: "Historial del mes" });
     await historial.getByRole("row", { name: /10\/03\/2025 3\.720 3\.730 Manual/ }).waitFor();
     await historial.getByRole("button", { name: "Editar cotización del 02/03/2025" }).click();
-    assert.equal(await seccion.getByLabel("Venta (S/)").inputValue(), "3.712");
+    // The form takes the row's values on the next render: wait for them, not a moment.
+    await seccion.getByRole("button", { name: "Actualizar cotización" }).waitFor();
+    await seccion.getByLabel("Venta (S/)").and(seccion.locator('[value="3.712"]')).waitFor();
     await seccion.getByLabel("Venta (S/)").fill("3.75");
     await seccion.getByRole("button", { name: "Actualizar cotización" }).click();
     await historial.getByRole("row", { name: /02\/03\/2025 3\.702 3\.750 Manual/ }).waitFor();
