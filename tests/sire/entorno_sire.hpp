@@ -70,6 +70,7 @@ class PruebaSire : public PruebaEmpresas {
     exigir(sire::iniciar_relevo_sire(*servidor->estado, servidor->estado->pool_servidor.copiar(), std::move(o)));
   }
   void detener_trabajador() {
+    if (!servidor) return;  // SetUp failed before the server started
     auto t = servidor->estado->trabajador_sire.tomar();
     if (*t) (*t)->detener();
   }
