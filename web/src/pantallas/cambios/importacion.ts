@@ -41,13 +41,14 @@ export interface ControlImportacion {
   avisar(texto: string, vuelta?: number): void;
   /** Counts the imports started, for `avisar`. */
   vuelta(): number;
-  /** A restore of the company: its state and its imports in flight are forgotten. */
+  /** A restore of the company: its imports in flight, and the state if it is about that company, are forgotten. */
   olvidar(ruc: string): void;
 }
 
 export function crearImportacion(llamar: Importar): ControlImportacion {
   let estado = SIN_IMPORTACION;
   let vuelta = 0;
+  let rucEstado: string | null = null;  // the company the shown state is about
   const enVuelo = new Map<string, Promise<ResultadoImportacion>>();
   const oyentes = new Set<() => void>();
   const poner = (e: EstadoImportacion) => {
@@ -63,6 +64,7 @@ export function crearImportacion(llamar: Importar): ControlImportacion {
     async importar({ ruc, year, month }, pedida) {
       const clave = `${ruc}:${year}:${month}`;
       const mia = ++vuelta;
+      rucEstado = ruc;
       poner({ ...SIN_IMPORTACION, enCurso: true });
       let promesa = enVuelo.get(clave);
       if (!promesa) {
@@ -85,6 +87,8 @@ export function crearImportacion(llamar: Importar): ControlImportacion {
     vuelta: () => vuelta,
     olvidar(ruc) {
       for (const k of [...enVuelo.keys()]) if (k.startsWith(`${ruc}:`)) enVuelo.delete(k);
+      // Another company's import and its notice stay.
+      if (rucEstado !== ruc) return;
       ++vuelta;
       poner(SIN_IMPORTACION);
     },

@@ -225,8 +225,10 @@ export function PantallaRespaldos({
   );
 }
 
-/** After a company restore: the workspace lets go of that company if it was the active one. */
-export function trasRestaurarEmpresa(sel: Seleccion, ruc: string) {
+/** After a company restore: the workspace forgets that company's quote imports and lets go of
+ * it if it was the active one. */
+export function trasRestaurarEmpresa(sel: Pick<Seleccion, "empresa" | "setEmpresa" | "setPeriodo" | "recargar" | "cambios">, ruc: string) {
+  sel.cambios.olvidar(ruc);
   if (sel.empresa?.ruc === ruc) {
     sel.setEmpresa(null);
     sel.setPeriodo(null);

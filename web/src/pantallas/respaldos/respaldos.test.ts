@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { crearImportacion } from "../cambios";
+import { trasRestaurarEmpresa } from "./PantallaRespaldos";
 import { copias, tamano, tipoDeArchivo } from "./respaldos";
 
 describe("tipoDeArchivo", () => {
@@ -23,5 +25,34 @@ describe("tamano y copias", () => {
   it("one copy and several", () => {
     expect(copias(1)).toBe("1 copia");
     expect(copias(14)).toBe("14 copias");
+  });
+});
+
+describe("trasRestaurarEmpresa", () => {
+  const empresa = (ruc: string) => ({ ruc }) as NonNullable<Parameters<typeof trasRestaurarEmpresa>[0]["empresa"]>;
+  const seleccion = (activa: string) => {
+    const cambios = crearImportacion(() => new Promise(() => {}));
+    const sel = {
+      empresa: empresa(activa) as ReturnType<typeof empresa> | null,
+      periodo: "abierto" as string | null,
+      recargas: 0,
+      cambios: { ...cambios, estado: cambios.estado() },
+      setEmpresa: (e: ReturnType<typeof empresa> | null) => (sel.empresa = e),
+      setPeriodo: (p: null) => (sel.periodo = p),
+      recargar: () => sel.recargas++,
+    };
+    return { sel, cambios };
+  };
+
+  it.each([
+    ["the active company", "20100000001", null, false],
+    ["another company", "20100000002", "20100000001", true],
+  ])("restoring %s", (_, restaurada, activaDespues, sigueImportando) => {
+    const { sel, cambios } = seleccion("20100000001");
+    void cambios.importar({ ruc: "20100000001", year: "2025", month: 3 }, false);
+    trasRestaurarEmpresa(sel as unknown as Parameters<typeof trasRestaurarEmpresa>[0], restaurada);
+    expect(sel.empresa?.ruc ?? null).toBe(activaDespues);
+    expect(sel.recargas).toBe(1);
+    expect(cambios.estado().enCurso).toBe(sigueImportando);
   });
 });
