@@ -1079,8 +1079,8 @@ BEGIN
   SELECT '[' || string_agg(x.texto, ', ' ORDER BY x.fecha, x.etiqueta, x.numero) || ']'
   INTO v_lista
   FROM (
-    SELECT h.fecha, h.etiqueta, h.numero,
-           public.texto_detalle(h.c, h.codigo, h.nombre, jsonb_build_object('documentoComun', l.documento), l.texto,
+    SELECT h.fecha, s.codigo || ' - ' || s.nombre AS etiqueta, h.numero,
+           public.texto_detalle(h.c, s.codigo, s.nombre, jsonb_build_object('documentoComun', l.documento), l.texto,
                                 true, EXISTS (SELECT FROM posteriores o WHERE o.origen = h.id::text),
                                 EXISTS (SELECT FROM auditados a WHERE a.clave = h.id::text)) AS texto
     FROM (SELECT y.comprobante, y.documento, '[' || string_agg(y.texto, ', ' ORDER BY y.secuencia) || ']' AS texto
@@ -1094,23 +1094,14 @@ BEGIN
                       FROM public.comprobantes c
                       WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
                       OFFSET 0) v
-                CROSS JOIN LATERAL (SELECT p.secuencia, p.cuenta, p.descripcion, p.debe, p.haber, p.anexo, p.referencia
-                                    FROM public.partidas p WHERE p.comprobante = v.id AND p.ruc = empresa OFFSET 0) p
+                LEFT JOIN LATERAL (SELECT p.secuencia, p.cuenta, p.descripcion, p.debe, p.haber, p.anexo, p.referencia
+                                   FROM public.partidas p WHERE p.comprobante = v.id AND p.ruc = empresa
+                                   ORDER BY p.secuencia OFFSET 0) p ON true
                 OFFSET 0) y
           GROUP BY y.comprobante, y.documento) l
-    CROSS JOIN LATERAL (SELECT c AS c, c.id, c.fecha, c.numero, s.codigo, s.nombre, s.codigo || ' - ' || s.nombre AS etiqueta
-                        FROM public.comprobantes c JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
-                        WHERE c.id = l.comprobante
-                        OFFSET 0) h
-    UNION ALL
-    SELECT c.fecha, s.codigo || ' - ' || s.nombre, c.numero,
-           public.texto_detalle(c, s.codigo, s.nombre, public.solicitud_efectiva(c), '[null]', true,
-                                EXISTS (SELECT FROM posteriores o WHERE o.origen = c.id::text),
-                                EXISTS (SELECT FROM auditados a WHERE a.clave = c.id::text))
-    FROM public.comprobantes c
-    JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
-    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
-      AND NOT EXISTS (SELECT FROM public.partidas p WHERE p.comprobante = c.id AND p.ruc = empresa)) x;
+    CROSS JOIN LATERAL (SELECT c AS c, c.id, c.fecha, c.numero, c.subdiario FROM public.comprobantes c
+                        WHERE c.id = l.comprobante OFFSET 0) h
+    JOIN public.subdiarios s ON s.ruc = empresa AND s.clave = h.subdiario) x;
   -- The list goes in where jsonb prints its placeholder; the key can only appear there, since
   -- every quote inside a string value is escaped.
   RETURN replace(jsonb_build_object(

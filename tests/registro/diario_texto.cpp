@@ -81,6 +81,18 @@ TEST_F(DiarioTexto, ElTextoEsElDeJsonbYCadaDetalleElDeAsientoOrigen) {
   }
   EXPECT_EQ(diario["comprobantes"][4]["deLote"], true);
   EXPECT_EQ(diario["comprobantes"][5]["documentoComun"]["serieDocumento"], "E001");
+
+  // A voucher left without lines (a load from outside) is still listed, with one null line.
+  exigir(superusuario().ejecutar(
+      "INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud) "
+      "SELECT $1::uuid, $2, 2024, 3, '2024-03-08', 'General', 2, 'Sin líneas', 'PEN', id, '{}' "
+      "FROM public.usuarios_sistema LIMIT 1",
+      nuevo_id(), std::string(ruc)));
+  const Json con_vacio =
+      Json::parse(admin().ok("consulta_diario", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}}).get<std::string>());
+  ASSERT_EQ(con_vacio["comprobantes"].size(), 7u);
+  EXPECT_EQ(con_vacio["comprobantes"][6]["glosa"], "Sin líneas");
+  EXPECT_EQ(con_vacio["comprobantes"][6]["lineas"], Json::parse("[null]"));
 }
 
 }  // namespace
