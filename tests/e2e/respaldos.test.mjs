@@ -67,10 +67,16 @@ test("backups and restores from the page", { timeout: 420_000 }, async (t) => {
     await archivos.getByText(/^Empresa · /).waitFor();
   });
 
-  await t.test("a daily schedule is saved and switched off", async () => {
+  await t.test("a daily schedule of the companies searched and marked is saved and switched off", async () => {
     await pagina.getByRole("button", { name: "Programar grupo o servidor" }).click();
     const d = dialogo("Programar respaldos");
     await d.getByLabel("Hora del servidor").fill("18:30");
+    await d.getByRole("radio", { name: "Elegir empresas" }).check();
+    await d.getByText("0 de 1 seleccionadas").waitFor();
+    assert.equal(await d.getByRole("button", { name: "Guardar programación" }).isDisabled(), true);
+    await d.getByLabel("Buscar por RUC o razón social").fill("  andes ");
+    await d.getByRole("button", { name: "Marcar resultados" }).click();
+    await d.getByText("1 de 1 seleccionadas").waitFor();
     await d.getByLabel("Contraseña del respaldo").fill(CLAVE);
     await d.getByLabel("Repetir contraseña").fill(CLAVE);
     await d.getByRole("button", { name: "Guardar programación" }).click();

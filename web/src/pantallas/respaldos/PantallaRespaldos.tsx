@@ -6,7 +6,8 @@ import { textoDeFallo, type Avance } from "../../lib/invocar";
 import { Alerta, Boton, Campo, CLASE_ENTRADA, LineaCarga, MarcoDialogo, PanelAvance } from "../../lib/ui";
 import type { Seleccion } from "../empresas/useSeleccion";
 import { apiRespaldos, type Alcance, type Panel, type ResultadoRestauracion, type Verificacion } from "./api";
-import { cantidad, copias, fecha, MAS, PRIMEROS, tamano, tipoDeArchivo, ultimaCopia } from "./respaldos";
+import { cantidad, copias, fecha, MAS, PRIMEROS, rucsAusentes, tamano, tipoDeArchivo, ultimaCopia } from "./respaldos";
+import { SelectorEmpresas } from "./SelectorEmpresas";
 
 type Modo = "manual" | "empresa" | "programar" | "individual" | "desactivar" | "verificar" | "selectiva" | "restaurar";
 
@@ -411,6 +412,7 @@ function DialogoRespaldo({
   const conCarpeta = repite;
   const horario = modo === "programar" || modo === "individual";
   const enArchivo = verificacion?.resumen.empresas ?? [];
+  const ausentes = rucsAusentes(elegidas, panel.empresas);
   const elegida = enArchivo.find(([r]) => r === ruc);
   const enServidor = panel.empresas.find((e) => e.ruc === ruc);
   const accionEmpresa = enServidor ? "Reemplazar empresa" : destino === "importar" ? "Importar empresa" : "Recuperar empresa";
@@ -527,7 +529,7 @@ function DialogoRespaldo({
       ? Boolean(elegida) && confirmacion === ruc && password !== ""
       : modo === "restaurar"
         ? confirmacion === "RESTAURAR" && password !== ""
-        : !(modo === "programar" && porEmpresas && (elegidas.length === 0 || elegidas.some((r) => !panel.empresas.some((e) => e.ruc === r))));
+        : !(modo === "programar" && porEmpresas && (elegidas.length === 0 || ausentes.length > 0));
 
   return (
     <MarcoDialogo
@@ -568,7 +570,12 @@ function DialogoRespaldo({
           </p>
         )}
         {modo === "individual" && (
-          <p className="text-sm text-muted-foreground">El horario, la carpeta, la conservación y la contraseña de esta copia solo se aplican al RUC elegido.</p>
+          <>
+            <p className="text-sm text-muted-foreground">El horario, la carpeta, la conservación y la contraseña de esta copia solo se aplican al RUC elegido.</p>
+            {!!ruc && !!panel.hora && !panel.individuales[ruc] && (panel.alcance === "servidor" || panel.alcance.empresas.includes(ruc)) && (
+              <p className="text-sm text-muted-foreground">Al guardar, esta empresa saldrá del horario compartido. Se conservarán las copias anteriores.</p>
+            )}
+          </>
         )}
         {modo === "programar" && (
           <fieldset className="flex flex-col gap-2 text-sm">
@@ -581,23 +588,28 @@ function DialogoRespaldo({
               <input type="radio" name="alcance" checked={porEmpresas} onChange={() => setPorEmpresas(true)} />
               Elegir empresas
             </label>
+            {!!panel.hora && porEmpresas !== (panel.alcance !== "servidor") && (
+              <p className="text-muted-foreground">Al guardar, esta opción sustituirá la programación actual. Los archivos existentes se conservarán.</p>
+            )}
             {porEmpresas ? (
-              <ul aria-label="Empresas a respaldar" className="flex max-h-48 flex-col gap-1 overflow-y-auto">
-                {panel.empresas
-                  .filter((e) => !panel.individuales[e.ruc])
-                  .map((e) => (
-                    <li key={e.ruc}>
-                      <label className="flex items-center gap-2">
-                        <input
-                          type="checkbox"
-                          checked={elegidas.includes(e.ruc)}
-                          onChange={(ev) => setElegidas((l) => (ev.target.checked ? [...l, e.ruc] : l.filter((r) => r !== e.ruc)))}
-                        />
-                        {`${e.ruc} · ${e.razon_social}`}
-                      </label>
-                    </li>
-                  ))}
-              </ul>
+              <>
+                {ausentes.length > 0 && (
+                  <div className="flex flex-col gap-1 text-destructive">
+                    <p>Estos RUC ya no están en el servidor. Quítalos para guardar los cambios.</p>
+                    <div className="flex flex-wrap gap-2">
+                      {ausentes.map((r) => (
+                        <Boton key={r} type="button" variante="contorno" tamano="chico" onClick={() => setElegidas((l) => l.filter((x) => x !== r))}>
+                          {`Quitar ${r}`}
+                        </Boton>
+                      ))}
+                    </div>
+                  </div>
+                )}
+                {Object.keys(panel.individuales).length > 0 && (
+                  <p className="text-muted-foreground">Las empresas con horario propio se administran por separado.</p>
+                )}
+                <SelectorEmpresas empresas={panel.empresas.filter((e) => !panel.individuales[e.ruc])} elegidas={elegidas} alCambiar={setElegidas} />
+              </>
             ) : (
               <p className="text-muted-foreground">Un archivo con todas las empresas, incluidas las que se registren después, los usuarios, los permisos y las claves SUNAT protegidas por Windows.</p>
             )}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { crearImportacion } from "../cambios";
 import { trasRestaurarEmpresa } from "./PantallaRespaldos";
-import { copias, tamano, tipoDeArchivo } from "./respaldos";
+import { copias, filtrarEmpresas, marcar, rucsAusentes, tamano, tipoDeArchivo } from "./respaldos";
 
 describe("tipoDeArchivo", () => {
   it.each([
@@ -54,5 +54,28 @@ describe("trasRestaurarEmpresa", () => {
     expect(sel.empresa?.ruc ?? null).toBe(activaDespues);
     expect(sel.recargas).toBe(1);
     expect(cambios.estado().enCurso).toBe(sigueImportando);
+  });
+});
+
+describe("the company chooser", () => {
+  const empresas = [
+    { ruc: "20100000001", razon_social: "Ñandú Comercial SAC" },
+    { ruc: "20100000002", razon_social: "ÍNDIGO PERÚ SRL" },
+    { ruc: "10456789012", razon_social: "Rosa Quispe" },
+  ];
+  it.each([
+    ["", ["20100000001", "20100000002", "10456789012"]],
+    ["  2010 ", ["20100000001", "20100000002"]],
+    ["ñandú", ["20100000001"]],
+    ["índigo perú", ["20100000002"]],
+    ["quispe", ["10456789012"]],
+    ["nada", []],
+  ])("the query %j offers %j", (consulta, rucs) => {
+    expect(filtrarEmpresas(empresas, consulta).map((e) => e.ruc)).toEqual(rucs);
+  });
+
+  it("marks the filtered companies once and lists the chosen RUCs no longer on the server", () => {
+    expect(marcar(["20100000002", "20999999999"], empresas)).toEqual(["20100000002", "20999999999", "20100000001", "10456789012"]);
+    expect(rucsAusentes(["20100000002", "20999999999"], empresas)).toEqual(["20999999999"]);
   });
 });

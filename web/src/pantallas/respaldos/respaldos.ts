@@ -43,3 +43,25 @@ export function ultimaCopia(ultimo: string | null | undefined): string {
 
 export const PRIMEROS = 8;
 export const MAS = 12;
+
+export interface EmpresaElegible {
+  ruc: string;
+  razon_social: string;
+}
+
+/** The companies whose RUC or name contains the trimmed query, both in lower case for "es". */
+export function filtrarEmpresas<T extends EmpresaElegible>(empresas: T[], consulta: string): T[] {
+  const q = consulta.trim().toLocaleLowerCase("es");
+  if (!q) return empresas;
+  return empresas.filter((e) => e.ruc.toLocaleLowerCase("es").includes(q) || e.razon_social.toLocaleLowerCase("es").includes(q));
+}
+
+/** The chosen RUCs that are no longer on the server, in the order chosen. */
+export function rucsAusentes(elegidas: string[], empresas: EmpresaElegible[]): string[] {
+  return elegidas.filter((r) => !empresas.some((e) => e.ruc === r));
+}
+
+/** The selection with the filtered RUCs added, each once. */
+export function marcar(elegidas: string[], filtradas: EmpresaElegible[]): string[] {
+  return [...elegidas, ...filtradas.map((e) => e.ruc).filter((r) => !elegidas.includes(r))];
+}
