@@ -1,7 +1,8 @@
 -- Special regimes of tax documents: the control of each document's detracción, retención and
 -- percepción movements (public.sire_regimenes, written by public.sire_regimen_guardar), and
 -- public.sire_especial, what the document tray shows beside a document (the document a note
--- modifies, the regime control and the detracción field of the purchase row).
+-- modifies, the regime control, the operation read from its XML original and the detracción
+-- field of the purchase row).
 
 CREATE TABLE IF NOT EXISTS public.sire_regimenes (
   ruc text NOT NULL,
@@ -137,6 +138,7 @@ BEGIN
     'control', (SELECT jsonb_build_object('revision', r.revision, 'movimientos', r.movimientos, 'motivo', r.motivo,
                                           'autor', r.autor, 'fecha', r.fecha)
                 FROM public.sire_regimenes r WHERE r.documento = t.id),
+    'xml', (SELECT s.detalle -> 'operacion' FROM public.sustentos_documento s WHERE s.documento = t.id AND s.clase = 'XML'),
     'spot', CASE WHEN NOT v_ventas THEN nullif(t.datos -> 'camposRce' ->> 37, '') END));
 END
 $$;

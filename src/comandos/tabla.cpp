@@ -13,6 +13,7 @@
 #include "registro/comandos.hpp"
 #include "registro/libros_meses.hpp"
 #include "sire/comandos.hpp"
+#include "sustentos/comandos.hpp"
 
 namespace zulk::comandos {
 
@@ -31,6 +32,7 @@ Tabla tabla_de_comandos() {
   registro::registrar_comandos(tabla);
   registro::registrar_comandos_libros(tabla);
   sire::registrar_comandos(tabla);
+  sustentos::registrar_comandos(tabla);
   return tabla;
 }
 

@@ -1,0 +1,131 @@
+// One call: read the index, expand the request, analyse each attachment into its row, and on
+// confirmation store the chosen files in one transaction in ascending document id order.
+#include "sustentos/importacion.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "comun/sha256.hpp"
+#include "db/binario.hpp"
+#include "db/conexion.hpp"
+#include "db/error.hpp"
+#include "plataforma/uuid.hpp"
+#include "sustentos/adjuntos.hpp"
+#include "sustentos/analisis.hpp"
+
+namespace zulk::sustentos {
+
+using nlohmann::json;
+
+namespace {
+
+const json vacio = json::object();
+
+constexpr std::string_view seleccion_cambiada = "Cambió la selección o ya se guardó. Repite la vista previa.";
+
+std::string texto_de(const json& o, const char* clave) {
+  const auto i = o.find(clave);
+  return i != o.end() && i->is_string() ? i->get<std::string>() : std::string();
+}
+
+struct Guardado {
+  std::string documento;
+  std::string clase;
+  const Adjunto* adjunto;
+  json detalle;
+  const json* datos;
+};
+
+}  // namespace
+
+std::expected<json, std::string> importar_sustentos(db::Pool& pool, const comandos::Periodo& periodo,
+                                                    const std::vector<comandos::Archivo>& archivos,
+                                                    const std::optional<std::string>& destino,
+                                                    const std::optional<std::vector<std::string>>& seleccion) {
+  auto c = pool.tomar();
+  if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
+  auto leido = (*c)->ejecutar("SELECT public.indice_sustentos($1,$2,$3)", periodo.ruc, periodo.ejercicio, periodo.mes);
+  if (!leido) return std::unexpected(db::mensaje_de_error(leido.error()));
+  const json indice = json::parse(leido->texto(0, 0));
+  std::map<std::string, json> por_clave;
+  for (const json& d : indice.value("docs", json::array()))
+    por_clave.insert_or_assign(nombre_esperado_sustento(d.value("datos", json::object()), periodo.ruc), d);
+
+  auto adjuntos = ampliar_adjuntos(archivos);
+  if (!adjuntos) return std::unexpected(adjuntos.error());
+
+  std::multiset<std::string> elegidas;
+  if (seleccion) elegidas.insert(seleccion->begin(), seleccion->end());
+  const Contexto contexto{periodo.ruc, texto_de(indice, "moneda"), &por_clave, destino};
+  json filas = json::array();
+  std::set<std::string> huellas;
+  std::map<std::pair<std::string, std::string>, std::size_t> reclamos;
+  std::vector<Guardado> guardar;
+  for (const Adjunto& a : *adjuntos) {
+    json fila = {{"nombre", a.nombre}, {"huella", comun::sha256_hex(a.contenido)}};
+    const std::string huella = fila["huella"];
+    auto analisis = analizar_sustento(contexto, a);
+    if (!analisis) {
+      fila["error"] = analisis.error();
+      filas.push_back(std::move(fila));
+      continue;
+    }
+    const json& doc = *analisis->documento;
+    const json& datos = doc.contains("datos") ? doc["datos"] : vacio;
+    const std::string id = texto_de(doc, "id");
+    fila["clase"] = analisis->clase;
+    fila["estado"] = analisis->detalle.value("estado", "");
+    fila["motivo"] = analisis->detalle.value("motivo", "");
+    fila["libro"] = datos.value("libro", json());
+    fila["tercero"] = datos.value("razonSocial", json());
+    fila["total"] = datos.value("total", json());
+    fila["comprobante"] = texto_de(datos, "serieDocumento") + "-" + texto_de(datos, "referencia");
+    const json huellas_doc = doc.value("huellas", json());
+    const auto propia = huellas_doc.is_object() ? huellas_doc.find(analisis->clase) : huellas_doc.end();
+    if (contexto.destino && *contexto.destino != id) fila["error"] = "El archivo corresponde a otro comprobante";
+    else if (!huellas.insert(huella).second) fila["error"] = "Archivo duplicado";
+    else if (huellas_doc.is_object() && propia != huellas_doc.end() && *propia == huella) fila["error"] = "Archivo duplicado";
+    else if (huellas_doc.is_object() && propia != huellas_doc.end())
+      fila["error"] = "Ya existe otro original de esta clase. No se reemplazó";
+    if (fila.contains("error")) {
+      filas.push_back(std::move(fila));
+      continue;
+    }
+    const std::string clave = id + ":" + analisis->clase + ":" + huella;
+    fila["clave"] = clave;
+    const auto reclamo = std::pair{id, analisis->clase};
+    if (auto r = reclamos.find(reclamo); r != reclamos.end()) {
+      filas[r->second]["conflicto"] = true;
+      fila["conflicto"] = true;
+      r->second = filas.size();
+    } else {
+      reclamos.emplace(reclamo, filas.size());
+    }
+    if (auto e = elegidas.find(clave); e != elegidas.end()) {
+      elegidas.erase(e);
+      guardar.push_back({id, analisis->clase, &a, std::move(analisis->detalle), &datos});
+    }
+    filas.push_back(std::move(fila));
+  }
+  if (!seleccion) return filas;
+  if (!elegidas.empty() || guardar.empty()) return std::unexpected(std::string(seleccion_cambiada));
+
+  std::stable_sort(guardar.begin(), guardar.end(), [](const Guardado& x, const Guardado& y) { return x.documento < y.documento; });
+  auto hecho = db::en_transaccion(**c, [&](db::Conexion& cx) -> std::expected<void, db::ErrorBd> {
+    for (const Guardado& g : guardar) {
+      const auto uuid = plataforma::Uuid::leer(g.documento);
+      if (!uuid) return std::unexpected(db::ErrorBd::cliente("Identificador inválido"));
+      const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, uuid->texto(), g.clase, g.adjunto->nombre,
+                             db::bytea(g.adjunto->contenido), db::Param::jsonb(g.detalle.dump()),
+                             db::Param::jsonb(g.datos->dump())};
+      auto r = cx.ejecutar_con("SELECT public.archivar_sustento($1,$2,$3,$4::uuid,$5,$6,$7,$8,$9)", p);
+      if (!r) return std::unexpected(std::move(r.error()));
+    }
+    return {};
+  });
+  if (!hecho) return std::unexpected(db::mensaje_de_error(hecho.error()));
+  return filas;
+}
+
+}  // namespace zulk::sustentos
