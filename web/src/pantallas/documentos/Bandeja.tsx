@@ -1,8 +1,8 @@
 // The tray of one register and month: counters, filters, the documents with their state, the
 // document's detail, a hand-typed purchase and its withdrawal.
-import { FileSpreadsheet, History, Plus, RefreshCw, Trash2 } from "lucide-react";
+import { FileSpreadsheet, FileUp, History, Plus, RefreshCw, Trash2 } from "lucide-react";
 import { useMemo, useState } from "react";
-import { etiquetaPeriodo } from "../../lib/dinero";
+import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
 import { textoDeFallo } from "../../lib/invocar";
 import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
@@ -14,7 +14,9 @@ import {
   OPCIONES_ESTADO, OPCIONES_SUSTENTO, PISTA_BUSQUEDA, POR_PAGINA_BANDEJA, sustentoCelda, textoContadores, type FiltrosBandeja,
 } from "./bandeja";
 import { serieNumero } from "./glosa";
+import { ImportarSustentos } from "./ImportarSustentos";
 import { NuevaCompra } from "./NuevaCompra";
+import { PanelSustento } from "./PanelSustento";
 
 const TONOS = { revisar: "text-amber-700 dark:text-amber-300", xml: "text-emerald-700 dark:text-emerald-400", pendiente: "text-muted-foreground" } as const;
 
@@ -38,6 +40,8 @@ export function Bandeja({
   const [detalle, setDetalle] = useState<DocumentoTributario | null>(null);
   const [retiro, setRetiro] = useState<DocumentoTributario | null>(null);
   const [compra, setCompra] = useState(false);
+  // The intake dialog: for the month (documento null) or for one document.
+  const [intake, setIntake] = useState<{ documento: DocumentoTributario | null } | null>(null);
   const [errorAccion, setErrorAccion] = useState<string | null>(null);
   const [retirando, setRetirando] = useState(false);
 
@@ -83,6 +87,10 @@ export function Bandeja({
           <Boton variante="contorno" disabled={ocupado} onClick={alHistorial}>
             <History aria-hidden />
             Historial de lotes
+          </Boton>
+          <Boton variante="contorno" escribe disabled={ocupado || carga.error !== null} onClick={() => setIntake({ documento: null })}>
+            <FileUp aria-hidden />
+            Importar sustentos
           </Boton>
           <Boton disabled={ocupado || carga.error !== null} onClick={alLote}>
             <FileSpreadsheet aria-hidden />
@@ -163,7 +171,20 @@ export function Bandeja({
         </div>
       )}
 
-      {detalle && <DetalleDocumento d={detalle} libro={libro} contable={moneda} alCerrar={() => setDetalle(null)} />}
+      {detalle && (
+        <DetalleDocumento
+          d={detalle}
+          periodo={periodo}
+          libro={libro}
+          contable={moneda}
+          alCerrar={() => setDetalle(null)}
+          alAdjuntar={() => {
+            setDetalle(null);
+            setIntake({ documento: detalle });
+          }}
+        />
+      )}
+      {intake && <ImportarSustentos periodo={periodo} documento={intake.documento} alCerrar={() => setIntake(null)} alListo={alListo} />}
       {compra && <NuevaCompra registros={registros} alCerrar={() => setCompra(false)} alListo={alListo} />}
       <MarcoDialogo
         abierto={retiro !== null}
@@ -242,7 +263,14 @@ function FilaBandeja({ d, contable, alDetalle, alPreparar, alRetirar }: {
   );
 }
 
-function DetalleDocumento({ d, libro, contable, alCerrar }: { d: DocumentoTributario; libro: Libro; contable: string | null; alCerrar: () => void }) {
+function DetalleDocumento({ d, periodo, libro, contable, alCerrar, alAdjuntar }: {
+  d: DocumentoTributario;
+  periodo: Periodo;
+  libro: Libro;
+  contable: string | null;
+  alCerrar: () => void;
+  alAdjuntar: () => void;
+}) {
   const { lineas, importes } = lineasDetalle(d, libro, contable, nombreTipo(d.tipoDocumento));
   return (
     <MarcoDialogo abierto alCerrar={alCerrar} titulo={serieNumero(d)} cerrar="Cerrar" ancho>
@@ -269,6 +297,7 @@ function DetalleDocumento({ d, libro, contable, alCerrar }: { d: DocumentoTribut
             {d.asientos.map((a) => <li key={a.id}>{`Asiento ${a.subdiario} · ${a.numero} del ${mostrarFecha(a.fecha)}`}</li>)}
           </ul>
         )}
+        {d.origen !== "Asiento" && <PanelSustento periodo={periodo} d={d} alAdjuntar={alAdjuntar} />}
       </div>
     </MarcoDialogo>
   );

@@ -5,6 +5,7 @@ import { invocar } from "../../lib/invocar";
 import type { Periodo } from "../../lib/dinero";
 import type { DocumentoComun, FilaDestino } from "../comprobantes/api";
 import type { CampoImporte } from "../comprobantes/origenes";
+import type { ArchivoSustento, FilaSustento } from "./sustentos";
 
 export type Libro = "RCE" | "RVIE";
 
@@ -59,7 +60,14 @@ export interface Sustento {
   estado?: string;
   motivo?: string;
   moneda?: string;
+  base?: string;
+  igv?: string;
+  total?: string;
   items?: ItemXml[];
+  sumaBase?: string;
+  sumaIgv?: string;
+  suma?: string;
+  centimos?: number;
 }
 
 /** Archived originals by class. */
@@ -163,4 +171,10 @@ export const apiDocumentos = {
     invocar<number>("contabilizar_lote", { periodo: periodoComando(p), libro, lote, filas }),
   historial: async (p: Periodo, libro: Libro) => leerHistorial(await invocar<unknown>("historial_lotes", { periodo: periodoComando(p), libro })),
   revertirLote: (p: Periodo, lote: string, motivo: string) => invocar<null>("revertir_lote", { periodo: periodoComando(p), lote, motivo }),
+  /** Without `seleccion` a preview; with it the chosen keys are archived. */
+  importarSustentos: (p: Periodo, archivos: readonly ArchivoSustento[], destino: string | null, seleccion: readonly string[] | null) =>
+    invocar<FilaSustento[]>("importar_sustentos", { periodo: periodoComando(p), archivos, destino, seleccion }),
+  /** The original's bytes in base64. */
+  descargarSustento: (p: Periodo, documento: string, clase: string) =>
+    invocar<string>("descargar_sustento", { periodo: periodoComando(p), documento, clase }),
 };
