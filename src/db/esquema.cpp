@@ -62,7 +62,8 @@ constexpr Lugar orden[] = {
     {33, "33_cobertura_destinos.sql"},
     {34, "34_conciliacion_historica.sql"},
     {35, "35_cartera.sql"},
-    // 36: migration (13); 37: register references (7)
+    {36, "36_migracion.sql"},
+    // 37: register references (7)
     {38, "38_instalacion.sql"},
 };
 constexpr std::string_view archivo_cierre = "cierre.sql";
