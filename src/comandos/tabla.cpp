@@ -12,6 +12,7 @@
 #include "respaldos/comandos.hpp"
 #include "registro/comandos.hpp"
 #include "registro/libros_meses.hpp"
+#include "registro/reportes_periodo.hpp"
 #include "sire/comandos.hpp"
 #include "sustentos/comandos.hpp"
 
@@ -31,6 +32,7 @@ Tabla tabla_de_comandos() {
   respaldos::registrar_comandos(tabla);
   registro::registrar_comandos(tabla);
   registro::registrar_comandos_libros(tabla);
+  registro::registrar_comandos_periodo(tabla);
   sire::registrar_comandos(tabla);
   sustentos::registrar_comandos(tabla);
   return tabla;

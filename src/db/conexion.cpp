@@ -373,6 +373,14 @@ std::expected<Transaccion, ErrorBd> Transaccion::comenzar(Conexion& conexion) {
   return Transaccion(conexion);
 }
 
+std::expected<Transaccion, ErrorBd> Transaccion::instantanea(Conexion& conexion) {
+  if (auto r = conexion.comenzar_instantanea(); !r) {
+    if (!conexion.en_reposo()) (void)conexion.deshacer();
+    return std::unexpected(std::move(r.error()));
+  }
+  return Transaccion(conexion);
+}
+
 Transaccion::~Transaccion() {
   if (c_) (void)c_->deshacer();
 }

@@ -138,6 +138,11 @@ class Conexion {
       std::string_view sql, const std::function<void(std::string_view)>& recibir);
 
   std::expected<void, ErrorBd> comenzar() { return ejecutar_guion("BEGIN"); }
+  // A transaction that sees one snapshot of the database and may not write: what a report
+  // read in several statements needs so that nothing in it comes from two states.
+  std::expected<void, ErrorBd> comenzar_instantanea() {
+    return ejecutar_guion("BEGIN; SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+  }
   // Fails also when the server ended the block with ROLLBACK because it had failed.
   std::expected<void, ErrorBd> confirmar();
   std::expected<void, ErrorBd> deshacer() { return ejecutar_guion("ROLLBACK"); }
@@ -163,6 +168,8 @@ class Conexion {
 class Transaccion {
  public:
   static std::expected<Transaccion, ErrorBd> comenzar(Conexion& conexion);
+  // REPEATABLE READ, READ ONLY (Conexion::comenzar_instantanea).
+  static std::expected<Transaccion, ErrorBd> instantanea(Conexion& conexion);
   Transaccion(Transaccion&& otra) noexcept : c_(std::exchange(otra.c_, nullptr)) {}
   Transaccion& operator=(Transaccion&&) = delete;
   ~Transaccion();

@@ -63,7 +63,7 @@ constexpr Lugar orden[] = {
     {34, "34_conciliacion_historica.sql"},
     {35, "35_cartera.sql"},
     {36, "36_migracion.sql"},
-    // 37: register references (7)
+    {37, "37_referencias_registros.sql"},
     {38, "38_instalacion.sql"},
 };
 constexpr std::string_view archivo_cierre = "cierre.sql";

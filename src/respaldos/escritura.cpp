@@ -163,8 +163,7 @@ Intento<fs::path> escribir_respaldo(db::Conexion& c, const PedidoRespaldo& p) {
 }
 
 Intento<void> comenzar_instantanea(db::Conexion& c) {
-  if (auto r = c.comenzar(); !r) return falla_bd(r.error());
-  if (auto r = c.ejecutar("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"); !r) return falla_bd(r.error());
+  if (auto r = c.comenzar_instantanea(); !r) return falla_bd(r.error());
   return {};
 }
 
