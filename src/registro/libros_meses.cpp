@@ -1,5 +1,5 @@
-// `libros_meses`: one statement over the array of months, so every month comes from the same
-// snapshot of the books while other workstations post.
+// `libros_meses` and `registros_meses`: one statement over the array of months, so every month
+// comes from the same snapshot of the books while other workstations post.
 #include "registro/libros_meses.hpp"
 
 #include <algorithm>
@@ -24,6 +24,13 @@ SELECT coalesce(json_agg(
       'comprobantes', coalesce(public.consulta_diario($1, $2, m)::json -> 'comprobantes', '[]'::json),
       'balance', public.balance_comprobacion($1, $2, m))
   END ORDER BY m), '[]'::json)
+FROM unnest($3::int4[]) AS m
+)sql";
+
+// Both registers of every month, in one statement: one snapshot for the whole selection.
+constexpr const char* sql_registros_meses = R"sql(
+SELECT coalesce(json_agg(json_build_object('compras', public.registro_mes($1, $2, m, false),
+                                           'ventas', public.registro_mes($1, $2, m, true)) ORDER BY m), '[]'::json)
 FROM unnest($3::int4[]) AS m
 )sql";
 
@@ -69,6 +76,21 @@ void registrar_comandos_libros(comandos::Tabla& tabla) {
     auto libros = libros_por_mes(**c, ruc, ejercicio, std::move(meses), cuenta, solo_balances.value_or(false));
     if (!libros) return comandos::fallo(std::move(libros.error()));
     return comandos::TextoJson{std::move(*libros)};
+  });
+
+  tabla.agregar("registros_meses", [](comandos::Contexto& ctx) -> comandos::Resultado {
+    ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::string);
+    ZULK_ARGUMENTO(ejercicio, ctx.llamada, "ejercicio", std::int32_t);
+    ZULK_ARGUMENTO(meses, ctx.llamada, "meses", std::vector<std::int32_t>);
+    if (!validar_meses(ejercicio, meses)) return comandos::fallo(meses_invalidos);
+    auto pool = comandos::pool_de_sesion(*ctx.estado);
+    if (!pool) return comandos::fallo(pool.error());
+    auto c = (*pool)->tomar();
+    if (!c) return comandos::fallo(db::mensaje_de_error(c.error()));
+    const db::Param p[] = {ruc, ejercicio, arreglo_enteros(meses)};
+    auto r = (*c)->ejecutar_con(sql_registros_meses, p);
+    if (!r) return comandos::fallo(db::mensaje_de_error(r.error()));
+    return comandos::TextoJson{std::string(r->valor(0, 0).value_or("[]"))};
   });
 }
 

@@ -1,5 +1,6 @@
 // The books of several months of one year in one statement: journal and trial balance, the
-// ledger of one account, or the trial balance alone, one entry per month.
+// ledger of one account, or the trial balance alone, one entry per month; and the purchase and
+// sales registers of several months.
 #pragma once
 
 #include <cstdint>
