@@ -179,7 +179,8 @@ export function textoCentavos(c: bigint): string {
   return `${negativo ? "-" : ""}${a.slice(0, -2)}.${a.slice(-2)}`;
 }
 
-// A text that a spreadsheet would read as a formula gets a leading apostrophe; plain numbers stay.
+// A text that a spreadsheet would read as a formula, even after leading blanks, gets a leading
+// apostrophe; plain numbers stay.
 export function protegerTexto(texto: string): string {
-  return /^[=+\-@\t\r]/.test(texto) && !/^-?\d+(\.\d+)?$/.test(texto) ? `'${texto}` : texto;
+  return /^ *[=+\-@\t\r]/.test(texto) && !/^ *-?\d+(\.\d+)?$/.test(texto) ? `'${texto}` : texto;
 }

@@ -1,11 +1,12 @@
-// The home section "Inicio" of an open period: the company's banner and the month's figures, from
-// what the period records view already loaded.
+// The home section "Inicio" of an open period: the company's banner, the month's figures and its
+// first two charts, from what the period records view already loaded.
 import { BookOpen, ClipboardList, Plus, Receipt, Users, type LucideIcon } from "lucide-react";
 import { agrupar } from "../../lib/dinero";
 import { Boton } from "../../lib/ui";
+import { GraficosInicio } from "../graficos/SeccionGraficos";
 import type { RegistrosPeriodo } from "./registros";
 
-export type SeccionInicio = "asientos" | "comprobantes" | "terceros" | "plan";
+export type SeccionInicio = "asientos" | "comprobantes" | "terceros" | "plan" | "graficos";
 
 const MONEDA_SIN_CONFIGURAR = "Moneda sin configurar";
 
@@ -49,6 +50,7 @@ export function InicioPeriodo({ registros, alElegir }: { registros: RegistrosPer
           </button>
         ))}
       </div>
+      <GraficosInicio registros={registros} alVer={() => alElegir("graficos")} />
     </div>
   );
 }

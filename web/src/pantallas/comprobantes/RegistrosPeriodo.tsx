@@ -13,6 +13,7 @@ import { PantallaTerceros } from "./PantallaTerceros";
 import { SeccionDocumentos } from "../documentos/SeccionDocumentos";
 import type { DocumentoTributario } from "../documentos/api";
 import { InicioPeriodo, type SeccionInicio } from "./InicioPeriodo";
+import { SeccionGraficos } from "../graficos/SeccionGraficos";
 import { SECCIONES_REGISTROS, bloqueoDeSeccion, cargarRegistros, type Cargados, type RegistrosPeriodo as Registros, type SeccionRegistros } from "./registros";
 
 export function esSeccionRegistros(s: string): s is SeccionRegistros {
@@ -102,6 +103,14 @@ export function RegistrosPeriodo({
       <>
         {aviso}
         <InicioPeriodo registros={registros} alElegir={alElegir} />
+      </>
+    );
+  }
+  if (seccion === "graficos") {
+    return (
+      <>
+        {aviso}
+        <SeccionGraficos registros={registros} alRegistrar={() => alElegir("asientos")} />
       </>
     );
   }

@@ -26,7 +26,7 @@ export async function cargarRegistros(p: Periodo): Promise<Cargados> {
   return { diario, cuentas, postables: cuentas.filter(esPostable), moneda: ficha.moneda ?? null };
 }
 
-export const SECCIONES_REGISTROS = ["inicio", "asientos", "comprobantes", "documentos", "plantillas", "terceros"] as const;
+export const SECCIONES_REGISTROS = ["inicio", "graficos", "asientos", "comprobantes", "documentos", "plantillas", "terceros"] as const;
 export type SeccionRegistros = (typeof SECCIONES_REGISTROS)[number];
 
 export const AVISO_SERVIDOR_DESTINOS = "Actualiza primero el servidor de Zulk para registrar y revisar los destinos automáticos.";
