@@ -120,6 +120,9 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
     INSERT INTO public.sire_preliminares (ruc, ejercicio, mes, libro, propuesta, origen, sincronizado, cambios)
       VALUES ('20100000001', 2024, 3, 'RCE', '{"documentos": [], "observaciones": ["Fila 2 · F001-1 · fecha inválida"], "rangos": []}',
               'Archivo', now(), '{"F001-1": {"accion": "omitir", "motivo": "Anulada", "autor": "Administrador"}}');
+    INSERT INTO public.sustentos_documento (ruc, documento, clase, nombre, original, detalle, usuario)
+      SELECT '20100000001', d.id, 'PDF', 'F001-1.pdf', '\x255044462d312e340a2525454f46'::bytea, '{"estado": "Revisar"}', d.usuario
+      FROM public.documentos_tributarios d WHERE d.ruc = '20100000001' LIMIT 1;
     INSERT INTO public.sire_regimenes (ruc, documento, revision, movimientos, motivo, autor, fecha)
       SELECT '20100000001', d.id, gen_random_uuid(), '[{"tipo": "Detracción", "numero": "E001-5"}]', 'Constancia',
              'Administrador', now()
