@@ -6,12 +6,14 @@ import { PantallaBalance } from "./PantallaBalance";
 import { PantallaDiario } from "./PantallaDiario";
 import { PantallaEstados, type SeccionDestino } from "./PantallaEstados";
 import { PantallaMayor } from "./PantallaMayor";
+import { PantallaRegistros } from "./PantallaRegistros";
 
 const PESTANAS = [
   { clave: "diario", titulo: "Libro Diario" },
   { clave: "mayor", titulo: "Libro Mayor" },
   { clave: "balance", titulo: "Balance de comprobación" },
   { clave: "estados", titulo: "Estados financieros" },
+  { clave: "registros", titulo: "Compras y ventas" },
 ] as const;
 
 type Pestana = (typeof PESTANAS)[number]["clave"];
@@ -51,6 +53,7 @@ export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alI
       {pestana === "mayor" && <PantallaMayor key={clave} periodo={periodo} usuario={usuario} primerEjercicio={primerEjercicio} />}
       {pestana === "balance" && <PantallaBalance key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "estados" && <PantallaEstados key={clave} periodo={periodo} usuario={usuario} esAdmin={esAdmin} alIr={alIr} />}
+      {pestana === "registros" && <PantallaRegistros key={clave} periodo={periodo} usuario={usuario} />}
     </section>
   );
 }
