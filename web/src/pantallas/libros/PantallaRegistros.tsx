@@ -116,7 +116,7 @@ function TarjetaRegistro({ reporte, usuario }: { reporte: Reporte; usuario: Usua
           <tbody>
             {totales.map((f, i) => (
               <tr key={i} className={`border-t ${f.totalGeneral ? "bg-primary/10 font-semibold" : ""}`}>
-                <td className="px-2 py-1">{String(f.celdas[0]).replace(/^Total /, "")}</td>
+                <td className="px-2 py-1">{String(f.celdas[0]).replace(/^Total (?=\d)/, "")}</td>
                 <td className="px-2 py-1">{f.celdas[1]}</td>
                 <td className="px-2 py-1">{f.celdas[7]}</td>
                 {f.celdas.slice(8).map((v, j) => <td key={j} className="px-2 py-1 text-right tabular-nums">{typeof v === "bigint" ? mostrarImporteConSigno(v) : v}</td>)}
