@@ -20,7 +20,9 @@ import { SeccionCartera } from "../cartera";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
 import { etiquetaPeriodo, etiquetaPeriodoCorta } from "../../lib/dinero";
 import { PantallaRespaldos, trasRestaurarEmpresa } from "../respaldos/PantallaRespaldos";
+import { abrirGrupo, type GrupoAlerta } from "./alertas";
 import { BarraTitulo } from "./BarraTitulo";
+import { CampanaAlertas, useAlertas } from "./CampanaAlertas";
 import { IndicadorPresencia } from "./IndicadorPresencia";
 import { MenuConfiguracion } from "./MenuConfiguracion";
 import { LIGADAS_A_PERIODO, NOMBRES_ROL, SECCIONES_ANCHAS, gestiona, iniciales, inicialesEmpresa, seccionesVisibles, titulo, type Grupo, type Seccion } from "./secciones";
@@ -61,11 +63,14 @@ export function EspacioTrabajo({
   const [errorCarga, setErrorCarga] = useState<string | null>(null);
   const [expandida, setExpandida] = useState(true);
   const [hojaAbierta, setHojaAbierta] = useState(false);
+  // The alert row last opened: it tells the section which view to open, and "pendientes" its filter.
+  const [objetivo, setObjetivo] = useState<GrupoAlerta | null>(null);
   const ancha = useAncho("(min-width: 768px)");
   const soloLectura = conflicto !== null;
   const sel = useSeleccion(soloLectura);
   // Busy: the workspace's own operations and a change of company or period in flight.
   const atareado = ocupado || sel.cambiando;
+  const alertas = useAlertas({ ruc: sel.empresa?.ruc ?? null, periodo: sel.periodo, usuario: user.user_id, empresas: sel.empresas, cambios: sel.cambios.estado });
   const principal = useRef<HTMLElement>(null);
 
   // A chosen section starts at the top, not where the previous one was scrolled to.
@@ -90,6 +95,7 @@ export function EspacioTrabajo({
 
   const elegir = (s: Seccion) => {
     setErrorCarga(null);
+    setObjetivo(null);
     setSeccion(s);
     setHojaAbierta(false);
   };
@@ -106,6 +112,24 @@ export function EspacioTrabajo({
   }, [onSessionEnded]);
 
   const alConflicto = useCallback((c: Conflicto) => setConflicto(c), []);
+
+  const abrirAlerta = (g: GrupoAlerta) =>
+    void abrirGrupo(g, {
+      ruc: sel.empresa?.ruc ?? null,
+      periodo: sel.periodo,
+      ocupado: atareado,
+      elegir: (s, grupo) => {
+        elegir(s as Seccion);
+        setObjetivo(grupo);
+      },
+      pendientes: () => {
+        elegir("pendientes");
+        setObjetivo(g);
+      },
+      abrirPeriodo: sel.abrirPeriodo,
+      ocupar: setOcupado,
+      fallo: setErrorCarga,
+    });
 
   const abrirEmpresas = () => {
     setHojaAbierta(false);
@@ -135,6 +159,7 @@ export function EspacioTrabajo({
           derecha={
             <>
               <IndicadorPresencia ruc={sel.empresa?.ruc ?? null} alConflicto={alConflicto} />
+              <CampanaAlertas alertas={alertas} deshabilitada={atareado || sel.cargando} alAbrir={abrirAlerta} />
               <Boton variante="contorno" tamano="chico" disabled={!sel.empresa || atareado} onClick={() => sel.setDialogo("periodo")}>
                 <CalendarDays aria-hidden />
                 <span className="max-md:hidden">{sel.periodo ? etiquetaPeriodo(sel.periodo) : "Elegir período"}</span>
@@ -170,6 +195,9 @@ export function EspacioTrabajo({
                   </Boton>
                 </div>
               )}
+              {alertas.pendientes && !["pendientes", "migracion", "respaldos", "usuarios"].includes(seccion) && (
+                <AvisoPendientes grupo={alertas.pendientes} alRevisar={() => abrirAlerta(alertas.pendientes!)} />
+              )}
               {!LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
               {!LIGADAS_A_PERIODO.has(seccion) && falloEmpresas}
               <DialogoEmpresa seleccion={sel} esAdmin={user.es_admin} gestionar={gestiona(user.rol)} alCrear={() => elegir("inicio")} credenciales={(fila, marco) => <CredencialesSire empresa={fila} {...marco} />} />
@@ -186,6 +214,7 @@ export function EspacioTrabajo({
                 sel={sel}
                 sinPeriodo={sinPeriodo}
                 seccion={seccion}
+                objetivo={objetivo}
                 user={user}
                 servidor={servidor}
                 primerIngreso={primerIngreso}
@@ -356,6 +385,7 @@ function ContenidoSeccion({
   sel,
   sinPeriodo,
   seccion,
+  objetivo,
   user,
   servidor,
   primerIngreso,
@@ -367,6 +397,7 @@ function ContenidoSeccion({
   /** The placeholder that applies in a period-bound section without period. */
   sinPeriodo: CasoSinPeriodo | null;
   seccion: Seccion;
+  objetivo: GrupoAlerta | null;
   user: Sesion;
   servidor: boolean;
   primerIngreso: boolean;
@@ -386,7 +417,8 @@ function ContenidoSeccion({
   if (esSeccionRegistros(seccion)) return null;
   switch (seccion) {
     case "reportes":
-      if (sel.periodo) return <Libros periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} esAdmin={user.es_admin && !soloLectura} alIr={alElegir} />;
+      // Each alert opened starts the books anew, on the statements for the statements' views.
+      if (sel.periodo) return <Libros key={objetivo ? `${objetivo.titulo}:${objetivo.vista}` : ""} inicial={objetivo?.vista === "estados" || objetivo?.vista === "conciliacionFinanciera" ? "estados" : undefined} periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} esAdmin={user.es_admin && !soloLectura} alIr={alElegir} />;
       break;
     case "cartera": return sel.periodo && <SeccionCartera periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
     case "subdiarios":
@@ -416,6 +448,20 @@ function ContenidoSeccion({
         </Vacio>
       );
   }
+}
+
+function AvisoPendientes({ grupo, alRevisar }: { grupo: GrupoAlerta; alRevisar: () => void }) {
+  return (
+    <div role="status" className="flex flex-wrap items-center gap-3 rounded-lg border border-amber-300 bg-amber-50 px-4 py-2 text-sm dark:bg-amber-950">
+      <div className="flex min-w-0 flex-1 flex-col">
+        <span className="font-medium">{`Pendientes de migración en este período · ${grupo.cantidad}`}</span>
+        <span>Los saldos y reportes están incompletos. El cierre queda bloqueado hasta regularizar los asientos.</span>
+      </div>
+      <Boton variante="contorno" tamano="chico" onClick={alRevisar}>
+        Revisar pendientes
+      </Boton>
+    </div>
+  );
 }
 
 function Vacio({ icono, titulo: t, children }: { icono: ReactNode; titulo: string; children: ReactNode }) {

@@ -22,14 +22,16 @@ type Pestana = (typeof PESTANAS)[number]["clave"];
  * `primerEjercicio`: the company's first year, the earliest the ledger lets the user pick.
  * `esAdmin`: an administrator in a workspace that is not read-only; `alIr` opens another section.
  */
-export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alIr }: {
+export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alIr, inicial = "diario" }: {
+  /** The tab open at first. */
+  inicial?: Pestana;
   periodo: Periodo;
   usuario: { id: string; nombre: string };
   primerEjercicio?: number;
   esAdmin?: boolean;
   alIr?: (s: SeccionDestino) => void;
 }) {
-  const [pestana, setPestana] = useState<Pestana>("diario");
+  const [pestana, setPestana] = useState<Pestana>(inicial);
   const clave = `${periodo.ruc}-${periodo.year}-${periodo.month}`;
   return (
     <section className="flex flex-col gap-4">
