@@ -92,6 +92,10 @@ import { hojaDeTrabajo } from "./mastercont";
 test.each([
   ["12", "Activo", "Inventario · Activo · GG. y PP. por naturaleza"],
   ["1", undefined, "Inventario · por revisar"],
+  ["1", "1", "Inventario · Activo"],
+  ["1", "2", "Inventario · Pasivo"],
+  ["1", "3", "Inventario · Patrimonio"],
+  ["1", "4", "Inventario · por revisar"],
   ["37", undefined, "GG. y PP. por función · Código 7"],
   ["", undefined, "Indeterminada"],
   [undefined, undefined, "Indeterminada"],

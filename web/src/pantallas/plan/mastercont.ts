@@ -12,8 +12,11 @@ export function opcionesDe(ficha: Ficha | null): ParDetectado[] {
   return Array.isArray(o) ? (o as ParDetectado[]) : [];
 }
 
-// The migration stores the inventory side as a letter or as the word.
-const INVENTARIO: Record<string, string> = { a: "Activo", p: "Pasivo", t: "Patrimonio", activo: "Activo", pasivo: "Pasivo", patrimonio: "Patrimonio" };
+// The migration keeps CPLAN.INVEN as read: a digit; older sheets hold a letter or a word.
+const INVENTARIO: Record<string, string> = {
+  "1": "Activo", "2": "Pasivo", "3": "Patrimonio",
+  a: "Activo", p: "Pasivo", t: "Patrimonio", activo: "Activo", pasivo: "Pasivo", patrimonio: "Patrimonio",
+};
 
 /** "Hoja de trabajo · …": one text per digit of `hoja`. */
 export function hojaDeTrabajo(hoja: unknown, inventario: unknown): string {
