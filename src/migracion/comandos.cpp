@@ -1,7 +1,8 @@
-// Registers `elegir_carpeta_migracion`, `explorar_migracion` and `revisar_migracion`. Each
-// command already runs on a thread of its own, so the dialog and file work run there; a
-// throw stands for the abnormal end of that work and gets its own message. None of them
-// writes, so none takes the operation permit.
+// Registers `elegir_carpeta_migracion`, `explorar_migracion`, `revisar_migracion` and
+// `confirmar_migracion`, with the pending-case commands. Each command already runs on a
+// thread of its own, so the dialog and file work run there; a throw stands for the abnormal
+// end of that work and gets its own message. Only the import writes, and it takes the
+// operation permit itself.
 #include "migracion/comandos.hpp"
 
 #include <exception>
@@ -12,6 +13,8 @@
 #include "migracion/analisis.hpp"
 #include "migracion/carpetas.hpp"
 #include "migracion/escritor_json.hpp"
+#include "migracion/importacion.hpp"
+#include "migracion/pendientes.hpp"
 #include "plataforma/dialogos.hpp"
 #include "respaldos/guardia.hpp"
 
@@ -95,12 +98,28 @@ Resultado revisar_migracion(Contexto& ctx) {
   }
 }
 
+// The body only decodes: the import makes every check itself.
+Resultado confirmar_migracion(Contexto& ctx) {
+  ZULK_ARGUMENTO(avance, ctx.llamada, "avance", comandos::Canal);
+  ZULK_ARGUMENTO(pedido, ctx.llamada, "pedido", comandos::Pedido);
+  ZULK_ARGUMENTO(huella, ctx.llamada, "huella", std::string);
+  ZULK_ARGUMENTO(confirmacion, ctx.llamada, "confirmacion", std::string);
+  ZULK_ARGUMENTO(modalidad, ctx.llamada, "modalidad", comandos::Modalidad);
+  const auto vista = guardar_migracion(*ctx.estado, avance,
+                                       Confirmacion{std::move(pedido), std::move(huella), std::move(confirmacion),
+                                                    std::move(modalidad)});
+  if (!vista) return fallo(vista.error());
+  return TextoJson{texto_vista_previa(*vista)};
+}
+
 }  // namespace
 
 void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("elegir_carpeta_migracion", elegir_carpeta_migracion);
   tabla.agregar("explorar_migracion", explorar_migracion);
   tabla.agregar("revisar_migracion", revisar_migracion);
+  tabla.agregar("confirmar_migracion", confirmar_migracion);
+  registrar_pendientes(tabla);
 }
 
 }  // namespace zulk::migracion

@@ -308,7 +308,7 @@ void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas) {
   for (const auto& t : tablas)
     if (t != tabla_accesos) sql += (sql.size() > 8 ? ", " : "") + t;  // a temporary table is gone by now
   if (auto r = c.ejecutar_guion(sql); !r)
-    std::fprintf(stderr, "zulk: no se pudieron analizar las tablas restauradas: %s\n", db::mensaje_de_error(r.error()).c_str());
+    std::fprintf(stderr, "zulk: no se pudieron analizar las tablas cargadas: %s\n", db::mensaje_de_error(r.error()).c_str());
 }
 
 }  // namespace zulk::respaldos

@@ -81,7 +81,7 @@ class CargaEmpresa : public CargaEnTransaccion {
 std::string esquema_de_empresa(std::string_view ruc);
 
 // ANALYZE of the loaded tables, outside the transaction; a failure only goes to standard
-// error: the restore is already committed.
+// error: the restore or import is already committed.
 void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas);
 
 // The end of a restore's transaction on its connection: rolled back after a failure (the

@@ -1,0 +1,22 @@
+#include "migracion/turno.hpp"
+
+namespace zulk::migracion {
+
+std::expected<Turno, std::string> tomar_turno(app::AppState& estado) {
+  auto permiso = estado.permiso_operacion.intentar();
+  if (!permiso) return std::unexpected(std::string("Hay una migración o respaldo en curso."));
+  auto sesion = estado.cerrojo_sesion.tomar();
+  auto admin = respaldos::exigir_admin_servidor(estado);
+  if (!admin) return std::unexpected(admin.error());
+  return Turno{std::move(*permiso), std::move(sesion), std::move(*admin)};
+}
+
+std::expected<respaldos::AdminServidor, std::string> mismo_admin(app::AppState& estado, const Turno& turno,
+                                                                 std::string_view cambio) {
+  auto admin = respaldos::exigir_admin_servidor(estado);
+  if (!admin) return std::unexpected(admin.error());
+  if (admin->usuario_id != turno.admin.usuario_id) return std::unexpected(std::string(cambio));
+  return admin;
+}
+
+}  // namespace zulk::migracion

@@ -1,0 +1,30 @@
+// What every writing migration step holds from start to end: the operation permit (tried,
+// never awaited), the session lock (awaited) and the administrator it runs for.
+#pragma once
+
+#include <expected>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/estado.hpp"
+#include "respaldos/guardia.hpp"
+
+namespace zulk::migracion {
+
+// Members in the order they are taken; they are given back the other way round.
+struct Turno {
+  app::Permiso::Tomado permiso;
+  std::unique_lock<std::mutex> sesion;
+  respaldos::AdminServidor admin;
+};
+
+// "Hay una migración o respaldo en curso.", or the guard's message as it is.
+std::expected<Turno, std::string> tomar_turno(app::AppState& estado);
+
+// The guard again after a long step: the same user, else `cambio`. Its pool is the one the
+// step writes with.
+std::expected<respaldos::AdminServidor, std::string> mismo_admin(app::AppState& estado, const Turno& turno,
+                                                                 std::string_view cambio);
+
+}  // namespace zulk::migracion
