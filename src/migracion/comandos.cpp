@@ -15,6 +15,7 @@
 #include "migracion/escritor_json.hpp"
 #include "migracion/importacion.hpp"
 #include "migracion/pendientes.hpp"
+#include "migracion/plan_empresa.hpp"
 #include "plataforma/dialogos.hpp"
 #include "respaldos/guardia.hpp"
 
@@ -120,6 +121,7 @@ void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("revisar_migracion", revisar_migracion);
   tabla.agregar("confirmar_migracion", confirmar_migracion);
   registrar_pendientes(tabla);
+  registrar_plan_empresa(tabla);
 }
 
 }  // namespace zulk::migracion
