@@ -1,7 +1,10 @@
 -- The SIRE month lock and its trail tables: public.periodos.cerrado_sire, public.rechazar_mes_sire,
 -- public.sire_abierto, public.sire_proteger_mes with the bloquear_mes_sire triggers (and
 -- olvidar_meses_sire on the periods, for the months the lock remembers), public.sire_soportes,
--- public.sire_historial and public.sire_anotados.
+-- public.sire_historial and public.sire_anotados; the archive of definitive registers and
+-- constancias (public.sire_archivar, public.sire_recuperar) and the monthly control with its
+-- internal close (public.sire_valores, public.sire_cruce, public.sire_mes, public.sire_control,
+-- public.sire_cerrar).
 
 ALTER TABLE public.periodos ADD COLUMN IF NOT EXISTS cerrado_sire boolean NOT NULL DEFAULT false;
 
@@ -51,7 +54,9 @@ DECLARE
   v_mes record;
   v_clave text;
 BEGIN
-  IF TG_TABLE_NAME IN ('partidas', 'comprobantes', 'documentos_tributarios') THEN
+  -- Tables with the month in their own columns skip the row's copy as jsonb (a stored
+  -- proposal may be tens of megabytes).
+  IF TG_TABLE_NAME IN ('partidas', 'comprobantes', 'documentos_tributarios', 'sire_preliminares') THEN
     FOR i IN 1 .. 2 LOOP
       CONTINUE WHEN (i = 1 AND TG_OP = 'INSERT') OR (i = 2 AND TG_OP = 'DELETE');
       IF TG_TABLE_NAME = 'partidas' THEN
@@ -196,3 +201,478 @@ BEGIN
   END LOOP;
 END
 $$;
+
+-- A new version of a month's definitive register or constancia. The files were read and named
+-- by the program; what the database can check again it checks: the parts' names and sizes, and
+-- for a register every document's identity, company, month and CAR. The source is what the
+-- program says it read from (a download with credentials typed on a workstation never passes
+-- through the server), so "SUNAT" records a provenance and proves none.
+CREATE OR REPLACE FUNCTION public.sire_archivar(empresa text, anio integer, periodo integer, registro text, tipo text,
+                                                fuente text, partes jsonb, datos jsonb, anterior bigint)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_perfil record;
+  v_ultimo bigint;
+  v_id bigint;
+  v_mes text := lpad(anio::text, 4, '0') || lpad(periodo::text, 2, '0');
+  v_campos text := CASE WHEN registro = 'RVIE' THEN 'camposRvie' ELSE 'camposRce' END;
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  PERFORM public.sire_abierto(empresa, anio, periodo);
+  -- Two versions of one register and class are never written at once; the stale check follows.
+  PERFORM pg_advisory_xact_lock(hashtextextended(empresa || '/' || anio || '/' || periodo || '/' || registro || '/' || tipo, 0));
+  SELECT * INTO STRICT v_perfil FROM public.perfil_actual();
+  SELECT coalesce(max(s.id), 0) INTO v_ultimo FROM public.sire_soportes s
+  WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = registro AND s.clase = tipo;
+  IF v_ultimo IS DISTINCT FROM anterior THEN
+    RAISE EXCEPTION 'Otro puesto actualizó el archivo. Vuelve a revisar el mes';
+  END IF;
+  IF jsonb_typeof(partes) IS DISTINCT FROM 'array' OR jsonb_array_length(partes) NOT BETWEEN 1 AND 64
+     OR octet_length(partes::text) > 34000000
+     OR EXISTS (SELECT FROM jsonb_array_elements(partes) p
+                WHERE jsonb_typeof(p.value) IS DISTINCT FROM 'object'
+                   OR jsonb_typeof(p.value -> 'nombre') IS DISTINCT FROM 'string'
+                   OR jsonb_typeof(p.value -> 'contenido') IS DISTINCT FROM 'string'
+                   OR p.value ->> 'contenido' = ''
+                   OR (p.value ->> 'nombre') !~ '^[A-Za-z0-9_. ()-]{1,180}$'
+                   OR lower(p.value ->> 'nombre') !~ CASE WHEN tipo = 'constancia' THEN '\.pdf$' ELSE '\.(txt|zip)$' END) THEN
+    RAISE EXCEPTION 'Archivo no válido para el registro';
+  END IF;
+  IF tipo = 'registro' THEN
+    IF jsonb_typeof(datos -> 'documentos') IS DISTINCT FROM 'array'
+       OR jsonb_typeof(datos -> 'observaciones') IS DISTINCT FROM 'array'
+       OR jsonb_array_length(datos -> 'documentos') + jsonb_array_length(datos -> 'observaciones') > 50000
+       OR EXISTS (SELECT FROM jsonb_array_elements(datos -> 'documentos') d
+                  WHERE jsonb_typeof(d.value) IS DISTINCT FROM 'object'
+                     OR public.clave_compra(d.value || jsonb_build_object('libro', registro)) IS NULL
+                     OR (d.value -> v_campos ->> 0) IS DISTINCT FROM empresa
+                     OR (d.value -> v_campos ->> 2) IS DISTINCT FROM v_mes
+                     OR btrim(coalesce(d.value ->> 'car', '')) = '') THEN
+      RAISE EXCEPTION 'Revisa el registro definitivo, empresa y mes';
+    END IF;
+    -- The month's annotations follow the current version of its register.
+    DELETE FROM public.sire_anotados a
+    WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro;
+    INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave)
+    SELECT DISTINCT empresa, anio, periodo, registro, public.clave_compra(d.value || jsonb_build_object('libro', registro))
+    FROM jsonb_array_elements(datos -> 'documentos') d
+    ON CONFLICT DO NOTHING;
+  ELSIF datos IS NOT NULL OR jsonb_array_length(partes) <> 1 THEN
+    RAISE EXCEPTION 'Constancia no válida';
+  END IF;
+  INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido)
+  VALUES (empresa, anio, periodo, registro, tipo, fuente, v_perfil.nombre_completo, partes, datos)
+  RETURNING id INTO v_id;
+  INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
+  VALUES (empresa, anio, periodo, v_perfil.nombre_completo, v_perfil.user_id::uuid, registro || ' · ' || tipo, fuente,
+          jsonb_build_object('archivo', v_id::text, 'partes',
+            (SELECT jsonb_agg(jsonb_build_object('nombre', p.value ->> 'nombre',
+                                                 'sha256', encode(sha256(decode(p.value ->> 'contenido', 'base64')), 'hex'))
+                              ORDER BY p.ordinality)
+             FROM jsonb_array_elements(partes) WITH ORDINALITY p)));
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_archivar(text, integer, integer, text, text, text, jsonb, jsonb, bigint) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_archivar(text, integer, integer, text, text, text, jsonb, jsonb, bigint) FROM zulk_operadores;
+GRANT EXECUTE ON FUNCTION public.sire_archivar(text, integer, integer, text, text, text, jsonb, jsonb, bigint) TO zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.sire_recuperar(empresa text, anio integer, periodo integer, archivo bigint)
+RETURNS jsonb
+LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  RETURN (SELECT s.archivos FROM public.sire_soportes s
+          WHERE s.id = archivo AND s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo);
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) FROM zulk_operadores;
+GRANT EXECUTE ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) TO zulk_operadores;
+
+-- The values of a document that the control compares, amounts converted to `destino` with
+-- `tasa` (multiplied into soles, divided into dollars) and written with two decimals.
+CREATE OR REPLACE FUNCTION public.sire_valores(d jsonb, tasa numeric, destino text)
+RETURNS jsonb
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT CASE WHEN d IS NOT NULL THEN jsonb_build_object(
+    'base', round(CASE WHEN destino = 'PEN' THEN i.base * tasa ELSE i.base / tasa END, 2)::text,
+    'igv', round(CASE WHEN destino = 'PEN' THEN i.igv * tasa ELSE i.igv / tasa END, 2)::text,
+    'total', round(CASE WHEN destino = 'PEN' THEN i.total * tasa ELSE i.total / tasa END, 2)::text,
+    'fecha', d -> 'fechaDocumento',
+    'moneda', d -> 'moneda',
+    'tercero', coalesce(nullif(d ->> 'identidad', ''), nullif(d ->> 'rucTercero', ''), ''),
+    'nombre', d -> 'razonSocial',
+    'car', d -> 'car',
+    'pagoAduana', CASE WHEN d ? 'anioDam' THEN d -> 'vencimiento' END,
+    'desglose', jsonb_build_array(i.exonerado, i.inafecto, i.no_gravado, i.exportacion, i.descuento_base, i.descuento_igv),
+    'tc', CASE WHEN d ->> 'moneda' IS DISTINCT FROM destino AND d ->> 'tipoCambio' ~ '^[0-9]+(\.[0-9]+)?$'
+               THEN to_jsonb((d ->> 'tipoCambio')::numeric) END,
+    'modifica', CASE WHEN lpad(btrim(coalesce(d ->> 'tipoDocumento', '')), 2, '0') IN ('07', '08', '87', '88') THEN
+                  CASE WHEN d ? 'camposRce' THEN jsonb_path_query_array(d -> 'camposRce', '$[27 to 31]')
+                       ELSE jsonb_path_query_array(d -> 'camposRvie', '$[28 to 31]') END END) END
+  FROM (SELECT coalesce(public.numero_o_nulo(d ->> 'base'), 0) + coalesce(public.numero_o_nulo(d ->> 'descuentoBase'), 0) AS base,
+               coalesce(public.numero_o_nulo(d ->> 'igv'), 0) + coalesce(public.numero_o_nulo(d ->> 'descuentoIgv'), 0) AS igv,
+               public.numero_o_nulo(d ->> 'total') AS total,
+               coalesce(public.numero_o_nulo(d ->> 'exonerado'), 0) AS exonerado,
+               coalesce(public.numero_o_nulo(d ->> 'inafecto'), 0) AS inafecto,
+               coalesce(public.numero_o_nulo(d ->> 'noGravado'), 0) AS no_gravado,
+               coalesce(public.numero_o_nulo(d ->> 'exportacion'), 0) AS exportacion,
+               coalesce(public.numero_o_nulo(d ->> 'descuentoBase'), 0) AS descuento_base,
+               coalesce(public.numero_o_nulo(d ->> 'descuentoIgv'), 0) AS descuento_igv) i
+$$;
+REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_operadores;
+
+-- The comparison of one register of a month: the proposal, the definitive register and the
+-- books, one row per document identity with its difference labels. Each identity's values are
+-- computed once (the materialised step), and other months' declarations are read only from
+-- public.sire_anotados.
+CREATE OR REPLACE FUNCTION public.sire_cruce(empresa text, anio integer, periodo integer, registro text, divisa text,
+                                             propuesta jsonb, definitivo jsonb)
+RETURNS TABLE (fila jsonb)
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  WITH fuentes AS MATERIALIZED (
+    SELECT f.lado, e.ordinality AS orden, e.value AS doc,
+           public.clave_compra(e.value || jsonb_build_object('libro', registro)) AS clave
+    FROM (VALUES ('p', propuesta -> 'documentos'), ('d', definitivo -> 'documentos')) f (lado, lista)
+    CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(f.lista) = 'array' THEN f.lista ELSE '[]' END)
+      WITH ORDINALITY e
+    WHERE jsonb_typeof(e.value) = 'object'),
+  grupos AS MATERIALIZED (
+    SELECT f.clave,
+           (array_agg(f.doc ORDER BY f.orden) FILTER (WHERE f.lado = 'p'))[1] AS prop,
+           count(*) FILTER (WHERE f.lado = 'p') AS n_prop,
+           (array_agg(f.doc ORDER BY f.orden) FILTER (WHERE f.lado = 'd'))[1] AS defi,
+           count(*) FILTER (WHERE f.lado = 'd') AS n_def
+    FROM fuentes f WHERE f.clave IS NOT NULL GROUP BY f.clave),
+  claves AS (
+    SELECT g.clave FROM grupos g
+    UNION
+    SELECT d.clave FROM public.documentos_tributarios d
+    WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo AND (d.clave[1] = 'RVIE') = (registro = 'RVIE')
+    UNION
+    SELECT d.clave FROM public.comprobantes c
+    JOIN public.documentos_asientos a ON a.comprobante = c.id
+    JOIN public.documentos_tributarios d ON d.id = a.documento
+    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo AND (d.clave[1] = 'RVIE') = (registro = 'RVIE')),
+  datos AS MATERIALIZED (
+    SELECT k.clave, g.prop, coalesce(g.n_prop, 0) AS n_prop, g.defi, coalesce(g.n_def, 0) AS n_def,
+           t.id AS documento, t.origen, t.datos AS local,
+           t.id IS NOT NULL AND t.ejercicio = anio AND t.mes = periodo AS presente,
+           (SELECT string_agg(lpad(n.mes::text, 2, '0') || '/' || lpad(n.ejercicio::text, 4, '0'), ', '
+                              ORDER BY n.ejercicio, n.mes)
+            FROM public.sire_anotados n
+            WHERE n.ruc = empresa AND n.clave = k.clave AND (n.ejercicio, n.mes) <> (anio, periodo)) AS otros,
+           coalesce(n.n, 0) AS asientos, e.c AS asiento,
+           (e.c).id IS NOT NULL AND (e.c).ejercicio = anio AND (e.c).mes = periodo AS en_mes,
+           e.codigo,
+           EXISTS (SELECT FROM public.documentos_asientos o WHERE o.comprobante = (e.c).id AND o.documento <> t.id)
+             AS compartido,
+           CASE WHEN (e.c).id IS NOT NULL THEN public.sire_ajuste_contable(t, e.c) END AS ajuste,
+           l.total_diario * CASE WHEN k.clave[2] IN ('07', '87') THEN -1 ELSE 1 END AS total_diario,
+           l.igv_diario * CASE WHEN registro = 'RVIE' THEN -1 ELSE 1 END AS igv_diario,
+           CASE WHEN t.id IS NULL OR t.origen = 'SIRE' OR t.datos ->> 'moneda' IS NOT DISTINCT FROM divisa THEN 1
+                WHEN (e.c).solicitud ->> 'tipoCambio' ~ '^[0-9]{1,4}([.][0-9]{1,6})?$'
+                     AND ((e.c).solicitud ->> 'tipoCambio')::numeric <> 0 THEN ((e.c).solicitud ->> 'tipoCambio')::numeric
+           END AS tasa
+    FROM claves k
+    LEFT JOIN grupos g ON g.clave = k.clave
+    LEFT JOIN public.documentos_tributarios t ON t.ruc = empresa AND t.clave = k.clave
+    LEFT JOIN LATERAL (SELECT count(*) AS n FROM public.documentos_asientos a WHERE a.documento = t.id) n ON true
+    -- The voucher shown: one of this month first, then the smallest id.
+    LEFT JOIN LATERAL (
+      SELECT c, s.codigo FROM public.documentos_asientos a
+      JOIN public.comprobantes c ON c.id = a.comprobante
+      LEFT JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
+      WHERE a.documento = t.id
+      ORDER BY (c.ejercicio = anio AND c.mes = periodo) DESC, c.id LIMIT 1) e ON true
+    -- The lines the posting request listed, without the destination lines it tied.
+    LEFT JOIN LATERAL (
+      SELECT coalesce(sum(p.debe), 0) AS total_diario,
+             coalesce(sum(p.debe - p.haber) FILTER (WHERE p.cuenta LIKE '40111%'), 0) AS igv_diario
+      FROM public.partidas p
+      WHERE p.comprobante = (e.c).id
+        AND p.secuencia <= CASE WHEN jsonb_typeof((e.c).solicitud -> 'lineas') = 'array'
+                                THEN jsonb_array_length((e.c).solicitud -> 'lineas') ELSE 0 END
+        AND NOT coalesce((e.c).solicitud -> 'amarre' -> 'lineas' @> to_jsonb(p.secuencia), false)) l ON true),
+  valores AS MATERIALIZED (
+    SELECT x.*, public.sire_valores(x.prop, 1, divisa) AS v_prop, public.sire_valores(x.defi, 1, divisa) AS v_def,
+           public.sire_valores(x.local, x.tasa, divisa) AS v_zulk, x.n_def > 0 AS def
+    FROM datos x),
+  etiquetas AS (
+    SELECT y.*, array_remove(ARRAY[
+      CASE WHEN y.n_def > 1 THEN 'Duplicado en definitivo' END,
+      CASE WHEN y.otros IS NOT NULL AND (y.en_mes OR y.def) THEN 'Anotado en ' || y.otros END,
+      CASE WHEN y.asientos > 1 THEN 'Varios asientos' END,
+      CASE WHEN y.def AND y.documento IS NULL THEN 'Falta en Zulk'
+           WHEN (y.def OR y.presente) AND y.asientos = 0 THEN 'Sin contabilizar'
+           WHEN (y.def OR y.presente) AND NOT y.en_mes THEN 'Otro período'
+           WHEN NOT y.def AND y.en_mes AND definitivo IS NOT NULL THEN 'Falta en definitivo' END,
+      CASE WHEN y.en_mes AND y.compartido THEN 'Asiento compartido' END,
+      CASE WHEN y.en_mes AND y.ajuste IS NULL
+                AND (((y.asiento).solicitud ? 'redondeo') OR (y.origen = 'SIRE' AND public.redondeo_sire(y.local) IS NOT NULL))
+           THEN 'Redondeo contable sin verificar' END,
+      CASE WHEN y.en_mes AND (y.origen = 'Asiento' OR y.v_zulk ->> 'total' IS NULL) THEN 'Sin desglose de base' END,
+      CASE WHEN y.en_mes AND ((y.asiento).moneda IS DISTINCT FROM divisa OR y.tasa IS NULL) THEN 'Moneda o tipo de cambio' END,
+      CASE WHEN y.en_mes AND y.total_diario IS DISTINCT FROM (y.v_zulk ->> 'total')::numeric THEN 'Total del asiento' END,
+      CASE WHEN y.en_mes AND y.igv_diario IS DISTINCT FROM (y.v_zulk ->> 'igv')::numeric THEN 'IGV del asiento' END,
+      CASE WHEN y.en_mes AND y.def AND y.v_zulk -> 'base' IS DISTINCT FROM y.v_def -> 'base' THEN 'Base' END,
+      CASE WHEN y.en_mes AND y.def AND y.v_zulk -> 'igv' IS DISTINCT FROM y.v_def -> 'igv' THEN 'IGV' END,
+      CASE WHEN y.en_mes AND y.def AND y.v_zulk -> 'total' IS DISTINCT FROM y.v_def -> 'total' THEN 'Total' END,
+      CASE WHEN y.en_mes AND y.def AND y.v_zulk -> 'fecha' IS DISTINCT FROM y.v_def -> 'fecha' THEN 'Fecha' END,
+      CASE WHEN y.en_mes AND y.def AND y.v_zulk -> 'moneda' IS DISTINCT FROM y.v_def -> 'moneda' THEN 'Moneda' END,
+      CASE WHEN y.en_mes AND y.def AND y.origen = 'SIRE' AND y.v_zulk -> 'tc' IS DISTINCT FROM y.v_def -> 'tc'
+           THEN 'Tipo de cambio SIRE' END,
+      CASE WHEN y.en_mes AND y.def AND y.v_zulk -> 'modifica' IS DISTINCT FROM y.v_def -> 'modifica'
+           THEN 'Documento modificado' END,
+      CASE WHEN y.en_mes AND y.def AND y.v_zulk -> 'pagoAduana' IS DISTINCT FROM y.v_def -> 'pagoAduana'
+           THEN 'Fecha de pago de aduana' END,
+      CASE WHEN y.en_mes AND y.def AND y.origen = 'SIRE' AND y.v_zulk -> 'desglose' IS DISTINCT FROM y.v_def -> 'desglose'
+           THEN 'Desglose fiscal' END,
+      CASE WHEN y.en_mes AND y.def AND btrim(y.v_zulk ->> 'tercero', '-') IS DISTINCT FROM btrim(y.v_def ->> 'tercero', '-')
+           THEN 'Identificación' END], NULL) AS errores
+    FROM valores y)
+  SELECT jsonb_build_object(
+    'clave', to_jsonb(z.clave),
+    'propuesta', z.v_prop,
+    'definitivo', z.v_def,
+    'zulk', z.v_zulk,
+    'cambio', propuesta IS NOT NULL AND definitivo IS NOT NULL
+              AND (z.n_prop > 1 OR (z.v_prop - 'nombre' - 'car') IS DISTINCT FROM (z.v_def - 'nombre' - 'car')),
+    'asiento', CASE WHEN (z.asiento).id IS NOT NULL THEN jsonb_build_object(
+                 'id', (z.asiento).id, 'codigo', z.codigo, 'numero', (z.asiento).numero, 'fecha', (z.asiento).fecha,
+                 'revision', (z.asiento).revision, 'total', z.total_diario::text, 'igv', z.igv_diario::text,
+                 'ajuste', z.ajuste -> 'ajustada', 'redondeo', z.ajuste) END,
+    'contabilizado', z.en_mes,
+    'errores', to_jsonb(z.errores))
+  FROM etiquetas z
+$$;
+REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM zulk_operadores;
+
+-- One month's SIRE report and state. The summary (`detalle` false) skips the comparison of a
+-- register that has neither a proposal nor a definitive register and only counts its booked
+-- documents; the detailed report adds the rows, the signature and the history.
+CREATE OR REPLACE FUNCTION public.sire_mes(empresa text, anio integer, periodo integer, detalle boolean)
+RETURNS jsonb
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_periodo public.periodos;
+  v_moneda text;
+  v_informe jsonb;
+  v_diferencias bigint := 0;
+  v_definitivos integer := 0;
+  v_actividad boolean := false;
+  v_n bigint;
+  v_libro text;
+  v_propuesta jsonb;
+  v_version uuid;
+  v_definitivo jsonb;
+  v_registro jsonb;
+  v_constancia jsonb;
+  v_filas jsonb;
+  v_reporte jsonb;
+  v_contables bigint;
+  v_pendientes bigint;
+  v_cambios bigint;
+  v_historia bigint;
+BEGIN
+  SELECT * INTO v_periodo FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo;
+  IF NOT FOUND THEN
+    RETURN jsonb_build_object('mes', periodo, 'estado', 'Sin abrir');
+  END IF;
+  SELECT e.moneda INTO v_moneda FROM public.empresas e WHERE e.ruc = empresa;
+  v_informe := jsonb_build_object('mes', periodo, 'cerrado', v_periodo.cerrado_sire, 'moneda', v_moneda);
+
+  IF v_periodo.migracion IS NOT NULL THEN
+    v_n := public.pendientes_migracion(v_periodo.migracion);
+    IF v_n > 0 THEN
+      v_informe := v_informe || jsonb_build_object('migracionPendiente', v_n);
+      v_diferencias := v_diferencias + v_n;
+    END IF;
+  END IF;
+  IF v_periodo.auditoria_destinos IS NOT NULL THEN
+    v_informe := v_informe || jsonb_build_object(
+      'revisionesDestinos', CASE WHEN jsonb_typeof(v_periodo.auditoria_destinos) = 'array'
+                                 THEN jsonb_array_length(v_periodo.auditoria_destinos) ELSE 0 END,
+      'firmaDestinos', md5(v_periodo.auditoria_destinos::text));
+  END IF;
+  IF EXISTS (SELECT FROM public.comprobantes c WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo) THEN
+    v_n := coalesce((public.panorama_destinos(empresa, anio, periodo) ->> 'pendientes')::bigint, 0);
+    v_informe := v_informe || jsonb_build_object('destinosPendientes', v_n);
+    v_diferencias := v_diferencias + v_n;
+  END IF;
+
+  FOREACH v_libro IN ARRAY ARRAY['RCE', 'RVIE'] LOOP
+    v_propuesta := NULL;
+    v_version := NULL;
+    v_definitivo := NULL;
+    v_registro := NULL;
+    v_constancia := NULL;
+    SELECT s.propuesta, s.version INTO v_propuesta, v_version FROM public.sire_preliminares s
+    WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = v_libro;
+    SELECT jsonb_build_object('id', s.id::text, 'origen', s.origen, 'autor', s.autor, 'fecha', s.fecha), s.contenido
+    INTO v_registro, v_definitivo
+    FROM public.sire_soportes s
+    WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = v_libro AND s.clase = 'registro'
+    ORDER BY s.id DESC LIMIT 1;
+    SELECT jsonb_build_object('id', s.id::text, 'origen', s.origen, 'autor', s.autor, 'fecha', s.fecha)
+    INTO v_constancia
+    FROM public.sire_soportes s
+    WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = v_libro AND s.clase = 'constancia'
+    ORDER BY s.id DESC LIMIT 1;
+    IF v_registro IS NOT NULL THEN
+      v_definitivos := v_definitivos + 1;
+    END IF;
+
+    v_filas := NULL;
+    IF detalle OR v_propuesta IS NOT NULL OR v_registro IS NOT NULL THEN
+      SELECT coalesce(jsonb_agg(c.fila ORDER BY c.fila -> 'clave'), '[]') INTO v_filas
+      FROM public.sire_cruce(empresa, anio, periodo, v_libro, v_moneda, v_propuesta, v_definitivo) c;
+      SELECT count(*) FILTER (WHERE (f.value ->> 'contabilizado')::boolean),
+             count(*) FILTER (WHERE jsonb_array_length(f.value -> 'errores') > 0),
+             count(*) FILTER (WHERE (f.value ->> 'cambio')::boolean)
+      INTO v_contables, v_pendientes, v_cambios
+      FROM jsonb_array_elements(v_filas) f;
+    ELSE
+      SELECT count(DISTINCT d.id) INTO v_contables
+      FROM public.comprobantes c
+      JOIN public.documentos_asientos a ON a.comprobante = c.id
+      JOIN public.documentos_tributarios d ON d.id = a.documento
+      WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo AND (d.clave[1] = 'RVIE') = (v_libro = 'RVIE');
+      v_pendientes := 0;
+      v_cambios := 0;
+    END IF;
+    v_pendientes := v_pendientes + CASE WHEN jsonb_typeof(v_definitivo -> 'observaciones') = 'array'
+                                        THEN jsonb_array_length(v_definitivo -> 'observaciones') ELSE 0 END;
+    v_diferencias := v_diferencias + v_pendientes;
+    v_actividad := v_actividad OR v_propuesta IS NOT NULL OR v_registro IS NOT NULL OR v_contables > 0;
+
+    v_reporte := jsonb_build_object(
+      'propuestos', CASE WHEN jsonb_typeof(v_propuesta -> 'documentos') = 'array'
+                         THEN jsonb_array_length(v_propuesta -> 'documentos') END,
+      'leidos', CASE WHEN jsonb_typeof(v_definitivo -> 'documentos') = 'array'
+                     THEN jsonb_array_length(v_definitivo -> 'documentos') END,
+      'contables', v_contables, 'pendientes', v_pendientes, 'cambios', v_cambios);
+    IF v_registro IS NOT NULL THEN
+      v_reporte := v_reporte || jsonb_build_object('registro', v_registro);
+    END IF;
+    IF v_constancia IS NOT NULL THEN
+      v_reporte := v_reporte || jsonb_build_object('constancia', v_constancia);
+    END IF;
+    IF detalle THEN
+      v_reporte := v_reporte || jsonb_build_object(
+        'filas', v_filas,
+        'alertas', coalesce(v_definitivo -> 'observaciones', '[]'),
+        'version', v_version,
+        'avisos', coalesce(v_propuesta -> 'observaciones', '[]'));
+    END IF;
+    v_informe := v_informe || jsonb_build_object(v_libro, v_reporte);
+  END LOOP;
+
+  -- The signature covers the report and the latest history row, so that any SIRE write of the
+  -- month between the screen and a close refuses the close.
+  IF detalle THEN
+    SELECT max(h.id) INTO v_historia FROM public.sire_historial h
+    WHERE h.ruc = empresa AND h.ejercicio = anio AND h.mes = periodo;
+    v_informe := v_informe || jsonb_build_object(
+      'firma', encode(sha256(convert_to(v_informe::text || coalesce(v_historia, 0)::text, 'UTF8')), 'hex'));
+    v_informe := v_informe || jsonb_build_object('historial', (
+      SELECT coalesce(jsonb_agg(jsonb_build_object('fecha', h.fecha, 'autor', h.autor, 'accion', h.accion,
+                                                   'motivo', h.motivo, 'detalle', h.detalle) ORDER BY h.id DESC), '[]')
+      FROM public.sire_historial h WHERE h.ruc = empresa AND h.ejercicio = anio AND h.mes = periodo));
+  END IF;
+
+  RETURN v_informe || jsonb_build_object('estado',
+    CASE WHEN v_periodo.cerrado_sire THEN 'Cerrado'
+         WHEN v_diferencias > 0 THEN 'Diferencias'
+         WHEN v_definitivos < 2 AND NOT v_actividad THEN 'Pendiente'
+         WHEN v_definitivos < 2 THEN 'En proceso'
+         ELSE 'Conciliado' END);
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_mes(text, integer, integer, boolean) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_mes(text, integer, integer, boolean) FROM zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.sire_control(empresa text, anio integer, periodo integer)
+RETURNS jsonb
+LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  IF periodo IS NULL OR periodo NOT BETWEEN 0 AND 12 THEN
+    RAISE EXCEPTION 'Mes inválido';
+  END IF;
+  IF periodo = 0 THEN
+    RETURN (SELECT jsonb_agg(public.sire_mes(empresa, anio, m, false) ORDER BY m) FROM generate_series(1, 12) m);
+  END IF;
+  RETURN public.sire_mes(empresa, anio, periodo, true);
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_control(text, integer, integer) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_control(text, integer, integer) FROM zulk_operadores;
+GRANT EXECUTE ON FUNCTION public.sire_control(text, integer, integer) TO zulk_operadores;
+
+-- The internal close and reopening of a month, against the exact report the screen showed.
+-- The period row is taken FOR UPDATE before the report is computed: writes of the month in
+-- progress end first, and later ones wait and then find the month closed.
+CREATE OR REPLACE FUNCTION public.sire_cerrar(empresa text, anio integer, periodo integer, cerrar boolean, firma text,
+                                              motivo text)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_perfil record;
+  v_motivo text := btrim(coalesce(motivo, ''));
+  v_periodo public.periodos;
+  v_informe jsonb;
+BEGIN
+  PERFORM public.exigir_empresa(empresa);
+  SELECT * INTO STRICT v_perfil FROM public.perfil_actual();
+  IF v_perfil.rol IS DISTINCT FROM 'administrador' AND v_perfil.rol IS DISTINCT FROM 'jefe' THEN
+    RAISE EXCEPTION 'Solo un administrador o jefe puede cerrar o reabrir el mes';
+  END IF;
+  IF char_length(v_motivo) NOT BETWEEN 5 AND 500 THEN
+    RAISE EXCEPTION 'Indica el motivo (5 a 500 caracteres)';
+  END IF;
+  SELECT * INTO STRICT v_periodo FROM public.periodos p
+  WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
+  IF cerrar AND v_periodo.migracion IS NOT NULL AND public.pendientes_migracion(v_periodo.migracion) > 0 THEN
+    RAISE EXCEPTION 'Regulariza los pendientes de migración antes de cerrar el período';
+  END IF;
+  v_informe := public.sire_mes(empresa, anio, periodo, true);
+  IF v_periodo.cerrado_sire IS NOT DISTINCT FROM cerrar OR v_informe ->> 'firma' IS DISTINCT FROM firma THEN
+    RAISE EXCEPTION 'El período cambió. Actualiza y revisa de nuevo';
+  END IF;
+  IF cerrar AND coalesce((v_informe ->> 'destinosPendientes')::bigint, 0) > 0 THEN
+    RAISE EXCEPTION 'Revisa la conciliación mensual de destinos antes de cerrar el mes';
+  END IF;
+  IF cerrar AND (v_informe ->> 'estado' IS DISTINCT FROM 'Conciliado' OR v_informe ->> 'moneda' IS NULL) THEN
+    RAISE EXCEPTION 'Se necesitan los dos registros definitivos conciliados y moneda contable';
+  END IF;
+  UPDATE public.periodos p SET cerrado_sire = cerrar
+  WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo;
+  INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
+  VALUES (empresa, anio, periodo, v_perfil.nombre_completo, v_perfil.user_id::uuid,
+          CASE WHEN cerrar THEN 'Cierre interno' ELSE 'Reapertura' END, v_motivo,
+          jsonb_build_object('firma', firma,
+                             'RCE', v_informe -> 'RCE' -> 'registro' -> 'id',
+                             'RVIE', v_informe -> 'RVIE' -> 'registro' -> 'id'));
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_cerrar(text, integer, integer, boolean, text, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_cerrar(text, integer, integer, boolean, text, text) FROM zulk_operadores;
+GRANT EXECUTE ON FUNCTION public.sire_cerrar(text, integer, integer, boolean, text, text) TO zulk_operadores;

@@ -1,6 +1,7 @@
 // The one application state that every command, background task and exit step reaches.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sincronizacion.hpp"
+#include "comandos/registros.hpp"
 #include "plataforma/descriptor.hpp"
 #include "plataforma/uuid.hpp"
 
@@ -24,10 +26,17 @@ class CanalConflicto;      // keeper of the session's version-conflict channel
 class TareaFondo;          // a running background task
 class PortalCotizaciones;  // opener of SUNAT's exchange-rate page
 
+// The SIRE proposal last previewed on this program instance, kept for its import and never
+// written to disk: the documents exactly as read and, in their order, the intake's reason for
+// each one (null when it can be imported).
 struct VistaPreviaSire {
-  std::string identificador;
-  nlohmann::json propuesta;
-  nlohmann::json resumen;
+  plataforma::Uuid id;
+  std::string ruc;
+  std::int32_t ejercicio = 0;
+  std::int32_t mes = 0;
+  comandos::Libro libro = comandos::Libro::RCE;
+  nlohmann::json documentos;
+  nlohmann::json motivos;
 };
 
 struct ActualizacionRetenida {

@@ -54,7 +54,7 @@ constexpr Lugar orden[] = {
     {25, "25_mes_sire.sql"},
     {26, "26_sustentos.sql"},
     {27, "27_regimenes_sire.sql"},
-    // 28: SIRE reviews (10);
+    {28, "28_expediente_sire.sql"},
     {29, "29_autores_origen.sql"},
     {30, "30_estados_financieros.sql"},
     {31, "31_destinos.sql"},

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <charconv>
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -214,6 +215,9 @@ std::expected<Json, std::string> fila_venta(const Campos& c, std::string_view ti
 
 struct Zip {
   zip_t* z = nullptr;
+  Zip() = default;
+  Zip(Zip&& otro) noexcept : z(std::exchange(otro.z, nullptr)) {}
+  Zip& operator=(Zip&&) = delete;
   ~Zip() {
     if (z) zip_discard(z);
   }
@@ -319,8 +323,9 @@ std::expected<void, std::string> leer_txt_propuesta(Propuesta& p, std::string_vi
   return {};
 }
 
-std::expected<void, std::string> leer_zip_propuesta(Propuesta& p, std::string_view bytes, std::string_view ruc,
-                                                    std::string_view periodo, std::string_view ticket, Libro libro) {
+namespace {
+
+Zip abrir_zip(std::string_view bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* fuente = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -330,6 +335,28 @@ std::expected<void, std::string> leer_zip_propuesta(Propuesta& p, std::string_vi
     if (!zip.z) zip_source_free(fuente);
   }
   zip_error_fini(&error);
+  return zip;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> nombres_en_zip(std::string_view bytes) {
+  Zip zip = abrir_zip(bytes);
+  if (!zip.z) return std::nullopt;
+  const zip_int64_t entradas = zip_get_num_entries(zip.z, 0);
+  if (entradas < 0) return std::nullopt;
+  std::vector<std::string> nombres;
+  for (zip_int64_t i = 0; i < entradas; ++i) {
+    const char* nombre = zip_get_name(zip.z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!nombre) return std::nullopt;
+    nombres.emplace_back(nombre);
+  }
+  return nombres;
+}
+
+std::expected<void, std::string> leer_zip_propuesta(Propuesta& p, std::string_view bytes, std::string_view ruc,
+                                                    std::string_view periodo, std::string_view ticket, Libro libro) {
+  Zip zip = abrir_zip(bytes);
   if (!zip.z) return fallo("SIRE no devolvió un ZIP válido");
   const zip_int64_t entradas = zip_get_num_entries(zip.z, 0);
   if (entradas < 0) return fallo("SIRE no devolvió un ZIP válido");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ std::expected<void, std::string> leer_zip_propuesta(Propuesta& propuesta, std::s
                                                     std::string_view periodo, std::string_view ticket, Libro libro);
 std::expected<void, std::string> leer_txt_propuesta(Propuesta& propuesta, std::string_view txt, std::string_view ruc,
                                                     std::string_view periodo, std::string_view ticket, Libro libro);
+
+// The entries' names as stored, folders included; nothing when the bytes do not open as a ZIP.
+std::optional<std::vector<std::string>> nombres_en_zip(std::string_view zip);
 
 // One row's document object, or the message that becomes its observation.
 std::expected<Json, std::string> leer_fila_sire(const std::vector<std::string_view>& campos, std::string_view periodo,

@@ -1,25 +1,34 @@
 // Registers the SIRE commands. Credentials travel to the server through the sealed relay
-// only; the database tells whether a company has them. The preliminary register and the
-// regime controls are the database's rules; a proposal file is read here, within its limits.
+// only; the database tells whether a company has them. The preliminary register, the regime
+// controls, the archive, the monthly control and the dossier are the database's rules; files
+// are read and checked here, within their limits.
 #include "sire/comandos.hpp"
+
+#include <fmt/format.h>
 
 #include "comandos/argumentos.hpp"
 #include "comandos/sesion.hpp"
 #include "comandos/una_llamada.hpp"
 #include "comun/borrar.hpp"
+#include "db/conexion.hpp"
 #include "db/error.hpp"
 #include "db/pool.hpp"
 #include "sire/archivo.hpp"
 #include "sire/credenciales.hpp"
+#include "sire/definitivos.hpp"
+#include "sire/nombres.hpp"
 #include "sire/pedido.hpp"
 #include "sire/preliminar.hpp"
+#include "sire/vista_previa.hpp"
 
 namespace zulk::sire {
 
 namespace {
 
 using comandos::Contexto;
+using comandos::Consulta;
 using comandos::Credenciales;
+using comandos::Parte;
 using comandos::fallo;
 using comandos::Resultado;
 using comandos::Devuelve;
@@ -34,6 +43,70 @@ void borrar_textos(Json& j) {
   if (j.is_string()) comun::borrar(j.get_ref<std::string&>());
   else if (j.is_structured())
     for (auto& v : j) borrar_textos(v);
+}
+
+std::string texto_mes(const Periodo& p) { return fmt::format("{:04}{:02}", p.ejercicio, p.mes); }
+
+// The server's answer handed to the page as it came.
+Resultado por_el_servidor(Contexto& ctx, const std::string& ruc, const Json& carga) {
+  auto pool = comandos::pool_de_sesion(*ctx.estado);
+  if (!pool) return fallo(pool.error());
+  auto r = pedido_sire(**pool, ruc, "descargar", carga);
+  if (!r) return fallo(std::move(r.error()));
+  return TextoJson{std::move(*r)};
+}
+
+// The steps of archivar_sire after its arguments, in the order their messages come.
+std::expected<void, std::string> archivar(db::Pool& pool, const Periodo& periodo, Libro libro,
+                                          const std::string& anterior, std::optional<Parte> archivo,
+                                          const std::optional<std::string>& constancia) {
+  const auto previo = numero_de_version(anterior);
+  if (!previo) return std::unexpected(std::string("Actualiza el control mensual"));
+  // The detailed control is read only for its `cerrado` and `moneda`.
+  std::string control;
+  {
+    auto c = pool.tomar();
+    if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
+    auto r = (*c)->ejecutar("SELECT public.sire_control($1,$2,$3)::text", periodo.ruc, periodo.ejercicio, periodo.mes);
+    if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
+    control = r->texto(0, 0);
+  }
+  const Json mes = Json::parse(control, nullptr, false);
+  if (!mes.is_object() || mes.value("cerrado", Json()) != false)
+    return std::unexpected(std::string("Abre o reabre el mes de trabajo antes de cargar archivos"));
+  const Consulta consulta{texto_mes(periodo), libro,
+                          mes.contains("moneda") && mes["moneda"].is_string() ? mes["moneda"].get<std::string>() : "",
+                          constancia};
+  if (auto r = nombre_registro_sire(consulta, periodo.ruc); !r) return r;
+
+  std::vector<Parte> partes;
+  const bool subido = archivo.has_value();
+  if (subido) {
+    partes.push_back(Parte{std::move(archivo->nombre), std::move(archivo->contenido), ""});
+  } else {
+    auto r = pedido_sire(pool, periodo.ruc, "descargar", Json::parse(comandos::escribir_texto(consulta)));
+    if (!r) return std::unexpected(std::move(r.error()));
+    auto leidas = comandos::leer_texto<std::vector<Parte>>(*r);
+    if (!leidas) return std::unexpected(std::string("Actualiza el servidor de Zulk para descargar registros"));
+    partes = std::move(*leidas);
+  }
+  auto registro = leer_archivo_control(consulta, periodo.ruc, partes, subido);
+  if (!registro) return std::unexpected(std::move(registro.error()));
+
+  auto c = pool.tomar();
+  if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
+  const db::Param p[] = {periodo.ruc,
+                         periodo.ejercicio,
+                         periodo.mes,
+                         nombre_libro(libro),
+                         constancia ? "constancia" : "registro",
+                         subido ? "Archivo" : "SUNAT",
+                         db::Param::jsonb(comandos::escribir_texto(partes)),
+                         *registro ? db::Param::jsonb(comandos::escribir_texto(**registro)) : db::Param(std::nullopt),
+                         *previo};
+  auto r = (*c)->ejecutar_con("SELECT public.sire_archivar($1,$2,$3,$4,$5,$6,$7,$8,$9::bigint)", p);
+  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
+  return {};
 }
 
 }  // namespace
@@ -135,6 +208,117 @@ void registrar_comandos(comandos::Tabla& tabla) {
                            motivo};
     return una_llamada(*ctx.estado, "SELECT public.sire_regimen_guardar($1,$2,$3,$4,$5::uuid,$6::uuid,$7,$8)", p,
                        Devuelve::nada);
+  });
+
+  // A month's proposal: obtained, previewed against the intake and kept for its import.
+  tabla.agregar("consultar_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(credenciales, ctx.llamada, "credenciales", std::optional<Credenciales>);
+    ZULK_ARGUMENTO(libro, ctx.llamada, "libro", Libro);
+    ZULK_ARGUMENTO(por_fechas, ctx.llamada, "porFechas", std::optional<bool>);
+    ZULK_ARGUMENTO(contenido, ctx.llamada, "contenido", std::optional<std::string>);
+    ConsultaPropuesta consulta{std::move(periodo), std::move(credenciales), libro, por_fechas.value_or(false),
+                               std::move(contenido)};
+    auto pool = comandos::pool_de_sesion(*ctx.estado);
+    if (!pool) {
+      if (consulta.credenciales) borrar(*consulta.credenciales);
+      return fallo(pool.error());
+    }
+    auto r = consultar_sire(*ctx.estado, **pool, std::move(consulta));
+    if (!r) return fallo(std::move(r.error()));
+    return TextoJson{std::move(*r)};
+  });
+
+  tabla.agregar("confirmar_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(id, ctx.llamada, "id", plataforma::Uuid);
+    ZULK_ARGUMENTO(indices, ctx.llamada, "indices", std::vector<std::uint64_t>);
+    auto r = confirmar_sire(*ctx.estado, periodo, id, indices);
+    if (!r) return fallo(std::move(r.error()));
+    return TextoJson{std::to_string(*r)};
+  });
+
+  // Definitive registers and constancias, uploaded or downloaded by the server.
+  tabla.agregar("archivar_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(libro, ctx.llamada, "libro", Libro);
+    ZULK_ARGUMENTO(anterior, ctx.llamada, "anterior", std::string);
+    ZULK_ARGUMENTO(archivo, ctx.llamada, "archivo", std::optional<Parte>);
+    ZULK_ARGUMENTO(constancia, ctx.llamada, "constancia", std::optional<std::string>);
+    auto pool = comandos::pool_de_sesion(*ctx.estado);
+    if (!pool) return fallo(pool.error());
+    if (auto r = archivar(**pool, periodo, libro, anterior, std::move(archivo), constancia); !r)
+      return fallo(std::move(r.error()));
+    return TextoJson::nulo();
+  });
+
+  tabla.agregar("recuperar_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(id, ctx.llamada, "id", std::string);
+    const auto numero = numero_de_version(id);
+    if (!numero) return fallo("Archivo inválido");
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, *numero};
+    auto r = una_llamada(*ctx.estado, "SELECT public.sire_recuperar($1,$2,$3,$4::bigint)", p, Devuelve::json);
+    // A version of another company or month is none of this one's.
+    if (r && r->texto == "null") return fallo("Archivo no disponible en este período");
+    return r;
+  });
+
+  // The monthly control and the internal close.
+  tabla.agregar("control_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes};
+    return una_llamada(*ctx.estado, "SELECT public.sire_control($1,$2,$3)", p, Devuelve::json);
+  });
+
+  tabla.agregar("cierre_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(cerrar, ctx.llamada, "cerrar", bool);
+    ZULK_ARGUMENTO(firma, ctx.llamada, "firma", std::string);
+    ZULK_ARGUMENTO(motivo, ctx.llamada, "motivo", std::string);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, cerrar, firma, motivo};
+    return una_llamada(*ctx.estado, "SELECT public.sire_cerrar($1,$2,$3,$4,$5,$6)", p, Devuelve::nada);
+  });
+
+  // The month's dossier of reviews.
+  tabla.agregar("expediente_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes};
+    return una_llamada(*ctx.estado, "SELECT public.sire_carpeta($1,$2,$3)", p, Devuelve::json);
+  });
+
+  tabla.agregar("version_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(clase, ctx.llamada, "clase", std::string);
+    ZULK_ARGUMENTO(id, ctx.llamada, "id", std::string);
+    const auto numero = numero_de_version(id);
+    if (!numero) return fallo("Versión inválida");
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, clase, *numero};
+    return una_llamada(*ctx.estado, "SELECT public.sire_version_leer($1,$2,$3,$4,$5::bigint)", p, Devuelve::json);
+  });
+
+  tabla.agregar("guardar_revision_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(clase, ctx.llamada, "clase", std::string);
+    ZULK_ARGUMENTO(anterior, ctx.llamada, "anterior", std::string);
+    ZULK_ARGUMENTO(filas, ctx.llamada, "filas", Json);
+    ZULK_ARGUMENTO(motivo, ctx.llamada, "motivo", std::string);
+    const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, clase, anterior, comandos::como_jsonb(filas),
+                           motivo};
+    return una_llamada(*ctx.estado, "SELECT public.sire_revision_guardar($1,$2,$3,$4,$5,$6,$7)", p, Devuelve::nada);
+  });
+
+  // Asked of SUNAT by the server, which alone holds the company's credentials.
+  tabla.agregar("estado_cpe_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    ZULK_ARGUMENTO(documento, ctx.llamada, "documento", plataforma::Uuid);
+    return por_el_servidor(ctx, periodo.ruc,
+                           {{"cpe", documento.texto()}, {"anio", periodo.ejercicio}, {"mes", periodo.mes}});
+  });
+
+  tabla.agregar("reporte_casillas_sire", [](Contexto& ctx) -> Resultado {
+    ZULK_ARGUMENTO(periodo, ctx.llamada, "periodo", Periodo);
+    return por_el_servidor(ctx, periodo.ruc, {{"casillas", texto_mes(periodo)}});
   });
 }
 

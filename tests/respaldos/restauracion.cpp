@@ -117,6 +117,8 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
     INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
       SELECT '20100000001', 2024, 3, 'Administrador', id, 'Cierre', '', '{}' FROM public.usuarios_sistema WHERE username = 'admin';
     INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave) VALUES ('20100000001', 2024, 3, 'RCE', '{a,b}');
+    INSERT INTO public.sire_revisiones (ruc, ejercicio, mes, clase, filas, motivo, autor)
+      VALUES ('20100000001', 2024, 3, '621', '[{"id": "100", "sunat": "", "declarado": "-150.5"}]', 'Casillas', 'Administrador');
     INSERT INTO public.sire_preliminares (ruc, ejercicio, mes, libro, propuesta, origen, sincronizado, cambios)
       VALUES ('20100000001', 2024, 3, 'RCE', '{"documentos": [], "observaciones": ["Fila 2 · F001-1 · fecha inválida"], "rangos": []}',
               'Archivo', now(), '{"F001-1": {"accion": "omitir", "motivo": "Anulada", "autor": "Administrador"}}');

@@ -59,6 +59,12 @@ class RestauracionEmpresa : public PruebaRespaldo {
       INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
         SELECT '20100000002', 2024, 3, 'Administrador', id, 'Cierre', '', jsonb_build_object('RCE', (SELECT max(id)::text FROM public.sire_soportes))
         FROM public.usuarios_sistema WHERE username = 'admin';
+      INSERT INTO public.sire_revisiones (ruc, ejercicio, mes, clase, filas, motivo, autor)
+        VALUES ('20100000002', 2024, 3, '621', '[{"id": "100", "sunat": "", "declarado": "1"}]', 'Revisión', 'Administrador');
+      INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
+        SELECT '20100000002', 2024, 3, 'Administrador', id, 'Expediente · 621', 'Revisión',
+               jsonb_build_object('revision', (SELECT max(id)::text FROM public.sire_revisiones), 'filas', 1)
+        FROM public.usuarios_sistema WHERE username = 'admin';
       UPDATE public.periodos SET cerrado_sire = true WHERE ruc = '20100000002' AND mes = 3;)"));
   }
 
@@ -152,6 +158,10 @@ TEST_F(RestauracionEmpresa, RecuperarDeUnRespaldoDeEmpresaTraeSusDatosSusAutores
       "INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos) "
       "VALUES ($1, 2024, 3, 'RVIE', 'registro', 'Archivo', 'Administrador', '[]')",
       ruc));
+  // And a review of the first company holds the second's review id.
+  exigir(superusuario().ejecutar("INSERT INTO public.sire_revisiones (ruc, ejercicio, mes, clase, filas, motivo, autor) "
+                                 "VALUES ($1, 2024, 3, 'Ajustes', '[]', 'Revisión', 'Administrador')",
+                                 ruc));
 
   const Json r = restaurado(archivo, segunda, "recuperar");
   EXPECT_EQ(r["ruc"], segunda);
@@ -173,7 +183,12 @@ TEST_F(RestauracionEmpresa, RecuperarDeUnRespaldoDeEmpresaTraeSusDatosSusAutores
   // The support was drawn a new id and the history entry names it.
   EXPECT_EQ(uno("SELECT count(DISTINCT id) FROM public.sire_soportes"), "2");
   EXPECT_EQ(uno("SELECT h.detalle->>'RCE' = s.id::text FROM public.sire_historial h JOIN public.sire_soportes s "
-                "ON s.ruc=h.ruc WHERE h.ruc=$1",
+                "ON s.ruc=h.ruc WHERE h.ruc=$1 AND h.detalle ? 'RCE'",
+                segunda),
+            "t");
+  EXPECT_EQ(uno("SELECT count(DISTINCT id) FROM public.sire_revisiones"), "2");
+  EXPECT_EQ(uno("SELECT h.detalle->>'revision' = r.id::text FROM public.sire_historial h JOIN public.sire_revisiones r "
+                "ON r.ruc=h.ruc WHERE h.ruc=$1 AND h.detalle ? 'revision'",
                 segunda),
             "t");
   // Exactly the file's journals and templates, not the ones a new company gets.

@@ -33,6 +33,16 @@ inline sire::TiemposRelevo tiempos_cortos() {
   return t;
 }
 
+inline Json credenciales() {
+  return {{"clientId", " cliente-1 "}, {"clientSecret", "s3cr3to "}, {"usuario", "USUARIO1"}, {"clave", " clave sol "}};
+}
+
+// SUNAT's token answer for the client of credenciales().
+inline Json token_ok(int demora = 0) {
+  return {{"POST /v1/clientessol/cliente-1/oauth2/token/",
+           {{{"estado", 200}, {"cuerpo", {{"access_token", "tok-123"}, {"expires_in", 3600}}}, {"demora", demora}}}}};
+}
+
 class PruebaSire : public PruebaEmpresas {
  protected:
   void SetUp() override {
@@ -83,16 +93,6 @@ class PruebaSire : public PruebaEmpresas {
 
   Json gestionar(Equipo& e, const std::string& accion, Json credenciales = nullptr, const std::string& ruc = ruc_sire) {
     return e.llamar_y_leer("gestionar_sire", {{"empresa", ruc}, {"accion", accion}, {"credenciales", credenciales}});
-  }
-
-  static Json credenciales() {
-    return {{"clientId", " cliente-1 "}, {"clientSecret", "s3cr3to "}, {"usuario", "USUARIO1"}, {"clave", " clave sol "}};
-  }
-
-  // SUNAT's token answer for the client of credenciales().
-  static Json token_ok(int demora = 0) {
-    return {{"POST /v1/clientessol/cliente-1/oauth2/token/",
-             {{{"estado", 200}, {"cuerpo", {{"access_token", "tok-123"}, {"expires_in", 3600}}}, {"demora", demora}}}}};
   }
 
   // A request queued straight into the table, past the requester's checks: the sealed

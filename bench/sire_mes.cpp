@@ -1,0 +1,211 @@
+// The SIRE month work on a throwaway server, in a company made from the PCGE chart ("base"):
+// twelve months of 2024, each with a 10,000-row purchase proposal, the same rows as its archived
+// definitive register, and 10,000 tax documents booked by batch vouchers. Measured through the
+// commands: control_sire of the year and of one month (time and reply size), cierre_sire (the
+// time it holds the period row: its whole call, since the row is locked before the report is
+// computed), archivar_sire of a 24-MB register, and consultar_sire of an uploaded 50,000-row
+// file against the 120,000 documents already there (the intake's dry run).
+//
+//   bench_sire_mes
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "comun.hpp"
+#include "equipo.hpp"
+#include "servidor.hpp"
+#include "comun/base64.hpp"
+#include "documentos/recepcion.hpp"
+#include "plataforma/uuid.hpp"
+#include "sire/archivo.hpp"
+#include "sire/preliminar.hpp"
+
+namespace fs = std::filesystem;
+using namespace zulk;
+using comandos::Json;
+using zulk::bench::morir;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
+
+namespace {
+
+constexpr const char* ruc = "20100000001";
+constexpr int por_mes = 10'000;
+constexpr int por_lote = 1'000;
+
+// Row `i` of month `mes`'s purchases: one of 700 suppliers, a distinct voucher each; `nombre`
+// pads the supplier's name (the 24-MB register).
+std::string fila_rce(int mes, int i, int relleno = 0) {
+  const int base = 1'000 + (i * 7'919) % 500'000, igv = base * 18 / 100;
+  return fmt::format("{}|BENCH SAC|2024{:02}|CAR{:02}{:07}|{:02}/{:02}/2024||01|F{:03}||{}||6|20{:09}|PROVEEDOR {} SAC{}|"
+                     "{}.{:02}|{}.{:02}|||||||||{}.{:02}|PEN|1.000|\n",
+                     ruc, mes, mes, i, 1 + i % 28, mes, mes * 10 + i / 10'000, 1 + i, 100'000 + i % 700, i % 700,
+                     std::string(static_cast<std::size_t>(relleno), 'X'), base / 100, base % 100, igv / 100, igv % 100,
+                     (base + igv) / 100, (base + igv) % 100);
+}
+
+std::string nombre_registro(int mes, bool rce, bool filas) {
+  return fmt::format("LE{}2024{:02}00{}021{}12.txt", ruc, mes, rce ? "080400" : "140400", filas ? 1 : 0);
+}
+
+Json periodo(int mes) { return {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}}; }
+
+struct Medida {
+  double mediana, mejor;
+  std::size_t bytes;
+};
+template <class F>
+Medida medir(int veces, F&& f) {
+  std::vector<double> t;
+  std::size_t bytes = 0;
+  for (int i = 0; i < veces; ++i) {
+    const auto inicio = Reloj::now();
+    bytes = f();
+    t.push_back(segundos(inicio));
+  }
+  std::sort(t.begin(), t.end());
+  return {t[t.size() / 2], t[0], bytes};
+}
+
+}  // namespace
+
+int main() {
+  zulk::bench::nombre_programa = "bench_sire_mes";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const fs::path casa = zulk::bench::carpeta_temporal("sire-mes");
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
+  auto superusuario = [&](const std::string& sql) {
+    auto c = pool->tomar();
+    if (!c) morir(db::mensaje_de_error(c.error()));
+    auto r = (*c)->ejecutar(sql);
+    if (!r) morir(sql + ": " + db::mensaje_de_error(r.error()));
+    return std::string(r->filas() ? r->texto(0, 0) : "");
+  };
+  zulk::bench::crear_administrador(*pool, "usuario0");
+  zulk::bench::Equipo admin(casa / "equipo", o.puerto, pool, "usuario0");
+  admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"},
+                             {"ejercicio", 2024}, {"origen", "base"}});
+  for (int mes = 1; mes <= 12; ++mes) (void)admin.llamar("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
+  fmt::print("Company from \"base\" ({} accounts), the twelve months of 2024.\n",
+             superusuario(fmt::format("SELECT count(*) FROM empresa_{}.plan_cuentas", ruc)));
+  const std::string plantilla = admin.ok("guardar_plantilla", {{"empresa", ruc}, {"datos", {
+      {"codigo", "TRES"}, {"nombre", "Compras"}, {"moneda", "PEN"}, {"subdiario", "Compras"},
+      {"bases", {{{"codigo", "B1"}, {"concepto", "Total"}, {"origen", "total"}, {"defecto", ""}},
+                 {{"codigo", "B2"}, {"concepto", "Base"}, {"origen", "base"}, {"defecto", ""}},
+                 {{"codigo", "B3"}, {"concepto", "IGV"}, {"origen", "igv"}, {"defecto", ""}}}},
+      {"lineas", {{{"cuenta", "6011"}, {"lado", "debe"}, {"formula", "B2"}, {"importe", ""}},
+                  {{"cuenta", "40111"}, {"lado", "debe"}, {"formula", "B3"}, {"importe", ""}},
+                  {{"cuenta", "4212"}, {"lado", "haber"}, {"formula", "B1"}, {"importe", ""}}}}}}});
+  auto sesion = admin.estado->pool_sesion.copiar();
+
+  const auto preparacion = Reloj::now();
+  for (int mes = 1; mes <= 12; ++mes) {
+    std::string txt;
+    for (int i = 0; i < por_mes; ++i) txt += fila_rce(mes, i);
+    const comandos::Periodo p{ruc, 2024, mes};
+    const std::string aaaamm = fmt::format("2024{:02}", mes);
+    comandos::Propuesta propuesta;
+    if (auto r = sire::leer_txt_propuesta(propuesta, txt, ruc, aaaamm, "", comandos::Libro::RCE); !r) morir(r.error());
+    Json docs = Json::array();
+    for (const auto& d : propuesta.documentos) docs.push_back(d);
+    if (auto r = documentos::recibir_documentos(*sesion, p, "SIRE", docs, true, comandos::Libro::RCE); !r) morir(r.error());
+    auto c = pool->tomar();
+    if (!c) morir(db::mensaje_de_error(c.error()));
+    auto r = (*c)->ejecutar("SELECT id::text, datos::text FROM public.documentos_tributarios "
+                            "WHERE ruc = $1 AND ejercicio = 2024 AND mes = $2 ORDER BY clave",
+                            std::string(ruc), mes);
+    if (!r) morir(db::mensaje_de_error(r.error()));
+    Json lote = Json::array();
+    for (int i = 0; i < r->filas(); ++i) {
+      const Json d = Json::parse(std::string(r->texto(i, 1)));
+      Json comun = Json::object();
+      for (const char* k : {"tipoDocumento", "serieDocumento", "referencia", "fechaDocumento", "rucTercero", "razonSocial"})
+        comun[k] = d[k];
+      Json repetido = comun;
+      repetido.update({{"numeroDocumento", comun["referencia"]},
+                       {"referencia", d["serieDocumento"].get<std::string>() + "-" + d["referencia"].get<std::string>()},
+                       {"modoDocumento", "comun"}});
+      Json lineas = Json::array();
+      for (const auto& [cuenta, debe, haber] : std::vector<std::array<Json, 3>>{
+               {"6011", d["base"], "0.00"}, {"40111", d["igv"], "0.00"}, {"4212", "0.00", d["total"]}}) {
+        Json l = {{"cuenta", cuenta}, {"debe", debe}, {"haber", haber}};
+        l.update(repetido);
+        lineas.push_back(l);
+      }
+      lote.push_back({{"documentoId", std::string(r->texto(i, 0))}, {"plantilla", "TRES"}, {"version", plantilla},
+                      {"subdiario", "Compras"}, {"fecha", fmt::format("2024-{:02}-28", mes)}, {"glosa", "Compra"},
+                      {"documentoComun", comun}, {"lineas", lineas},
+                      {"bases", {{"B1", d["total"]}, {"B2", d["base"]}, {"B3", d["igv"]}}}});
+      if (lote.size() == por_lote || i + 1 == r->filas()) {
+        admin.ok("contabilizar_lote", {{"periodo", periodo(mes)}, {"libro", "RCE"},
+                                       {"lote", plataforma::Uuid::v4().texto()}, {"filas", std::move(lote)}});
+        lote = Json::array();
+      }
+    }
+    auto version = sire::version_preliminar(*sesion, p, comandos::Libro::RCE);
+    if (!version) morir(version.error());
+    if (auto g = sire::guardar_propuesta(*sesion, p, comandos::Libro::RCE, "Archivo", propuesta, *version); !g)
+      morir(g.error());
+    for (const bool rce : {true, false})
+      admin.ok("archivar_sire", {{"periodo", periodo(mes)}, {"libro", rce ? "RCE" : "RVIE"}, {"anterior", "0"},
+                                 {"archivo", {{"nombre", nombre_registro(mes, rce, rce)},
+                                              {"contenido", comun::a_base64(rce ? txt : "\n")}}},
+                                 {"constancia", nullptr}});
+    fmt::print("  month {:2}: {} documents, vouchers, proposal and registers ({:.0f} s so far)\n", mes, por_mes,
+               segundos(preparacion));
+  }
+  superusuario("ANALYZE");
+  fmt::print("Set-up: {} tax documents and vouchers, {:.0f} s.\n\n",
+             superusuario("SELECT count(*) FROM public.documentos_tributarios"), segundos(preparacion));
+
+  const auto anio = medir(3, [&] { return admin.texto("control_sire", {{"periodo", periodo(0)}}).size(); });
+  fmt::print("control_sire of the year:  median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} kB\n", anio.mediana,
+             anio.mejor, anio.bytes / 1e3);
+  std::string firma;
+  const auto mes = medir(3, [&] {
+    const std::string t = admin.texto("control_sire", {{"periodo", periodo(3)}});
+    firma = Json::parse(t)["firma"];
+    return t.size();
+  });
+  fmt::print("control_sire of March:     median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} MB, state {}\n", mes.mediana,
+             mes.mejor, mes.bytes / 1e6,
+             Json::parse(admin.texto("control_sire", {{"periodo", periodo(3)}}))["estado"].dump());
+  {
+    const auto t = Reloj::now();
+    auto r = admin.llamar("cierre_sire", {{"periodo", periodo(3)}, {"cerrar", true}, {"firma", firma},
+                                          {"motivo", "Cierre de prueba"}});
+    fmt::print("cierre_sire of March (period row held the whole call): {:.3f} s, {}\n", segundos(t),
+               r.ok ? std::string("closed") : r.valor);
+  }
+  {
+    std::string grande;
+    for (int i = 0; i < 50'000; ++i) grande += fila_rce(12, 20'000 + i, 330);
+    const Json archivo = {{"nombre", nombre_registro(12, true, true)}, {"contenido", comun::a_base64(grande)}};
+    const std::string anterior = superusuario(
+        "SELECT max(id) FROM public.sire_soportes WHERE mes = 12 AND libro = 'RCE' AND clase = 'registro'");
+    const auto t = Reloj::now();
+    auto r = admin.llamar("archivar_sire", {{"periodo", periodo(12)}, {"libro", "RCE"}, {"anterior", anterior},
+                                            {"archivo", archivo}, {"constancia", nullptr}});
+    if (!r.ok) morir("archivar_sire: " + r.valor);
+    fmt::print("archivar_sire of a {:.1f}-MB register of 50,000 rows ({:.1f} MB of base64): {:.3f} s\n",
+               grande.size() / 1e6, archivo["contenido"].get<std::string>().size() / 1e6, segundos(t));
+  }
+  {
+    std::string subida;
+    for (int i = 0; i < 50'000; ++i) subida += fila_rce(11, 30'000 + i);
+    const std::string contenido = comun::a_base64(subida);
+    const auto t = Reloj::now();
+    const std::string r = admin.texto("consultar_sire", {{"periodo", periodo(11)}, {"libro", "RCE"}, {"contenido", contenido}});
+    fmt::print("consultar_sire of an uploaded {:.1f}-MB file of 50,000 rows against {} documents: {:.3f} s, reply {:.1f} MB\n",
+               subida.size() / 1e6, superusuario("SELECT count(*) FROM public.documentos_tributarios"), segundos(t),
+               r.size() / 1e6);
+  }
+
+  servidor.reset();
+  fs::remove_all(casa);
+  return 0;
+}

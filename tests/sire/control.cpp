@@ -1,0 +1,252 @@
+// The monthly SIRE control (`control_sire`) with its difference labels and states, the internal
+// close (`cierre_sire`) and the month lock it sets, through the dispatcher on the real database.
+#include <gtest/gtest.h>
+
+#include "sire/entorno_mes.hpp"
+
+namespace zulk::pruebas {
+namespace {
+
+const std::string cerrado_marzo = "El período 3/2024 está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo.";
+const std::string cambio = "El período cambió. Actualiza y revisa de nuevo";
+
+class Control : public PruebaMes {
+ protected:
+  void SetUp() override {
+    PruebaMes::SetUp();
+    if (HasFatalFailure()) return;
+    exigir(superusuario().ejecutar("INSERT INTO empresa_" + std::string(ruc) +
+                                   ".plan_cuentas (codigo, descripcion, tipo) VALUES ('40111', 'IGV', "
+                                   "public.tipo_cuenta('40111'))"));
+  }
+
+  // A purchase of the default purchase row, as the books hold it.
+  static Json compra_local(const std::string& numero = "123", const std::string& total = "118.00",
+                           const std::string& fecha = "2024-03-15") {
+    Json d = factura("F001", numero, total, fecha, "20555555551");
+    d["razonSocial"] = "PROVEEDOR SAC";
+    return d;
+  }
+  // A voucher that books `doc` with base, IGV and total on their accounts.
+  Json asiento_de(const Json& doc, const std::string& base = "100.00", const std::string& igv = "18.00",
+                  const std::string& total = "118.00", const std::string& fecha = "2024-03-15") {
+    Json d = solicitud(nuevo_id(), fecha, claves["11"],
+                       {linea("6011", base, "0.00"), linea("40111", igv, "0.00"), linea("4212", "0.00", total)});
+    d["documentoComun"] = comun_de(doc);
+    return d;
+  }
+  // The month's definitive purchase register of these rows, archived from an upload.
+  void definitivo(const std::vector<std::string>& filas, Libro libro = Libro::RCE) {
+    std::string texto;
+    for (const auto& f : filas) texto += f + "\n";
+    auto r = archivar(parte(nombre_registro(libro, !filas.empty()), filas.empty() ? "\n" : texto), libro,
+                      ultima(libro == Libro::RCE ? "RCE" : "RVIE"));
+    ASSERT_TRUE(r.ok) << r.valor;
+  }
+  static Json fila_de(const Json& informe, const std::string& numero, const std::string& libro = "RCE") {
+    for (const auto& f : informe[libro]["filas"])
+      if (f["clave"][3] == numero) return f;
+    return nullptr;
+  }
+  Json errores(const std::string& numero, const std::string& libro = "RCE") { return fila_de(control(), numero, libro)["errores"]; }
+};
+
+TEST_F(Control, EtiquetasDeDiferencias) {
+  struct Caso {
+    const char* que;
+    std::function<void()> preparar;
+    std::string numero;
+    Json errores;
+  };
+  const std::vector<Caso> casos = {
+      {"en el definitivo y sin documento", [this] { definitivo({compra_de({{9, "1"}})}); }, "1",
+       {"Falta en Zulk"}},
+      {"registrado sin asiento", [this] { guardar("Manual", compra_local("2")); }, "2", {"Sin contabilizar"}},
+      {"contabilizado en febrero", [this] {
+         guardar("Manual", compra_local("3", "118.00", "2024-02-05"));
+         numero(asiento_de(compra_local("3", "118.00", "2024-02-05"), "100.00", "18.00", "118.00", "2024-02-10"), 2);
+       }, "3", {"Otro período"}},
+      {"contabilizado y fuera del definitivo", [this] {
+         guardar("Manual", compra_local("4"));
+         numero(asiento_de(compra_local("4")));
+         definitivo({});
+       }, "4", {"Falta en definitivo"}},
+      {"dos veces en el definitivo", [this] {
+         guardar("Manual", compra_local("5"));
+         numero(asiento_de(compra_local("5")));
+         definitivo({compra_de({{9, "5"}}), compra_de({{9, "5"}, {3, "CAR2"}})});
+       }, "5", {"Duplicado en definitivo"}},
+      {"anotado en febrero", [this] {
+         guardar("Manual", compra_local("6"));
+         numero(asiento_de(compra_local("6")));
+         exigir(superusuario().ejecutar(
+             "INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave) "
+             "SELECT ruc, 2024, 2, 'RCE', clave FROM public.documentos_tributarios WHERE datos ->> 'referencia' = '6'"));
+       }, "6", {"Anotado en 02/2024"}},
+      {"el asiento no suma el total ni el IGV", [this] {
+         guardar("Manual", compra_local("7"));
+         numero(asiento_de(compra_local("7"), "100.00", "8.00", "108.00"));
+       }, "7", {"Total del asiento", "IGV del asiento"}},
+      {"el definitivo difiere en base, total y fecha", [this] {
+         guardar("Manual", compra_local("8"));
+         numero(asiento_de(compra_local("8")));
+         definitivo({compra_de({{9, "8"}, {14, "90.00"}, {24, "108.00"}, {4, "16/03/2024"}})});
+       }, "8", {"Base", "Total", "Fecha"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    exigir(superusuario().ejecutar_guion(
+        "DELETE FROM public.sire_soportes; DELETE FROM public.sire_anotados; DELETE FROM public.documentos_asientos;"
+        "DELETE FROM public.partidas; DELETE FROM public.comprobantes; DELETE FROM public.documentos_tributarios;"));
+    c.preparar();
+    EXPECT_EQ(errores(c.numero), c.errores);
+  }
+}
+
+TEST_F(Control, UnaNotaDeCreditoSeComparaEnNegativo) {
+  Json nota = compra_local("9", "-118.00");
+  nota["tipoDocumento"] = "07";
+  nota["base"] = "-100.00";
+  nota["igv"] = "-18.00";
+  guardar("Manual", nota);
+  Json d = solicitud(nuevo_id(), "2024-03-15", claves["11"],
+                     {linea("4212", "118.00", "0.00"), linea("6011", "0.00", "100.00"), linea("40111", "0.00", "18.00")});
+  d["documentoComun"] = comun_de(nota);
+  numero(d);
+  const Json f = fila_de(control(), "9");
+  EXPECT_EQ(f["asiento"]["total"], "-118.00");
+  EXPECT_EQ(f["errores"], Json::array()) << f;
+  EXPECT_EQ(f["asiento"]["igv"], "-18.00");
+}
+
+TEST_F(Control, EstadosDeLosMeses) {
+  // January: a voucher linked to no document is no SIRE work.
+  numero(solicitud(nuevo_id(), "2024-01-10", claves["01"], {linea("6011", "10.00", "0.00"), linea("1011", "0.00", "10.00")}), 1);
+  // February: one document whose voucher agrees with it.
+  guardar("Manual", factura("F001", "123", "118.00", "2024-02-15", "20555555551"), Libro::RCE, 2);
+  numero(asiento_de(factura("F001", "123", "118.00", "2024-02-15", "20555555551"), "100.00", "18.00", "118.00", "2024-02-15"), 2);
+  // March: a document not posted.
+  guardar("Manual", compra_local("2"));
+  const Json anio = control(0);
+  ASSERT_EQ(anio.size(), 12u);
+  std::vector<std::string> estados;
+  for (const auto& m : anio) estados.push_back(m["estado"]);
+  // The year's summary skips the comparison of March, which has neither proposal nor register.
+  EXPECT_EQ(estados, (std::vector<std::string>{"Pendiente", "En proceso", "Pendiente", "Pendiente", "Pendiente",
+                                               "Pendiente", "Pendiente", "Pendiente", "Pendiente", "Pendiente",
+                                               "Pendiente", "Pendiente"}));
+  EXPECT_EQ(admin().ok("control_sire", {{"periodo", {{"ruc", ruc}, {"ejercicio", 2025}, {"mes", 0}}}})[4],
+            Json({{"mes", 5}, {"estado", "Sin abrir"}}));
+  EXPECT_EQ(anio[1]["RCE"]["contables"], 1);
+  EXPECT_FALSE(anio[1]["RCE"].contains("filas"));
+  EXPECT_EQ(control(2)["estado"], "En proceso");
+  EXPECT_EQ(control()["estado"], "Diferencias");
+  EXPECT_EQ(Json::parse(admin().llamar("control_sire", {{"periodo", periodo(13)}}).valor), "Mes inválido");
+
+  // March with both definitive registers, empty, and nothing booked: reconciled; then closed.
+  exigir(superusuario().ejecutar("DELETE FROM public.documentos_tributarios WHERE mes = 3"));
+  definitivo({});
+  definitivo({}, Libro::RVIE);
+  const Json marzo = control();
+  EXPECT_EQ(marzo["estado"], "Conciliado") << marzo;
+  ASSERT_TRUE(cierre(admin(), true, marzo["firma"]).ok);
+  EXPECT_EQ(control()["estado"], "Cerrado");
+}
+
+TEST_F(Control, ElCierreFirmaElInformeMostrado) {
+  definitivo({});
+  definitivo({}, Libro::RVIE);
+  const Json antes = control();
+  ASSERT_EQ(antes["estado"], "Conciliado");
+  auto jefe = estacion("jefe", "jefe");
+  auto asistente = estacion("ana", "asistente");
+  // Heads see every company; the assistant is assigned this one.
+  admin().ok("guardar_usuario", {{"datos", {{"id", uno("SELECT id::text FROM public.usuarios_sistema WHERE username='ana'")},
+                                            {"usuario", "ana"}, {"nombre", "Nombre de ana"}, {"rol", "asistente"},
+                                            {"activo", true}, {"empresas", Json::array({ruc})}}}});
+  EXPECT_EQ(Json::parse(cierre(*asistente, true, antes["firma"]).valor),
+            "Solo un administrador o jefe puede cerrar o reabrir el mes");
+  EXPECT_EQ(Json::parse(cierre(admin(), true, antes["firma"], " ab ").valor), "Indica el motivo (5 a 500 caracteres)");
+  // Any SIRE write of the month in between changes the signature: here a dossier review.
+  const std::string carpeta = admin().ok("expediente_sire", {{"periodo", periodo()}})["firma"];
+  admin().ok("guardar_revision_sire", {{"periodo", periodo()}, {"clase", "621"}, {"anterior", carpeta},
+                                      {"filas", Json::array()}, {"motivo", "Sin casillas"}});
+  EXPECT_EQ(Json::parse(cierre(admin(), true, antes["firma"]).valor), cambio);
+  const Json ahora = control();
+  ASSERT_TRUE(cierre(*jefe, true, ahora["firma"]).ok);
+  EXPECT_EQ(Json::parse(cierre(*jefe, true, ahora["firma"]).valor), cambio);
+  const Json cerrado = control();
+  EXPECT_EQ(cerrado["historial"][0]["accion"], "Cierre interno");
+  EXPECT_EQ(cerrado["historial"][0]["detalle"]["RCE"], ultima("RCE"));
+  EXPECT_EQ(cerrado["historial"][0]["detalle"]["firma"], ahora["firma"]);
+  ASSERT_TRUE(cierre(admin(), false, cerrado["firma"], "Falta un ajuste").ok);
+  EXPECT_EQ(control()["historial"][0]["accion"], "Reapertura");
+}
+
+TEST_F(Control, ConPendientesNoSeCierra) {
+  guardar("Manual", compra_local("2"));
+  definitivo({});
+  definitivo({}, Libro::RVIE);
+  const Json m = control();
+  EXPECT_EQ(m["estado"], "Diferencias");
+  EXPECT_EQ(Json::parse(cierre(admin(), true, m["firma"]).valor),
+            "Se necesitan los dos registros definitivos conciliados y moneda contable");
+}
+
+TEST_F(Control, ElMesCerradoRechazaCadaEscrituraHastaReabrir) {
+  const Json doc = compra_local("1");
+  const std::string documento = guardar("Manual", doc);
+  const Json datos = asiento_de(doc);
+  numero(datos);
+  // A month whose document is posted and declared.
+  definitivo({compra_de({{9, "1"}})});
+  definitivo({}, Libro::RVIE);
+  Json m = control();
+  ASSERT_EQ(m["estado"], "Conciliado") << m;
+  ASSERT_TRUE(cierre(admin(), true, m["firma"]).ok);
+
+  const std::string version = admin().ok("panel_sire", {{"periodo", periodo()}, {"libro", "RCE"}})["version"];
+  struct Escritura {
+    const char* que;
+    std::function<std::string()> hacer;
+  };
+  auto texto = [](const Contestacion& c) { return c.ok ? std::string("ok") : Json::parse(c.valor).get<std::string>(); };
+  const std::vector<Escritura> escrituras = {
+      {"un comprobante", [&] { return texto(contabilizar(admin(), asiento(Json(), "01"))); }},
+      {"una línea", [&] {
+         auto r = superusuario().ejecutar("UPDATE public.partidas SET descripcion = 'x' WHERE comprobante = $1::uuid",
+                                          datos["id"].get<std::string>());
+         return r ? std::string("ok") : db::mensaje_de_error(r.error());
+       }},
+      {"un documento", [&] {
+         auto r = recibir(admin(), "Manual", Json::array({compra_local("77")}), true);
+         return r ? std::string("ok") : r.error();
+       }},
+      {"una decisión del preliminar", [&] {
+         return texto(admin().llamar("editar_preliminar", {{"periodo", periodo()}, {"libro", "RCE"}, {"version", version},
+                                                           {"llave", "k"}, {"cambio", nullptr}}));
+       }},
+      {"un archivo", [&] { return texto(archivar(parte(nombre_registro(Libro::RCE, true), compra_de()), Libro::RCE, ultima())); }},
+      {"un control de regímenes", [&] {
+         return texto(admin().llamar("guardar_regimenes", {{"periodo", periodo()}, {"libro", "RCE"}, {"documento", documento},
+                                                           {"anterior", nullptr}, {"movimientos", Json::array()},
+                                                           {"motivo", "Sin movimientos"}}));
+       }},
+      {"una revisión del expediente", [&] {
+         return texto(admin().llamar("guardar_revision_sire", {{"periodo", periodo()}, {"clase", "621"},
+                                                               {"anterior", admin().ok("expediente_sire", {{"periodo", periodo()}})["firma"]},
+                                                               {"filas", Json::array()},
+                                                               {"motivo", "Sin casillas"}}));
+       }},
+  };
+  for (const auto& e : escrituras)
+    EXPECT_EQ(e.hacer(), std::string(e.que) == std::string("un archivo") ? "Abre o reabre el mes de trabajo antes de cargar archivos"
+                                                                          : cerrado_marzo)
+        << e.que;
+  m = control();
+  ASSERT_TRUE(cierre(admin(), false, m["firma"], "Corrección").ok);
+  for (const auto& e : escrituras) EXPECT_EQ(e.hacer(), "ok") << e.que;
+}
+
+}  // namespace
+}  // namespace zulk::pruebas
