@@ -1108,6 +1108,8 @@ BEGIN
     'conciliacionHistorica', true, 'entrePeriodos', true, 'conciliacionMensual', true, 'amarresManuales', true,
     'reservasDestino', coalesce(v_reservas, '[]'),
     'cerradoSire', coalesce(v_cerrado, false),
+    -- The server's date, so that the page's waiting periods end when posting's do.
+    'hoy', to_char(public.hoy_lima(), 'YYYY-MM-DD'),
     'terceros', (SELECT coalesce(jsonb_agg(to_jsonb(t) - 'ruc' ORDER BY t.nombre, t.codigo), '[]')
                  FROM public.terceros t WHERE t.ruc = empresa),
     'subdiarios', (SELECT coalesce(jsonb_agg(jsonb_build_object('clave', s.clave, 'codigo', s.codigo, 'nombre', s.nombre,

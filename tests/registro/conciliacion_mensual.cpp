@@ -122,6 +122,9 @@ TEST_F(Conciliacion, HoyNoLoFijaUnOperador) {
                 std::string(ruc));
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(Json::parse(r->texto(0, 0))["filas"][0]["espera"], "2024-03-15");
+  // The month's journal gives the page the same date to count waits against.
+  const Json diario = admin().ok("consulta_diario", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}});
+  EXPECT_EQ(Json::parse(diario.get<std::string>())["hoy"], "2024-03-12");
   EXPECT_FALSE(como(admin(), "INSERT INTO public.hoy_fijado (fecha) VALUES ('2030-01-01')").has_value());
 }
 

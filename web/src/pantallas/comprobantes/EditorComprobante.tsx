@@ -157,7 +157,7 @@ export function EditorComprobante({
 
   // ---- Destinations ----
   const calculo = useMemo(
-    () => calcularDestinos({ lineas: b.lineas, plan, convertidos, reservas: diario.reservasDestino ?? [], fecha: b.fecha }),
+    () => calcularDestinos({ lineas: b.lineas, plan, convertidos, reservas: diario.reservasDestino ?? [], fecha: b.fecha, hoy: diario.hoy }),
     [b.lineas, plan, convertidos, diario.reservasDestino, b.fecha],
   );
   const destinosPublicados = edicion?.destinos ?? [];

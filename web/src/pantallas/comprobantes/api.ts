@@ -125,6 +125,8 @@ export interface DiarioMes {
   amarresManuales?: boolean;
   reservasDestino?: string[];
   cerradoSire?: boolean;
+  /** The server's date (YYYY-MM-DD), which waiting periods are counted against. */
+  hoy?: string;
   terceros: Tercero[];
   subdiarios?: SubdiarioDiario[];
   comprobantes: ComprobanteDiario[];

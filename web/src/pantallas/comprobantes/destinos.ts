@@ -46,19 +46,12 @@ export function planPorCodigo(cuentas: readonly CuentaPlan[]): Map<string, Cuent
   return new Map(cuentas.map((c) => [c.cuenta, c]));
 }
 
-// Posting also reads the text "true" of migrated sheets as a requirement of extra data.
-const DATOS_ADICIONALES = ["documento", "vencimiento", "area", "documento2", "medioPago"];
-function fichaParaRegla(c: Configuracion | null): Ficha | null {
-  if (!c || !DATOS_ADICIONALES.some((k) => c[k] === "true")) return c as Ficha | null;
-  return { ...c, ...Object.fromEntries(DATOS_ADICIONALES.filter((k) => c[k] === "true").map((k) => [k, true])) };
-}
-
 // The sheet checks want code → sheet; built once per chart map.
 const fichasDePlan = new WeakMap<ReadonlyMap<string, CuentaPlan>, Map<string, Ficha | null>>();
 function fichas(plan: ReadonlyMap<string, CuentaPlan>): Map<string, Ficha | null> {
   let m = fichasDePlan.get(plan);
   if (!m) {
-    m = new Map([...plan].map(([codigo, c]) => [codigo, fichaParaRegla(c.configuracion ?? null)]));
+    m = new Map([...plan].map(([codigo, c]) => [codigo, (c.configuracion ?? null) as Ficha | null]));
     fichasDePlan.set(plan, m);
   }
   return m;
@@ -83,7 +76,7 @@ export interface EntradaDestinos {
   convertidos?: readonly { debe: bigint; haber: bigint }[] | null;
   reservas?: readonly string[];
   fecha: string;
-  /** YYYY-MM-DD; today in Lima when absent. */
+  /** YYYY-MM-DD: the server's today (`hoy` of the month's journal); the workstation's date in Lima when absent. */
   hoy?: string;
 }
 

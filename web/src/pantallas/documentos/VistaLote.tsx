@@ -93,7 +93,7 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
   const tasas = useCambiosLote(periodo.ruc, fechas, soloLectura);
   const visibles = useMemo(() => plantillasDelLibro(plantillas ?? [], libro), [plantillas, libro]);
   const preparacion = useMemo(
-    () => prepararLote({ periodo, libro, plan: cuentas, terceros: diario.terceros, subdiarios: diario.subdiarios ?? [], moneda, reservas: diario.reservasDestino ?? [], plantillas: plantillas ?? [], cambios: tasas.cambios }),
+    () => prepararLote({ periodo, libro, plan: cuentas, terceros: diario.terceros, subdiarios: diario.subdiarios ?? [], moneda, reservas: diario.reservasDestino ?? [], plantillas: plantillas ?? [], cambios: tasas.cambios, hoy: diario.hoy }),
     [periodo, libro, cuentas, diario, moneda, plantillas, tasas.cambios],
   );
   const filas = useMemo(() => calcularFilas(preparacion, pendientes, ajustes), [preparacion, pendientes, ajustes]);

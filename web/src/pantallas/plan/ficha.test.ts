@@ -59,7 +59,8 @@ test("new and modified sheets start at level 1 and manual posting; consulting sh
 
 const plan = new Map<string, Ficha | null>([
   ["6311", gasto], ["9411", { clase: "G" }], ["791", { clase: "G" }], ["79", { clase: "X" }],
-  ["4212", { clase: "P", anexo: "P" }], ["9511", { clase: "G", reparto: [{ cargo: "9411", abono: "791", puntos: 10000, centro: "" }] }],
+  ["4212", { clase: "P", anexo: "P" }], ["9412", { clase: "G", documento: "true" }], ["9413", { clase: "G", medioPago: true }],
+  ["9414", { clase: "G", documento: false, vencimiento: "false" }], ["9511", { clase: "G", reparto: [{ cargo: "9411", abono: "791", puntos: 10000, centro: "" }] }],
 ]);
 const par = (cargo: string, abono: string, puntos = 10000, centro = "") => ({ cargo, abono, puntos, centro });
 
@@ -74,6 +75,9 @@ test.each([
   ["the origin itself", [par("6311", "791")], "Destino inexistente, título o encadenado · 6311"],
   ["a chained destination", [par("9511", "791")], "Destino inexistente, título o encadenado · 9511"],
   ["a destination asking for an anexo", [par("9411", "4212")], "El destino 4212 exige datos adicionales. Elige una cuenta compatible."],
+  ["a migrated sheet asking for a document as the text \"true\"", [par("9412", "791")], "El destino 9412 exige datos adicionales. Elige una cuenta compatible."],
+  ["a sheet asking for the payment means", [par("9413", "791")], "El destino 9413 exige datos adicionales. Elige una cuenta compatible."],
+  ["flags written false, as JSON or text", [par("9414", "791")], null],
 ])("rule: %s", (_, regla, mensaje) => expect(validarRegla("6311", regla, plan)).toBe(mensaje));
 
 test.each([

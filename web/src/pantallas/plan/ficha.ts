@@ -11,7 +11,8 @@ export type Ficha = Record<string, unknown> & {
   cargo?: string;
   abono?: string;
   centroCosto?: boolean;
-  documento?: boolean;
+  /** Migrated sheets may hold the flags as the text "true". */
+  documento?: boolean | string;
   area?: boolean;
   mastercont?: Record<string, unknown>;
 };
@@ -153,7 +154,12 @@ export const MODOS_DESTINO: Record<string, string> = { asiento: "por asiento", m
 
 const DATOS_ADICIONALES = ["documento", "vencimiento", "area", "documento2", "medioPago"] as const;
 
-/** The first message a rule raises against the chart, or null; the same checks the voucher editor uses. */
+/** A sheet that asks its lines for extra data; migrated sheets write the flags as the text "true". */
+export function exigeDatos(ficha: Ficha | null): boolean {
+  return Boolean(ficha && (ficha.anexo || ficha.anexoRef || DATOS_ADICIONALES.some((k) => ficha[k] === true || ficha[k] === "true")));
+}
+
+/** The one rule check: the destination rules tab, the account sheet and the voucher editor. */
 export function validarRegla(origen: string, regla: readonly Par[], plan: ReadonlyMap<string, Ficha | null>): string | null {
   if (regla.length > 50 || regla.some((p) => !Number.isInteger(p.puntos) || p.puntos <= 0) || regla.reduce((s, p) => s + p.puntos, 0) !== 10000) {
     return "Los porcentajes deben ser positivos y sumar 100 %.";
@@ -169,7 +175,7 @@ export function validarRegla(origen: string, regla: readonly Par[], plan: Readon
       if (ficha === undefined || ficha?.clase === "X" || cuenta === origen || reglaDe(ficha).length > 0) {
         return `Destino inexistente, título o encadenado · ${cuenta}`;
       }
-      if (ficha && (ficha.anexo || ficha.anexoRef || DATOS_ADICIONALES.some((k) => ficha[k] === true))) {
+      if (exigeDatos(ficha ?? null)) {
         return `El destino ${cuenta} exige datos adicionales. Elige una cuenta compatible.`;
       }
     }
