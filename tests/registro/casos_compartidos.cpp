@@ -121,5 +121,20 @@ TEST_F(CasosCompartidos, ConversionComoLaCalculaLaPagina) {
   }
 }
 
+// The consolidated lines the reconciliation screen previews are those the transfer is written with.
+TEST_F(CasosCompartidos, LineasConsolidadasComoLasMuestraLaPagina) {
+  const Json lista = casos("consolidadas_casos.json");
+  ASSERT_FALSE(lista.empty());
+  auto c = superusuario();
+  for (const auto& caso : lista) {
+    SCOPED_TRACE(texto(caso, "nombre"));
+    auto r = exigir(c.ejecutar("SELECT public.lineas_consolidadas($1)::text", db::Param::jsonb(caso.at("enlaces").dump())));
+    Json lineas = Json::array();
+    for (const auto& l : Json::parse(r.texto(0, 0)))
+      lineas.push_back({{"cuenta", l["cuenta"]}, {"centroCosto", l["centroCosto"]}, {"debe", l["debe"]}, {"haber", l["haber"]}});
+    EXPECT_EQ(lineas, caso.at("lineas"));
+  }
+}
+
 }  // namespace
 }  // namespace zulk::pruebas

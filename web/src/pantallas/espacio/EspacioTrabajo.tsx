@@ -17,6 +17,7 @@ import { PantallaSubdiarios } from "../subdiarios";
 import { PantallaCambios } from "../cambios";
 import { Libros } from "../libros/Libros";
 import { SeccionCartera } from "../cartera";
+import { SeccionDestinos } from "../destinos/SeccionDestinos";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
 import { etiquetaPeriodo, etiquetaPeriodoCorta } from "../../lib/dinero";
 import { PantallaRespaldos, trasRestaurarEmpresa } from "../respaldos/PantallaRespaldos";
@@ -420,6 +421,7 @@ function ContenidoSeccion({
       // Each alert opened starts the books anew, on the statements for the statements' views.
       if (sel.periodo) return <Libros key={objetivo ? `${objetivo.titulo}:${objetivo.vista}` : ""} inicial={objetivo?.vista === "estados" || objetivo?.vista === "conciliacionFinanciera" ? "estados" : undefined} periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} esAdmin={user.es_admin && !soloLectura} alIr={alElegir} />;
       break;
+    case "destinos": return sel.periodo && <SeccionDestinos key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}`} periodo={sel.periodo} admin={user.es_admin} gestionar={gestiona(user.rol)} />;
     case "cartera": return sel.periodo && <SeccionCartera periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
     case "subdiarios":
       if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;
