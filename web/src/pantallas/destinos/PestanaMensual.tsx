@@ -74,19 +74,31 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
     return id;
   };
 
+  // What the tab derives from the map, once per map and choice of origin period.
+  const cifras = useMemo(() => {
+    if (!mapa) return null;
+    const indices = filasDelPeriodo(mapa.filas, origenPeriodo);
+    return {
+      bloqueo: mensajeBloqueo(mapa),
+      porAsiento: pendienteDelMes(mapa.filas, "asiento"),
+      porMes: pendienteDelMes(mapa.filas, "mensual"),
+      indices,
+      resumen: resumenPorCuenta(mapa.filas, indices),
+      bases: [...new Set(indices.map((i) => mapa.filas[i].base))].sort(),
+      meses: mesesAnteriores(mapa.filas),
+      pendienteAnterior: mapa.filas.reduce((s, f) => (f.anterior ? s + leerImporte(f.pendiente) : s), 0n),
+      conCerrados: mapa.filas.some((f) => f.anterior && f.cerrado),
+    };
+  }, [mapa, origenPeriodo]);
+
   if (fallo) return <p role="alert" className="text-sm text-destructive">{fallo}</p>;
-  if (!mapa) return <LineaCarga texto="Conciliando las partidas del mes…" />;
+  if (!mapa || !cifras) return <LineaCarga texto="Conciliando las partidas del mes…" />;
 
   const cerrado = diario.cerradoSire === true;
   const puede = marco.gestionar && !cerrado && !marco.ocupado;
-  const bloqueo = mensajeBloqueo(mapa);
-  const porAsiento = pendienteDelMes(mapa.filas, "asiento");
-  const porMes = pendienteDelMes(mapa.filas, "mensual");
+  const { bloqueo, porAsiento, porMes, indices } = cifras;
   const consolidado = delMes.find((c) => c.consolidadoDestino && (c.enlacesDestino?.length ?? 0) > 0);
-  const indices = filasDelPeriodo(mapa.filas, origenPeriodo);
   const detalle = indices.filter((i) => (!cuenta || mapa.filas[i].base === cuenta) && (!soloDiferencias || conDiferencia(mapa.filas[i])));
-  const anteriores = mapa.filas.filter((f) => f.anterior);
-  const pendienteAnterior = anteriores.reduce((s, f) => s + leerImporte(f.pendiente), 0n);
   const transferencias = [...new Set(mapa.sueltos.map((s) => s.id))];
   const independientes = delMes.filter((c) => c.independienteDestino === true);
   const vinculados = delMes.filter((c) => (c.enlacesDestino?.length ?? 0) > 0);
@@ -115,15 +127,15 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
           <select className={`${CLASE_ENTRADA} w-auto`} value={origenPeriodo} onChange={(e) => { setOrigenPeriodo(e.target.value); setCuenta(""); }}>
             <option value="">{`Mes activo · ${etiquetaPeriodo(periodo)}`}</option>
             <option value="*">Acumulado de todos los ejercicios</option>
-            {mesesAnteriores(mapa.filas).map((m) => <option key={m} value={m}>{etiquetaMes(m)}</option>)}
+            {cifras.meses.map((m) => <option key={m} value={m}>{etiquetaMes(m)}</option>)}
           </select>
         </label>
         <button type="button" className="self-start text-primary underline" onClick={() => { setOrigenPeriodo("*"); setCuenta(""); setSoloDiferencias(true); }}>
-          {`Pendiente de meses anteriores · ${mostrarImporte(pendienteAnterior)}`}
+          {`Pendiente de meses anteriores · ${mostrarImporte(cifras.pendienteAnterior)}`}
         </button>
         <p className="text-muted-foreground">{`Para un amarre tardío, selecciona el mes de origen o el acumulado y usa Crear amarre manual. El traslado se registrará en ${MESES[periodo.month - 1]} de ${periodo.year}.`}</p>
         <p className="text-muted-foreground">Los botones de generación solo completan saldos habilitados del mes activo. Las partidas en espera admiten amarres manuales.</p>
-        {anteriores.some((f) => f.cerrado) && (
+        {cifras.conCerrados && (
           <p>Para un origen cerrado, usa la pestaña <strong>Conciliación histórica</strong> desde un período abierto. Allí puedes reconocer la cobertura, regularizar una diferencia o revisar duplicidades.</p>
         )}
       </div>
@@ -145,7 +157,7 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
       )}
       {mapa.problemas.map((p) => <p key={p.id} className="text-sm text-destructive">{`${referencia(p.id)} · ${p.mensaje}`}</p>)}
 
-      <div className="flex flex-col gap-2">
+      {transferencias.length > 0 && <div className="flex flex-col gap-2">
         <h4 className="font-medium">Traslados manuales por vincular</h4>
         {transferencias.map((id) => {
           const c = porId.get(id);
@@ -169,7 +181,7 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
             </div>
           );
         })}
-      </div>
+      </div>}
 
       <div className="overflow-x-auto rounded-lg border">
         <table className="w-full text-sm">
@@ -181,7 +193,7 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
             </tr>
           </thead>
           <tbody>
-            {resumenPorCuenta(mapa.filas, indices).map((r) => (
+            {cifras.resumen.map((r) => (
               <tr key={r.base} className="border-b last:border-0">
                 <td className="px-3 py-1.5">
                   <button type="button" className="font-mono text-primary underline" onClick={() => setCuenta(r.base)}>{r.base}</button>
@@ -204,7 +216,7 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
         <h4 className="font-medium">{`Partidas de origen · ${detalle.length}`}</h4>
         <select aria-label="Cuenta de origen" className={`${CLASE_ENTRADA} w-auto`} value={cuenta} onChange={(e) => setCuenta(e.target.value)}>
           <option value="">Todas las cuentas</option>
-          {[...new Set(indices.map((i) => mapa.filas[i].base))].sort().map((b) => <option key={b} value={b}>{b}</option>)}
+          {cifras.bases.map((b) => <option key={b} value={b}>{b}</option>)}
         </select>
         <label className="flex items-center gap-2 text-sm">
           <input type="checkbox" checked={soloDiferencias} onChange={(e) => setSoloDiferencias(e.target.checked)} />
@@ -272,7 +284,7 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
         );
       })}
 
-      <div className="flex flex-col gap-2">
+      {vinculados.length > 0 && <div className="flex flex-col gap-2">
         <h4 className="font-medium">Traslados vinculados</h4>
         {vinculados.map((c) => {
           const enlaces = (c.enlacesDestino ?? []) as unknown as (EnlaceConsolidado & { origen: string; base: string })[];
@@ -298,7 +310,7 @@ export function PestanaMensual({ marco }: { marco: MarcoPestana }) {
             </div>
           );
         })}
-      </div>
+      </div>}
 
       <DialogoComprobante ruc={periodo.ruc} id={ver} titulo={ver ? referencia(ver) : ""} delMes={delMes} alCerrar={() => setVer(null)}>
         {(c) => <HistorialMensual c={c} referencia={referencia} />}
@@ -378,7 +390,15 @@ function DialogoOperacion({
   const deshabilitado = ocupado || marco.ocupado || motivo.trim().length < 5 ||
     (revision !== null && (revision.mensaje !== null || (revision.sustituir > 0n && !sustituir))) || (hayCruce && !cruce) ||
     (accion === "crear" && (fecha === "" || glosa.trim() === ""));
-  const elegibles = (par?: (typeof mapa.sueltos)[number]) => mapa.filas.map((f, i) => ({ f, i })).filter(({ f }) => elegible(f, par));
+  // Eligible rows per pair of the transfer (key -1: any row, for crear), once per map.
+  const porPar = useMemo(() => {
+    const m = new Map<number, { f: FilaMapa; i: number }[]>();
+    const todas = mapa.filas.map((f, i) => ({ f, i }));
+    m.set(-1, todas.filter(({ f }) => elegible(f)));
+    mapa.sueltos.forEach((s, k) => { if (s.id === manual) m.set(k, todas.filter(({ f }) => elegible(f, s))); });
+    return m;
+  }, [mapa, manual]);
+  const elegibles = (par?: (typeof mapa.sueltos)[number]) => porPar.get(par ? mapa.sueltos.indexOf(par) : -1) ?? [];
   const etiquetaOpcion = (f: FilaMapa) => `${referencia(f.origen, f)} · ${f.base} · ${etiquetaPar(f)} · ${mostrarImporte(disponible(f))}`;
 
   const confirmar = async () => {

@@ -83,7 +83,18 @@ export const ETIQUETAS_ACCION: Record<Accion | "historico", string> = {
   historico: "Conciliación histórica",
 };
 
-const c = leerImporte;
+// Each amount text of a map is read once: a long history's map has tens of thousands of rows,
+// and the tab derives its figures from them on every render.
+const leidos = new Map<string, bigint>();
+function c(texto: string): bigint {
+  let v = leidos.get(texto);
+  if (v === undefined) {
+    v = leerImporte(texto);
+    if (leidos.size > 200_000) leidos.clear();
+    leidos.set(texto, v);
+  }
+  return v;
+}
 
 export function etiquetaPar(p: { cargo: string; abono: string; centro: string; inverso: boolean }): string {
   return `${p.inverso ? `${p.abono} / ${p.cargo}` : `${p.cargo} / ${p.abono}`}${p.centro ? ` · ${p.centro}` : ""}`;

@@ -169,8 +169,15 @@ export function clasificar(e: {
   return items;
 }
 
+// Built once per voucher of a load, not once per keystroke.
+const textos = new WeakMap<ComprobanteDiario, string>();
 export function textoBusqueda(c: ComprobanteDiario): string {
-  return sinTildes([etiquetaComprobante(c), c.glosa, c.documentoComun?.referencia ?? "", ...(c.lineas ?? []).map((l) => l.cuenta)].join(" "));
+  let t = textos.get(c);
+  if (t === undefined) {
+    t = sinTildes([etiquetaComprobante(c), c.glosa, c.documentoComun?.referencia ?? "", ...(c.lineas ?? []).map((l) => l.cuenta)].join(" "));
+    textos.set(c, t);
+  }
+  return t;
 }
 
 export function filtrarRevision(items: readonly ItemRevision[], busqueda: string, estado: string): ItemRevision[] {
