@@ -10,7 +10,8 @@ if(ZULK_PAGINA)
   set(pagina_config
     ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/package.json
     ${CMAKE_SOURCE_DIR}/web/package-lock.json ${CMAKE_SOURCE_DIR}/web/vite.config.ts
-    ${CMAKE_SOURCE_DIR}/web/tsconfig.json ${CMAKE_SOURCE_DIR}/web/tsconfig.node.json)
+    ${CMAKE_SOURCE_DIR}/web/tsconfig.json ${CMAKE_SOURCE_DIR}/web/tsconfig.node.json
+    ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
   add_custom_command(
     OUTPUT ${dist}/index.html
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist}

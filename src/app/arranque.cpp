@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "actualizaciones/instalador.hpp"
 #include "app/bloqueo.hpp"
 #include "app/configuracion.hpp"
 #include "app/preparacion.hpp"
@@ -26,7 +27,7 @@ comandos::Resultado bootstrap(plataforma::Aplicacion& app, AppState& estado) {
   const auto carpeta = app.carpeta_datos();
   if (!carpeta) return comandos::fallo(carpeta.error());
   if (auto bloqueo = bloquear_instancia(estado, *carpeta); !bloqueo) return comandos::fallo(bloqueo.error());
-  // Leftover installers are tidied here once program updates exist.
+  actualizaciones::limpiar_instaladores(app);
   auto config = cargar_configuracion(*carpeta);
   if (!config) return comandos::fallo(config.error());
   if (!*config) return escribir_estado(std::nullopt);

@@ -16,7 +16,7 @@
 
 namespace zulk::db {
 class Pool;
-class Conexion;
+class Prestamo;
 class ServidorEmbebido;
 }  // namespace zulk::db
 
@@ -39,12 +39,16 @@ struct VistaPreviaSire {
   nlohmann::json motivos;
 };
 
+// Parked by the update once its installer runs, until the process ends: the superuser's
+// connection inside the transaction that holds the advisory and share locks (none on a
+// computer without a database of its own), and the operation permit.
 struct ActualizacionRetenida {
-  std::shared_ptr<db::Conexion> conexion;  // holds the update's advisory lock
+  std::shared_ptr<db::Prestamo> conexion;
   Permiso::Tomado permiso;
 };
 
-// Lock order where two are held: cerrojo_sesion first; vista_previa_sire is released
+// Lock order where two are held: actualizacion_retenida (the update's own permit) before
+// cerrojo_sesion; cerrojo_sesion first of the rest; vista_previa_sire is released
 // before presencia_sesion is taken; presencia_sesion is held while pool_sesion and
 // conflicto_sesion are taken out. The Ranura mutexes are never held across a wait.
 struct AppState {

@@ -40,13 +40,20 @@ void desconectar_al_salir(AppState& estado) {
 
 void al_salir(AppState& estado) {
   desconectar_al_salir(estado);
-  // The relay worker ends when the server's pool closes, before the server it talks to.
+  // The relay worker ends when the server's pool closes, before the server it talks to. An
+  // update's parked transaction holds share locks the worker may be waiting on: then the
+  // server goes first, which ends that wait.
   if (auto pool = estado.pool_servidor.sacar()) pool->cerrar();
+  const bool actualizacion = estado.actualizacion_retenida.tomar()->has_value();
+  const auto detener_servidor = [&] {
+    if (auto servidor = estado.servidor_embebido.sacar()) (void)db::detener_servidor(*servidor);
+  };
+  if (actualizacion) detener_servidor();
   if (auto trabajador = estado.trabajador_sire.tomar(); *trabajador) {
     (*trabajador)->detener();
     trabajador->reset();
   }
-  if (auto servidor = estado.servidor_embebido.sacar()) (void)db::detener_servidor(*servidor);
+  detener_servidor();
 }
 
 }  // namespace zulk::app

@@ -1,4 +1,5 @@
 // Assembles the command table from each subsystem's own registrar.
+#include "actualizaciones/comandos.hpp"
 #include "app/comandos.hpp"
 #include "auth/comandos.hpp"
 #include "cambios/comandos.hpp"
@@ -20,6 +21,7 @@ namespace zulk::comandos {
 
 Tabla tabla_de_comandos() {
   Tabla tabla;
+  actualizaciones::registrar_comandos(tabla);
   app::registrar_comandos(tabla);
   auth::registrar_comandos(tabla);
   cambios::registrar_comandos(tabla);

@@ -14,6 +14,19 @@ constexpr int valor_hex(char c) {
   return -1;
 }
 
+// Lower-case hexadecimal digits of the bytes.
+inline std::string a_hex(std::string_view bytes) {
+  static constexpr char cifras[] = "0123456789abcdef";
+  std::string r;
+  r.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    r += cifras[b >> 4];
+    r += cifras[b & 15];
+  }
+  return r;
+}
+
 // Each %XX decoded once; an escape that is not two hexadecimal digits stays as sent.
 inline std::string decodificar_porcentajes(std::string_view s) {
   std::string r;

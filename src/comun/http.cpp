@@ -13,35 +13,44 @@ namespace zulk::comun {
 
 namespace {
 
-struct Recepcion {
-  CURL* curl = nullptr;
-  const Topes* topes = nullptr;
-  const Plazo* plazo = nullptr;
-  std::vector<std::string> piezas;
-  std::size_t total = 0;
-  long estado = 0;
-  bool excedido = false;  // a success body passed its cap
-  bool cortado = false;   // an error body reached its cap: the rest is not wanted
-};
-
 bool exito(long estado) { return estado >= 200 && estado <= 299; }
 
+struct Transferencia {
+  CURL* curl = nullptr;
+  Receptor* receptor = nullptr;
+  const Plazo* plazo = nullptr;
+  std::chrono::steady_clock::duration lectura{};  // zero: no limit
+  std::chrono::steady_clock::time_point ultimo_dato = std::chrono::steady_clock::now();
+  long estado = 0;
+  bool iniciada = false;
+  bool detenida = false;  // the receiver said stop
+
+  bool iniciar() {
+    iniciada = true;
+    if (estado == 0) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &estado);
+    curl_off_t largo = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &largo);
+    const auto declarado = largo >= 0 ? std::optional(static_cast<std::uint64_t>(largo)) : std::nullopt;
+    return receptor->inicio(estado, declarado);
+  }
+};
+
 std::size_t recibir(char* datos, std::size_t tam, std::size_t n, void* usuario) {
-  auto& r = *static_cast<Recepcion*>(usuario);
+  auto& t = *static_cast<Transferencia*>(usuario);
   const std::size_t largo = tam * n;
-  if (r.estado == 0) curl_easy_getinfo(r.curl, CURLINFO_RESPONSE_CODE, &r.estado);
-  const std::size_t tope = exito(r.estado) ? r.topes->exito : r.topes->error;
-  if (r.total + largo > tope) {
-    (exito(r.estado) ? r.excedido : r.cortado) = true;
+  t.ultimo_dato = std::chrono::steady_clock::now();
+  if ((!t.iniciada && !t.iniciar()) || !t.receptor->pieza(std::string_view(datos, largo))) {
+    t.detenida = true;
     return 0;  // stops the transfer
   }
-  r.piezas.emplace_back(datos, largo);
-  r.total += largo;
   return largo;
 }
 
+// Also the read limit: curl's own low-speed check averages over seconds, this one does not.
 int progreso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Recepcion*>(usuario)->plazo->detenido() ? 1 : 0;
+  const auto& t = *static_cast<Transferencia*>(usuario);
+  if (t.plazo->detenido()) return 1;
+  return t.lectura.count() > 0 && std::chrono::steady_clock::now() - t.ultimo_dato > t.lectura ? 1 : 0;
 }
 
 bool valor_de_cabecera(std::string_view v) {
@@ -51,6 +60,38 @@ bool valor_de_cabecera(std::string_view v) {
 struct Lista {
   curl_slist* l = nullptr;
   ~Lista() { curl_slist_free_all(l); }
+};
+
+// The body kept under its caps: a 2xx body above its cap fails, of any other the cap's worth
+// is kept and the rest not wanted.
+class Acumulador final : public Receptor {
+ public:
+  explicit Acumulador(const Topes& topes) : topes_(topes) {}
+  bool inicio(long estado, std::optional<std::uint64_t>) override {
+    estado_visto = estado;
+    tope_ = exito(estado) ? topes_.exito : topes_.error;
+    exito_ = exito(estado);
+    return true;
+  }
+  bool pieza(std::string_view datos) override {
+    if (total_ + datos.size() > tope_) {
+      (exito_ ? excedido : cortado) = true;
+      return false;
+    }
+    piezas.emplace_back(datos);
+    total_ += datos.size();
+    return true;
+  }
+  std::vector<std::string> piezas;
+  bool excedido = false;
+  bool cortado = false;
+  long estado_visto = 0;
+
+ private:
+  const Topes& topes_;
+  std::size_t tope_ = 0;
+  std::size_t total_ = 0;
+  bool exito_ = false;
 };
 
 }  // namespace
@@ -93,8 +134,8 @@ std::string codificar_pares(const Pares& pares) {
   return r;
 }
 
-std::expected<RespuestaHttp, FalloHttp> enviar_http(const OpcionesHttp& opciones, const PeticionHttp& peticion,
-                                                    const Topes& topes, const Plazo& plazo) {
+std::expected<long, FalloHttp> recibir_http(const OpcionesHttp& opciones, const OpcionesRecepcion& recepcion,
+                                            const PeticionHttp& peticion, Receptor& receptor, const Plazo& plazo) {
   static std::once_flag iniciado;
   std::call_once(iniciado, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   const auto restante = plazo.restante();
@@ -103,10 +144,10 @@ std::expected<RespuestaHttp, FalloHttp> enviar_http(const OpcionesHttp& opciones
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return std::unexpected(FalloHttp::conexion);
   CURL* c = curl.get();
-  Recepcion r;
-  r.curl = c;
-  r.topes = &topes;
-  r.plazo = &plazo;
+  Transferencia t;
+  t.curl = c;
+  t.receptor = &receptor;
+  t.plazo = &plazo;
 
   Lista cabeceras;
   for (const auto& [nombre, valor] : peticion.cabeceras) {
@@ -118,16 +159,21 @@ std::expected<RespuestaHttp, FalloHttp> enviar_http(const OpcionesHttp& opciones
   }
   const auto total = std::min(opciones.total, restante);
   curl_easy_setopt(c, CURLOPT_URL, peticion.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, recepcion.solo_https ? "https" : "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(opciones.conexion, total).count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+  t.lectura = recepcion.lectura;
+  if (!recepcion.ca.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, recepcion.ca.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recibir);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progreso);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &r);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
   if (cabeceras.l) curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.l);
   if (!opciones.agente.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, opciones.agente.c_str());
   if (peticion.metodo == "POST") {
@@ -140,18 +186,25 @@ std::expected<RespuestaHttp, FalloHttp> enviar_http(const OpcionesHttp& opciones
 
   const SinSigpipe sin_sigpipe;
   const CURLcode hecho = curl_easy_perform(c);
-  if (r.estado == 0) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.estado);
-  if (hecho != CURLE_OK && !r.cortado) {
-    if (r.excedido) return std::unexpected(FalloHttp::tamano);
+  if (t.estado == 0) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.estado);
+  if (t.detenida) return std::unexpected(FalloHttp::incompleta);
+  if (hecho != CURLE_OK) {
     // Cut by the operation's deadline rather than the request's own limit.
     if (plazo.vencido() || (hecho == CURLE_OPERATION_TIMEDOUT && total < opciones.total))
       return std::unexpected(FalloHttp::plazo);
-    return std::unexpected(r.estado != 0 ? FalloHttp::incompleta : FalloHttp::conexion);
+    return std::unexpected(t.estado != 0 ? FalloHttp::incompleta : FalloHttp::conexion);
   }
-  RespuestaHttp respuesta;
-  respuesta.estado = r.estado;
-  respuesta.cuerpo = juntar_cuerpo(r.piezas);
-  return respuesta;
+  if (!t.iniciada && !t.iniciar()) return std::unexpected(FalloHttp::incompleta);
+  return t.estado;
+}
+
+std::expected<RespuestaHttp, FalloHttp> enviar_http(const OpcionesHttp& opciones, const PeticionHttp& peticion,
+                                                    const Topes& topes, const Plazo& plazo) {
+  Acumulador cuerpo(topes);
+  auto estado = recibir_http(opciones, {}, peticion, cuerpo, plazo);
+  if (!estado && !cuerpo.cortado) return std::unexpected(cuerpo.excedido ? FalloHttp::tamano : estado.error());
+  // An error body cut at its cap is an answer too: the part kept is enough.
+  return RespuestaHttp{estado ? *estado : cuerpo.estado_visto, juntar_cuerpo(cuerpo.piezas)};
 }
 
 }  // namespace zulk::comun

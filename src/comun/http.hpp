@@ -1,10 +1,13 @@
-// Outgoing HTTP on libcurl: no redirects, http and https only, a time limit for connecting
-// and one for the whole request, and bodies read under their cap as they arrive.
+// Outgoing HTTP on libcurl: no redirects, http and https only (or https alone), a time limit
+// for connecting and one for the whole request, and bodies read under their cap as they
+// arrive, or handed piece by piece to a receiver.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +31,13 @@ struct OpcionesHttp {
   std::chrono::milliseconds conexion{10'000};
   std::chrono::milliseconds total{45'000};
   std::string agente;  // User-Agent; none when empty
+};
+
+// What a streamed transfer may ask beyond that.
+struct OpcionesRecepcion {
+  bool solo_https = false;
+  std::string ca;  // a CA file trusted instead of the system's; the system's when empty
+  std::chrono::seconds lectura{0};  // the longest wait for more data (the answer's head first); none when 0
 };
 
 struct PeticionHttp {
@@ -56,5 +66,19 @@ struct RespuestaHttp {
 
 std::expected<RespuestaHttp, FalloHttp> enviar_http(const OpcionesHttp& opciones, const PeticionHttp& peticion,
                                                     const Topes& topes, const Plazo& plazo);
+
+// Takes a body as it arrives. `inicio` comes once, before the first piece (or at the end of
+// an empty body), with the status and the declared length; false from either stops the
+// transfer, which then fails as `incompleta` (the receiver knows why).
+class Receptor {
+ public:
+  virtual ~Receptor() = default;
+  virtual bool inicio(long estado, std::optional<std::uint64_t> declarado) = 0;
+  virtual bool pieza(std::string_view datos) = 0;
+};
+
+// The status of a response whose body went whole to `receptor`.
+std::expected<long, FalloHttp> recibir_http(const OpcionesHttp& opciones, const OpcionesRecepcion& recepcion,
+                                            const PeticionHttp& peticion, Receptor& receptor, const Plazo& plazo);
 
 }  // namespace zulk::comun

@@ -70,12 +70,12 @@ std::optional<Semver> leer_semver(std::string_view texto) {
   return v;
 }
 
-std::strong_ordering Semver::operator<=>(const Semver& o) const {
-  if (auto c = mayor <=> o.mayor; c != 0) return c;
-  if (auto c = menor <=> o.menor; c != 0) return c;
-  if (auto c = parche <=> o.parche; c != 0) return c;
-  if (previa.empty() || o.previa.empty()) return previa.empty() <=> o.previa.empty();
-  auto a = partes(previa), b = partes(o.previa);
+namespace {
+
+// Identifier lists: field by field, numeric ones numerically and below alphanumeric ones,
+// a shorter list lower when the shared fields are equal.
+std::strong_ordering comparar_identificadores(std::string_view x, std::string_view y) {
+  auto a = partes(x), b = partes(y);
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     bool na = solo_digitos(a[i]), nb = solo_digitos(b[i]);
     if (na && nb) {
@@ -89,6 +89,22 @@ std::strong_ordering Semver::operator<=>(const Semver& o) const {
     }
   }
   return a.size() <=> b.size();
+}
+
+}  // namespace
+
+std::strong_ordering Semver::operator<=>(const Semver& o) const {
+  if (auto c = mayor <=> o.mayor; c != 0) return c;
+  if (auto c = menor <=> o.menor; c != 0) return c;
+  if (auto c = parche <=> o.parche; c != 0) return c;
+  if (previa.empty() || o.previa.empty()) return previa.empty() <=> o.previa.empty();
+  return comparar_identificadores(previa, o.previa);
+}
+
+std::strong_ordering comparar_con_build(const Semver& a, const Semver& b) {
+  if (auto c = a <=> b; c != 0) return c;
+  if (a.build.empty() || b.build.empty()) return !a.build.empty() <=> !b.build.empty();
+  return comparar_identificadores(a.build, b.build);
 }
 
 std::string Semver::texto() const {

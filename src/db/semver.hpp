@@ -20,6 +20,10 @@ struct Semver {
   std::string texto() const;
 };
 
+// Precedence, and between equal ones the build part: absent lowest, else identifier by
+// identifier as for a pre-release.
+std::strong_ordering comparar_con_build(const Semver& a, const Semver& b);
+
 // Nothing unless `texto` is exactly a semantic version (no leading zeros, no "v").
 std::optional<Semver> leer_semver(std::string_view texto);
 

@@ -56,6 +56,8 @@ class Equipo {
   }
 
   fs::path carpeta() const { return carpeta_.ruta / "config"; }
+  fs::path carpeta_local() const { return carpeta_.ruta / "data"; }
+  AppFalsa& app() { return app_; }
   void configurar(const app::AppConfig& config) { exigir(app::guardar_configuracion(carpeta(), config)); }
   std::optional<app::AppConfig> configuracion() const { return exigir(app::cargar_configuracion(carpeta())); }
 

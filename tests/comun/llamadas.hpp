@@ -1,6 +1,7 @@
 // Test doubles for calling commands through the dispatcher exactly as a transport does.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -52,8 +53,10 @@ class AppFalsa : public plataforma::Aplicacion {
   std::expected<bool, std::string> icono_bandeja(const std::string&, std::span<const unsigned char>) override {
     return false;
   }
-  void salir(int) override {}
+  void salir(int codigo) override { codigo_salida = codigo; }
   bool escritorio() const override { return false; }
+
+  std::atomic<int> codigo_salida{-1};  // what the last exit request asked for; -1: none
 
  private:
   std::filesystem::path datos_, local_;

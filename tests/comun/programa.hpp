@@ -40,6 +40,7 @@ struct OpcionesPrograma {
   std::optional<rlim_t> descriptores{};  // RLIMIT_NOFILE of the program
   std::filesystem::path home{};        // empty: a new temporary folder, removed at the end
   std::vector<std::pair<std::string, std::string>> entorno{};
+  std::string binario = "zulk";  // in the build folder
 };
 
 class Programa {
@@ -49,7 +50,7 @@ class Programa {
     home_ = propio_ ? crear_home() : o.home;
     int salida[2];
     if (pipe2(salida, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    const std::string binario = std::string(ZULK_CONSTRUCCION) + "/zulk";
+    const std::string binario = std::string(ZULK_CONSTRUCCION) + "/" + o.binario;
     const std::string errores = (home_ / "stderr.log").string();
     pid_ = fork();
     if (pid_ == 0) {
@@ -104,6 +105,19 @@ class Programa {
     return estado_;
   }
   bool vivo() { return pid_ > 0 && waitpid(pid_, &estado_, WNOHANG) == 0; }
+  // Waits for the program to end by itself; its wait status, or none when it still runs.
+  std::optional<int> esperar_fin(std::chrono::seconds limite) {
+    const auto fin = Reloj::now() + limite;
+    while (pid_ > 0) {
+      if (waitpid(pid_, &estado_, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      if (Reloj::now() > fin) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return estado_;
+  }
   pid_t pid() const { return pid_; }
   const std::filesystem::path& home() const { return home_; }
   std::string registro() const {

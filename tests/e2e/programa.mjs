@@ -16,14 +16,19 @@ export const ARTEFACTOS = fileURLToPath(new URL("./artefactos/", import.meta.url
 
 const LINEA_LISTA = /^http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-fA-F]+)$/;
 
-/**
- * Runs `zulk --headless` with a fresh ZULK_HOME (or the given one, left in place) and waits for
- * its address line. Returns { url, origen, puerto, token, home, detener }.
- */
-export async function iniciarPrograma({ entorno = {}, esperaMs = 120_000, home: homeDado } = {}) {
-  // The scripts' build folder (ZULK_BUILD, relative to the repository) unless a binary is named.
+/** The program's build folder: ZULK_BINARIO's, else the scripts' (ZULK_BUILD, relative to the repository). */
+export function carpetaPrograma() {
   const repositorio = fileURLToPath(new URL("../../", import.meta.url));
-  const binario = process.env.ZULK_BINARIO ?? path.resolve(repositorio, process.env.ZULK_BUILD ?? "build", "zulk");
+  return process.env.ZULK_BINARIO ? path.dirname(process.env.ZULK_BINARIO) : path.resolve(repositorio, process.env.ZULK_BUILD ?? "build");
+}
+
+/**
+ * Runs `zulk --headless` (or `nombre`, another executable of the same build folder) with a fresh
+ * ZULK_HOME (or the given one, left in place) and waits for its address line. Returns { url,
+ * origen, puerto, token, home, terminado, detener }; `terminado` resolves with { codigo, senal }.
+ */
+export async function iniciarPrograma({ entorno = {}, esperaMs = 120_000, home: homeDado, nombre } = {}) {
+  const binario = nombre ? path.join(carpetaPrograma(), nombre) : process.env.ZULK_BINARIO ?? path.join(carpetaPrograma(), "zulk");
   try {
     accessSync(binario, constants.X_OK);
   } catch {
@@ -73,7 +78,7 @@ export async function iniciarPrograma({ entorno = {}, esperaMs = 120_000, home: 
         reject(new Error(`El programa terminó antes de escuchar (código ${codigo}, señal ${senal}).`));
       });
     });
-    return { ...direccion, origen: `http://127.0.0.1:${direccion.puerto}`, home, detener };
+    return { ...direccion, origen: `http://127.0.0.1:${direccion.puerto}`, home, terminado, detener };
   } catch (fallo) {
     await detener();
     fallo.message += `\n--- stderr del programa ---\n${errores}`;
