@@ -16,6 +16,8 @@
 #include "migracion/importacion.hpp"
 #include "migracion/pendientes.hpp"
 #include "migracion/plan_empresa.hpp"
+#include "migracion/plantillas_empresa.hpp"
+#include "migracion/referencias_empresa.hpp"
 #include "plataforma/dialogos.hpp"
 #include "respaldos/guardia.hpp"
 
@@ -122,6 +124,8 @@ void registrar_comandos(comandos::Tabla& tabla) {
   tabla.agregar("confirmar_migracion", confirmar_migracion);
   registrar_pendientes(tabla);
   registrar_plan_empresa(tabla);
+  registrar_plantillas_empresa(tabla);
+  registrar_referencias_empresa(tabla);
 }
 
 }  // namespace zulk::migracion

@@ -1,6 +1,8 @@
 // The migration error's classes and the sentence each one shows.
 #include "migracion/error.hpp"
 
+#include <cstdio>
+
 namespace zulk::migracion {
 
 ErrorMigracion ErrorMigracion::base(const db::ErrorBd& error) {
@@ -19,6 +21,16 @@ std::string mensaje_de_migracion(const ErrorMigracion& error) {
       break;
   }
   return error.contextos.empty() ? error.texto : error.contextos.back();
+}
+
+std::string mensaje_registrado(std::string_view paso, const ErrorMigracion& error) {
+  if (error.clase == ErrorMigracion::Clase::base_datos)
+    std::fprintf(stderr, "zulk: migración, %.*s: %s\n", static_cast<int>(paso.size()), paso.data(), error.texto.c_str());
+  return mensaje_de_migracion(error);
+}
+
+std::string mensaje_registrado(std::string_view paso, const db::ErrorBd& error) {
+  return mensaje_registrado(paso, ErrorMigracion::base(error));
 }
 
 }  // namespace zulk::migracion

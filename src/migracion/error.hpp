@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -57,5 +58,10 @@ Intento<T> en_contexto(Intento<T> intento, std::string contexto) {
 // Database errors and file errors give two fixed sentences; anything else the outermost
 // context, or the cause's own text when there is none.
 std::string mensaje_de_migracion(const ErrorMigracion& error);
+
+// The same sentence for a writing step; a database error's own text goes to standard error
+// with the step it broke, so that a refused rule can be told from a taken RUC.
+std::string mensaje_registrado(std::string_view paso, const ErrorMigracion& error);
+std::string mensaje_registrado(std::string_view paso, const db::ErrorBd& error);
 
 }  // namespace zulk::migracion

@@ -174,4 +174,10 @@ std::string texto_json(const nlohmann::json& valor) {
   return t;
 }
 
+std::string huella_json(const nlohmann::json& valor) {
+  SalidaSha256 sha;
+  EscritorJson(sha).valor(valor);
+  return sha.hexadecimal();
+}
+
 }  // namespace zulk::migracion

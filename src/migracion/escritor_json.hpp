@@ -114,7 +114,9 @@ class EscritorJson {
   bool coma_ = false;
 };
 
-// The compact JSON text of a value, as EscritorJson writes it.
+// The compact JSON text of a value, as EscritorJson writes it, and its fingerprint: the
+// lower-case hexadecimal SHA-256 of that text.
 std::string texto_json(const nlohmann::json& valor);
+std::string huella_json(const nlohmann::json& valor);
 
 }  // namespace zulk::migracion

@@ -3,7 +3,6 @@
 // read and again after it.
 #include "migracion/importacion.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <set>
 
@@ -25,18 +24,8 @@ using Fallo = std::unexpected<std::string>;
 
 Fallo fallo(std::string texto) { return Fallo(std::move(texto)); }
 
-// The user reads the fixed sentence; the server's reason goes to the log with the step.
-Fallo fallo_bd(std::string_view paso, const db::ErrorBd& error) {
-  std::fprintf(stderr, "zulk: importación de migración, %.*s: %s\n", static_cast<int>(paso.size()), paso.data(),
-               db::mensaje_de_error(error).c_str());
-  return fallo(mensaje_de_migracion(ErrorMigracion::base(error)));
-}
-Fallo fallo_de(std::string_view paso, const ErrorMigracion& error) {
-  if (error.clase == ErrorMigracion::Clase::base_datos)
-    std::fprintf(stderr, "zulk: importación de migración, %.*s: %s\n", static_cast<int>(paso.size()), paso.data(),
-                 error.texto.c_str());
-  return fallo(mensaje_de_migracion(error));
-}
+Fallo fallo_bd(std::string_view paso, const db::ErrorBd& error) { return fallo(mensaje_registrado(paso, error)); }
+Fallo fallo_de(std::string_view paso, const ErrorMigracion& error) { return fallo(mensaje_registrado(paso, error)); }
 
 void avisar(const std::optional<comandos::Canal>& avance, std::string_view etapa, std::uint64_t hechos,
             std::uint64_t total) {

@@ -32,13 +32,6 @@ Json como_objeto(const Fichas& fichas) {
   return o;
 }
 
-std::string huella_de_valor(const Json& valor) {
-  SalidaSha256 sha;
-  EscritorJson j(sha);
-  j.valor(valor);
-  return sha.hexadecimal();
-}
-
 std::string texto_resumen(const ResumenPlan& r) {
   std::string texto;
   {
@@ -48,14 +41,6 @@ std::string texto_resumen(const ResumenPlan& r) {
   }
   return texto;
 }
-
-// A database error is told by its fixed sentence; its own text goes to the log.
-std::string mensaje_de(std::string_view paso, const ErrorMigracion& e) {
-  if (e.clase == ErrorMigracion::Clase::base_datos)
-    std::fprintf(stderr, "zulk: migración, %.*s: %s\n", static_cast<int>(paso.size()), paso.data(), e.texto.c_str());
-  return mensaje_de_migracion(e);
-}
-std::string mensaje_de(std::string_view paso, const db::ErrorBd& e) { return mensaje_de(paso, ErrorMigracion::base(e)); }
 
 // A copied proposal that would bind accounts the company already uses otherwise loses its
 // links, as a plain sheet to review.
@@ -95,20 +80,20 @@ Resultado plan_migracion(Contexto& ctx) {
   if (!admin) return fallo(admin.error());
 
   auto prestada = admin->pool_servidor->tomar();
-  if (!prestada) return fallo(mensaje_de("conexión", prestada.error()));
+  if (!prestada) return fallo(mensaje_registrado("conexión", prestada.error()));
   db::Conexion& c = **prestada;
   auto tx = db::Transaccion::comenzar(c);
-  if (!tx) return fallo(mensaje_de("transacción", tx.error()));
+  if (!tx) return fallo(mensaje_registrado("transacción", tx.error()));
   if (auto r = validar_pedido(pedido)) return fallo(*r);
   if (!copia->vista.bloqueos.empty())
     return fallo("Hay errores de origen. Revisa las tablas y los ejercicios seleccionados.");
   const auto plan = cargar_plan_empresa(c, pedido.ruc);
-  if (!plan) return fallo(mensaje_de("plan", plan.error()));
+  if (!plan) return fallo(mensaje_registrado("plan", plan.error()));
   const auto filas = c.ejecutar(
       "SELECT DISTINCT l->>'cuenta' FROM public.plantillas_asiento p, jsonb_array_elements(p.lineas) l "
       "WHERE p.ruc=$1 AND l->>'cuenta' IS NOT NULL",
       pedido.ruc);
-  if (!filas) return fallo(mensaje_de("plantillas", filas.error()));
+  if (!filas) return fallo(mensaje_registrado("plantillas", filas.error()));
   std::set<std::string> de_plantillas;
   for (int i = 0; i < filas->filas(); ++i) de_plantillas.emplace(filas->texto(i, 0));
 
@@ -133,13 +118,13 @@ Resultado plan_migracion(Contexto& ctx) {
     for (const auto& e : hallazgo.ejemplos) ejemplos += (ejemplos.empty() ? "" : ", ") + e;
     resumen.avisos.push_back(texto + " · " + ejemplos);
   }
-  resumen.huella = huella_de_valor(Json::array({copia->vista.huella, como_objeto(plan->hojas),
+  resumen.huella = huella_json(Json::array({copia->vista.huella, como_objeto(plan->hojas),
                                                 Json(de_plantillas), como_objeto(fichas)}));
   if (huella) {
     if (*huella != resumen.huella || resumen.cuentas == 0) return fallo("El origen o el plan cambió. Repite la revisión.");
-    if (auto r = aplicar_fichas(c, pedido.ruc, fichas, plan->hojas); !r) return fallo(mensaje_de("fichas", r.error()));
+    if (auto r = aplicar_fichas(c, pedido.ruc, fichas, plan->hojas); !r) return fallo(mensaje_registrado("fichas", r.error()));
   }
-  if (auto r = tx->confirmar(); !r) return fallo(mensaje_de("confirmación", r.error()));
+  if (auto r = tx->confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
   return TextoJson{texto_resumen(resumen)};
 }
 
@@ -149,24 +134,24 @@ Resultado destinos_unicos_migracion(Contexto& ctx) {
   const auto turno = tomar_turno(*ctx.estado);
   if (!turno) return fallo(turno.error());
   auto prestada = turno->admin.pool_servidor->tomar();
-  if (!prestada) return fallo(mensaje_de("conexión", prestada.error()));
+  if (!prestada) return fallo(mensaje_registrado("conexión", prestada.error()));
   db::Conexion& c = **prestada;
   auto tx = db::Transaccion::comenzar(c);
-  if (!tx) return fallo(mensaje_de("transacción", tx.error()));
+  if (!tx) return fallo(mensaje_registrado("transacción", tx.error()));
   const auto plan = cargar_plan_empresa(c, ruc);
-  if (!plan) return fallo(mensaje_de("plan", plan.error()));
+  if (!plan) return fallo(mensaje_registrado("plan", plan.error()));
   Fichas reglas;
   for (const auto& [codigo, hoja] : plan->hojas)
     if (auto adoptada = destino_unico(codigo, plan->hojas, plan->destinos, std::nullopt))
       reglas[codigo] = std::move(*adoptada);
   ResumenPlan resumen = resumir_plan(reglas);
-  resumen.huella = huella_de_valor(Json::array({ruc, como_objeto(plan->hojas), como_objeto(reglas)}));
+  resumen.huella = huella_json(Json::array({ruc, como_objeto(plan->hojas), como_objeto(reglas)}));
   if (huella) {
     if (*huella != resumen.huella || reglas.empty()) return fallo("El plan cambió. Vuelve a comprobar los destinos.");
-    if (auto r = aplicar_fichas(c, ruc, reglas, plan->hojas); !r) return fallo(mensaje_de("destinos", r.error()));
+    if (auto r = aplicar_fichas(c, ruc, reglas, plan->hojas); !r) return fallo(mensaje_registrado("destinos", r.error()));
   }
   if (auto admin = mismo_admin(*ctx.estado, *turno, "La sesión cambió."); !admin) return fallo(admin.error());
-  if (auto r = tx->confirmar(); !r) return fallo(mensaje_de("confirmación", r.error()));
+  if (auto r = tx->confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
   return TextoJson{texto_resumen(resumen)};
 }
 

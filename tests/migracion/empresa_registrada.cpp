@@ -1,9 +1,12 @@
-// The chart refresh of a registered company through the dispatcher: the copy's proposals
-// into empty sheets, and the single destinations an earlier migration left pending, each
-// previewed and confirmed against the fingerprint of what was seen.
+// A registered company refreshed from a copy through the dispatcher: the copy's proposals
+// into empty sheets, the single destinations an earlier migration left pending, the missing
+// entry templates and the financial references, each previewed and confirmed against the
+// fingerprint of what was seen.
 #include <gtest/gtest.h>
 
+#include "db/pool.hpp"
 #include "migracion/ayudas.hpp"
+#include "migracion/escritura.hpp"
 #include "registro/entorno_registro.hpp"
 
 namespace zulk::pruebas {
@@ -32,6 +35,14 @@ class PlanEmpresa : public PruebaRegistro {
   std::string rechazo(const Contestacion& c) {
     EXPECT_FALSE(c.ok) << c.valor;
     return Json::parse(c.valor).get<std::string>();
+  }
+  Contestacion paso(const std::string& comando, const Json& huella = nullptr, const Json& confirmacion = nullptr) {
+    return admin().llamar(comando, {{"pedido", pedido()}, {"huella", huella}, {"confirmacion", confirmacion}});
+  }
+  Json vista_de(const std::string& comando) {
+    const auto r = paso(comando);
+    EXPECT_TRUE(r.ok) << r.valor;
+    return Json::parse(r.valor);
   }
   Contestacion destinos(const Json& huella = nullptr) {
     return admin().llamar("destinos_unicos_migracion", {{"ruc", ruc}, {"huella", huella}});
@@ -138,6 +149,98 @@ TEST_F(PlanEmpresa, DestinosUnicosDeUnaMigracionAnterior) {
   EXPECT_FALSE(ficha_de(ruc, "6011").contains("cargo"));
   EXPECT_EQ(mensaje(admin(), "destinos_unicos_migracion", {{"ruc", "2010000000"}}), "RUC inválido.");
   EXPECT_EQ(mensaje(admin(), "destinos_unicos_migracion", {{"ruc", "20100000009"}}), "La empresa no existe en Zulk.");
+}
+
+TEST_F(PlanEmpresa, PlantillasQueFaltan) {
+  usar(copia_pequena());
+  Json v = vista_de("plantillas_migracion");
+  // The chart's sheets are null: a missing sheet takes manual vouchers.
+  EXPECT_EQ(v["compatibles"], Json::array({"MC-VTA18 · Venta con IGV"}));
+  EXPECT_EQ(v["omitidas"], Json::array({"MALA · Falta la base B1"}));
+  EXPECT_EQ(rechazo(paso("plantillas_migracion", v["huella"], "2010000000")),
+            "Confirma el RUC y vuelve a revisar las plantillas.");
+  ASSERT_TRUE(paso("plantillas_migracion", v["huella"], ruc).ok);
+  EXPECT_EQ(uno("SELECT string_agg(codigo, ',') FROM public.plantillas_asiento WHERE ruc = $1 AND codigo LIKE 'MC-%'",
+                std::string(ruc)),
+            "MC-VTA18");
+  EXPECT_EQ(rechazo(paso("plantillas_migracion", v["huella"], ruc)), "Confirma el RUC y vuelve a revisar las plantillas.");
+  v = vista_de("plantillas_migracion");
+  EXPECT_EQ(v["compatibles"], Json::array());
+  EXPECT_EQ(v["omitidas"][0], "vta18 · El código ya existe") << v.dump();
+
+  // An account that takes no manual vouchers leaves its templates out.
+  exigir(superusuario().ejecutar("DELETE FROM public.plantillas_asiento WHERE codigo = 'MC-VTA18'"));
+  hoja("7011", {{"registro", "A"}});
+  EXPECT_EQ(vista_de("plantillas_migracion")["compatibles"], Json::array());
+
+  // A code taken between the read and the insert: nothing goes in.
+  auto c = superusuario();
+  exigir(c.ejecutar_guion("BEGIN"));
+  const Json plantilla = {{"codigo", "MC-X"}, {"nombre", "X"}, {"lineas", Json::array({Json::object(), Json::object()})},
+                          {"bases", Json::array()}, {"subdiario", nullptr}};
+  const auto r = migracion::insertar_plantillas(
+      c, ruc, {plantilla, {{"codigo", "MC-Y"}, {"nombre", "Y"}, {"lineas", plantilla["lineas"]}, {"bases", Json::array()}},
+               plantilla});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(migracion::mensaje_de_migracion(r.error()), "Cambió el catálogo. Vuelve a revisar las plantillas.");
+  exigir(c.ejecutar_guion("ROLLBACK"));
+  EXPECT_EQ(rechazo(admin().llamar("plantillas_migracion", {{"pedido", {{"sistema", "mastercont"},
+                                                                        {"carpetas", pedido()["carpetas"]},
+                                                                        {"ruc", "20100000009"},
+                                                                        {"ejercicios", {2024}}}}})),
+            "Elige una empresa registrada en Zulk.");
+}
+
+TEST_F(PlanEmpresa, ReferenciasFinancieras) {
+  usar(copia_pequena());
+  Json v = vista_de("referencias_migracion");
+  EXPECT_EQ(v["formatos"], Json::array({"2024 · naturaleza · 4 cuentas con movimientos"}));
+  EXPECT_EQ(v["reemplazos"], Json::array());
+  EXPECT_EQ(v["avisos"].back(), "2024 · Se excluyen 1 asientos observados en origen.") << v.dump();
+  EXPECT_EQ(rechazo(paso("referencias_migracion", v["huella"], std::string(ruc) + " ")), "Confirma el RUC.");
+  ASSERT_TRUE(paso("referencias_migracion", v["huella"], ruc).ok);
+  const auto guardada = [&] {
+    return uno("SELECT mes || ' ' || (referencia_financiera -> 'formatos') FROM public.periodos "
+               "WHERE ruc = $1 AND referencia_financiera IS NOT NULL",
+               std::string(ruc));
+  };
+  EXPECT_EQ(guardada().substr(0, 2), "1 ");
+
+  v = vista_de("referencias_migracion");
+  EXPECT_EQ(v["formatos"], Json::array());
+  EXPECT_EQ(v["avisos"].back(), "2024 · Referencia ya actualizada.");
+  EXPECT_EQ(rechazo(paso("referencias_migracion", v["huella"], ruc)), "La referencia cambió. Vuelve a revisar la copia.");
+
+  struct Caso {
+    const char* cambio;  // applied to the stored reference
+    std::string aviso;
+    Json reemplazos;
+  };
+  const std::vector<Caso> casos = {
+      {"jsonb_set(referencia_financiera, '{formatos,balance}', '[]')",
+       "2024 · Se conserva la referencia anterior porque la copia contiene menos formatos.", Json::array()},
+      {"jsonb_set(referencia_financiera, '{formatos}', '{\"naturaleza\": []}')", "2024 · Se excluyen 1 asientos observados en origen.",
+       Json::array({2024})},
+  };
+  for (const auto& c : casos) {
+    exigir(superusuario().ejecutar(std::string("UPDATE public.periodos SET referencia_financiera = ") + c.cambio +
+                                   " WHERE ruc = $1 AND referencia_financiera IS NOT NULL",
+                                   std::string(ruc)));
+    v = vista_de("referencias_migracion");
+    EXPECT_EQ(v["avisos"].back(), c.aviso) << c.cambio;
+    EXPECT_EQ(v["reemplazos"], c.reemplazos) << c.cambio;
+  }
+  // Stored by someone else after the preview.
+  exigir(superusuario().ejecutar("UPDATE public.periodos SET referencia_financiera = NULL WHERE ruc = $1", std::string(ruc)));
+  v = vista_de("referencias_migracion");
+  exigir(superusuario().ejecutar("UPDATE public.periodos SET referencia_financiera = '{}' WHERE ruc = $1 AND mes = 5",
+                                 std::string(ruc)));
+  EXPECT_EQ(rechazo(paso("referencias_migracion", v["huella"], ruc)), "La referencia cambió. Vuelve a revisar la copia.");
+
+  CopiaPrueba c = copia_pequena();
+  c.empresas[0].ejercicios[0].cabeceras.push_back({.codigo = "X1", .tarea = "ZZZ", .asiento = "9", .mes = "3"});
+  usar(c);
+  EXPECT_EQ(rechazo(paso("referencias_migracion")), "Revisa la copia antes de conciliar. Subdiario desconocido");
 }
 
 }  // namespace
