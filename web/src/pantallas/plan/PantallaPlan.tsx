@@ -8,7 +8,8 @@ import { Casilla } from "../empresas/Casilla";
 import { apiPlan } from "./api";
 import { ANEXOS, NIVELES, etiquetaDe, filtrarCuentas, nombreClase, necesitaRevision, reglaDe, type FilaCuenta, type Modo } from "./ficha";
 import { FichaCuenta } from "./FichaCuenta";
-import { opcionesDe } from "./mastercont";
+import { DestinosMigracion } from "./DestinosMigracion";
+import { destinoUnicoPendiente, opcionesDe } from "./mastercont";
 
 export interface PropsPantallaPlan {
   empresa: { ruc: string; razon_social: string };
@@ -21,7 +22,7 @@ export interface PropsPantallaPlan {
   alCambiar?: () => void;
 }
 
-export function PantallaPlan({ empresa, esAdmin, revision = false, alCambiar }: PropsPantallaPlan) {
+export function PantallaPlan({ empresa, esAdmin, servidor, revision = false, alCambiar }: PropsPantallaPlan) {
   const soloLectura = useSoloLectura();
   const [ficha, setFicha] = useState<FichaEmpresa | null>(null);
   const [filas, setFilas] = useState<FilaCuenta[] | null>(null);
@@ -133,6 +134,16 @@ export function PantallaPlan({ empresa, esAdmin, revision = false, alCambiar }: 
           </p>
         )}
       </div>
+
+      {esAdmin && servidor && lista.some((f) => destinoUnicoPendiente(f.configuracion)) && (
+        <DestinosMigracion
+          ruc={empresa.ruc}
+          alAplicar={() => {
+            recargar();
+            alCambiar?.();
+          }}
+        />
+      )}
 
       <section className="flex flex-col gap-3 rounded-xl border bg-card p-4">
         <div className="flex flex-wrap items-center justify-between gap-2">

@@ -10,3 +10,15 @@ export const apiPlan = {
   eliminarCuenta: (ruc: string, codigo: string) => invocar<null>("eliminar_cuenta", { ruc, codigo }),
   definirMoneda: (ruc: string, moneda: "PEN" | "USD") => invocar<null>("definir_moneda", { ruc, moneda }),
 };
+
+/** The proposal of `destinos_unicos_migracion` (and of the chart refresh): only what the box shows. */
+export interface ResumenDestinos {
+  huella: string;
+  cuentas: number;
+  reglas: string[];
+}
+
+export const apiDestinosMigracion = {
+  revisar: (ruc: string) => invocar<ResumenDestinos>("destinos_unicos_migracion", { ruc, huella: null }),
+  aplicar: (ruc: string, huella: string) => invocar<ResumenDestinos>("destinos_unicos_migracion", { ruc, huella }),
+};

@@ -104,3 +104,18 @@ test.each([
   ["", undefined, "Indeterminada"],
   [undefined, undefined, "Indeterminada"],
 ])("work sheet %j with inventory %j", (hoja, inventario, texto) => expect(hojaDeTrabajo(hoja, inventario)).toBe(texto));
+
+import { destinoUnicoPendiente } from "./mastercont";
+
+const opcion = { cargo: "9411", abono: "791", evidencia: { asientos: 3, directa: false } };
+test.each([
+  ["one pending pair", { mastercont: { pendiente: true, opciones: [opcion] } }, true],
+  ["two pairs", { mastercont: { pendiente: true, opciones: [opcion, opcion] } }, false],
+  ["already evaluated", { mastercont: { pendiente: true, evaluado: false, opciones: [opcion] } }, false],
+  ["not pending", { mastercont: { pendiente: false, opciones: [opcion] } }, false],
+  ["a pair of its own", { cargo: "9411", abono: "791", mastercont: { pendiente: true, opciones: [opcion] } }, false],
+  ["a rule of its own", { reparto: [], mastercont: { pendiente: true, opciones: [opcion] } }, false],
+  ["no sheet", null, false],
+])("single migration destination: %s", (_, ficha, esperado) =>
+  expect(destinoUnicoPendiente(ficha as Parameters<typeof destinoUnicoPendiente>[0])).toBe(esperado),
+);

@@ -1,5 +1,5 @@
 // Texts of what a migration from MasterCont found on an account.
-import type { Ficha } from "./ficha";
+import { reglaDe, type Ficha } from "./ficha";
 
 export interface ParDetectado {
   cargo: string;
@@ -10,6 +10,18 @@ export interface ParDetectado {
 export function opcionesDe(ficha: Ficha | null): ParDetectado[] {
   const o = ficha?.mastercont?.opciones;
   return Array.isArray(o) ? (o as ParDetectado[]) : [];
+}
+
+/** An account an earlier migration left with exactly one detected pair, not yet evaluated, and neither pair nor rule. */
+export function destinoUnicoPendiente(ficha: Ficha | null): boolean {
+  const mc = ficha?.mastercont;
+  return (
+    mc?.pendiente === true &&
+    !("evaluado" in mc) &&
+    opcionesDe(ficha).length === 1 &&
+    reglaDe(ficha).length === 0 &&
+    !["reparto", "modoDestino", "plazoDestino"].some((k) => ficha !== null && k in ficha)
+  );
 }
 
 // The migration keeps CPLAN.INVEN as read: a digit; older sheets hold a letter or a word.
