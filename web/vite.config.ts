@@ -1,7 +1,12 @@
 // Builds the page that the program embeds and serves at zulk://app/ and http://127.0.0.1:PORT/.
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
+import { readFileSync } from "node:fs";
 import { defineConfig } from "vitest/config";
+
+// The program's version, from its one home: the page is built into that program.
+const version = /project\(zulk VERSION ([0-9.]+)/.exec(readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8"))?.[1];
+if (!version) throw new Error("CMakeLists.txt names no project version");
 
 // For `npx vite` against a running `zulk --headless`: ZULK_PROGRAMA=http://127.0.0.1:PORT.
 // The program refuses a foreign Host or Origin, so the proxy presents the program's own.
@@ -24,6 +29,7 @@ export default defineConfig({
   // Relative asset addresses serve both origins.
   base: "./",
   plugins: [react(), tailwindcss()],
+  define: { __ZULK_VERSION__: JSON.stringify(version) },
   build: {
     // The program embeds every file: no size-based inlining decisions, no external fetches.
     assetsInlineLimit: 0,

@@ -24,6 +24,7 @@ import { PantallaRespaldos, trasRestaurarEmpresa } from "../respaldos/PantallaRe
 import { abrirGrupo, type GrupoAlerta } from "./alertas";
 import { BarraTitulo } from "./BarraTitulo";
 import { CampanaAlertas, useAlertas } from "./CampanaAlertas";
+import { BotonActualizacion } from "./BotonActualizacion";
 import { IndicadorPresencia } from "./IndicadorPresencia";
 import { MenuConfiguracion } from "./MenuConfiguracion";
 import { LIGADAS_A_PERIODO, NOMBRES_ROL, SECCIONES_ANCHAS, gestiona, iniciales, inicialesEmpresa, seccionesVisibles, titulo, type Grupo, type Seccion } from "./secciones";
@@ -160,6 +161,7 @@ export function EspacioTrabajo({
           derecha={
             <>
               <IndicadorPresencia ruc={sel.empresa?.ruc ?? null} alConflicto={alConflicto} />
+              <BotonActualizacion servidor={servidor} administrador={user.es_admin} versionServidor={user.version_servidor} ocupado={atareado} />
               <CampanaAlertas alertas={alertas} deshabilitada={atareado || sel.cargando} alAbrir={abrirAlerta} />
               <Boton variante="contorno" tamano="chico" disabled={!sel.empresa || atareado} onClick={() => sel.setDialogo("periodo")}>
                 <CalendarDays aria-hidden />

@@ -2,8 +2,9 @@
 import { ArrowRight, LogIn, Network } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { comandos, type Sesion } from "../../lib/comandos";
-import { esConflicto, textoDeFallo, type Conflicto } from "../../lib/invocar";
+import { enVentanaDeEscritorio, esConflicto, textoDeFallo, type Conflicto } from "../../lib/invocar";
 import { AvisoCompatibilidad, Boton, CLASE_ENTRADA, Campo } from "../../lib/ui";
+import { BotonActualizacion } from "../espacio/BotonActualizacion";
 import { MarcoInicio, TarjetaInicio } from "./marco";
 
 export function PantallaLogin({
@@ -62,6 +63,9 @@ export function PantallaLogin({
         </form>
         {puesto && (
           <footer className="flex flex-col gap-2 border-t pt-4">
+            {enVentanaDeEscritorio() && (!conflicto || conflicto.accion === "actualizar_puesto") && (
+              <BotonActualizacion inicio servidor={false} administrador={false} ocupado={ocupado} versionServidor={conflicto?.servidor} debeActualizar={conflicto !== null} />
+            )}
             <Boton variante="contorno" disabled={ocupado} onClick={alCambiarServidor} className="w-full">
               <Network aria-hidden />
               Cambiar servidor
