@@ -97,7 +97,8 @@ TEST_F(PruebaRespaldo, UnRespaldoGeneralLlevaLasTablasEnSuOrdenYLosAccesos) {
   std::vector<std::string> claves;
   for (const auto& [t, n] : c.cabecera.siguientes) claves.push_back(t);
   EXPECT_EQ(claves, (std::vector<std::string>{"empresa_20100000001.asientos", "empresa_20100000001.clientes",
-                                              "public.sire_historial", "public.sire_soportes"}));
+                                              "public.sire_historial", "public.sire_revisiones",
+                                              "public.sire_soportes"}));
   EXPECT_EQ(c.cabecera.siguientes.at("public.sire_historial"), 1);  // never used: its last_value
   EXPECT_TRUE(c.cabecera.cartera);
 }
