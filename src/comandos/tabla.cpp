@@ -12,6 +12,7 @@
 #include "reportes/comandos.hpp"
 #include "respaldos/comandos.hpp"
 #include "registro/comandos.hpp"
+#include "registro/corte_ple.hpp"
 #include "registro/libros_meses.hpp"
 #include "registro/reportes_periodo.hpp"
 #include "sire/comandos.hpp"
@@ -35,6 +36,7 @@ Tabla tabla_de_comandos() {
   registro::registrar_comandos(tabla);
   registro::registrar_comandos_libros(tabla);
   registro::registrar_comandos_periodo(tabla);
+  registro::registrar_comandos_ple(tabla);
   sire::registrar_comandos(tabla);
   sustentos::registrar_comandos(tabla);
   return tabla;

@@ -34,6 +34,8 @@ SELECT coalesce(json_agg(json_build_object('compras', public.registro_mes($1, $2
 FROM unnest($3::int4[]) AS m
 )sql";
 
+}  // namespace
+
 db::Param arreglo_enteros(const std::vector<std::int32_t>& valores) {
   std::string texto = "{";
   for (std::size_t i = 0; i < valores.size(); ++i) texto += (i ? "," : "") + std::to_string(valores[i]);
@@ -41,8 +43,6 @@ db::Param arreglo_enteros(const std::vector<std::int32_t>& valores) {
   p.tipo = 1007;  // int4[]
   return p;
 }
-
-}  // namespace
 
 bool validar_meses(std::int32_t ejercicio, std::vector<std::int32_t>& meses) {
   if (ejercicio < 1 || ejercicio > 9999 || meses.empty() || meses.size() > 12) return false;

@@ -20,6 +20,9 @@ inline constexpr const char* meses_invalidos = "Selecciona meses válidos del ej
 // month outside 1–12; otherwise sorts the months and drops repeats in place.
 bool validar_meses(std::int32_t ejercicio, std::vector<std::int32_t>& meses);
 
+// A list of months bound as one int4[] parameter.
+db::Param arreglo_enteros(const std::vector<std::int32_t>& valores);
+
 // The per-month list as JSON text, or the message. `conexion` may be inside a transaction.
 std::expected<std::string, std::string> libros_por_mes(db::Conexion& conexion, const std::string& ruc,
                                                        std::int32_t ejercicio, std::vector<std::int32_t> meses,

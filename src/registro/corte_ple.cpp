@@ -1,0 +1,122 @@
+// `corte_ple`: everything one month's electronic books need, read in one REPEATABLE READ, READ
+// ONLY transaction so that journal, documents, earlier months, receivables and chart come from
+// the same state of the books while other workstations post.
+#include "registro/corte_ple.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "comandos/argumentos.hpp"
+#include "comandos/sesion.hpp"
+#include "db/error.hpp"
+#include "db/pool.hpp"
+#include "registro/libros_meses.hpp"
+#include "registro/reportes_periodo.hpp"
+
+namespace zulk::registro {
+
+namespace {
+
+// Each voucher of the earlier months, reduced to what a trial balance needs; the journal
+// function runs once per month of the array.
+constexpr const char* sql_anteriores = R"sql(
+SELECT coalesce(json_agg(json_build_object(
+    'id', c -> 'id', 'fecha', c -> 'fecha', 'numero', c -> 'numero', 'subdiario', c -> 'subdiario',
+    'etiquetaSubdiario', c -> 'etiquetaSubdiario', 'glosa', c -> 'glosa',
+    'lineas', CASE WHEN json_typeof(c -> 'lineas') = 'array' THEN
+      (SELECT json_agg(json_build_object('cuenta', l -> 'cuenta', 'debe', l -> 'debe', 'haber', l -> 'haber') ORDER BY o)
+       FROM json_array_elements(c -> 'lineas') WITH ORDINALITY AS x(l, o)) END)
+  ORDER BY m, c ->> 'fecha', c ->> 'id'), '[]'::json)
+FROM unnest($3::int4[]) AS m,
+     LATERAL (SELECT public.consulta_diario($1, $2, m)::json -> 'comprobantes' AS lista OFFSET 0) AS d,
+     LATERAL json_array_elements(CASE WHEN json_typeof(d.lista) = 'array' THEN d.lista ELSE '[]'::json END) AS c
+)sql";
+
+constexpr const char* sql_plan = R"sql(
+SELECT coalesce(json_agg(json_build_object('cuenta', p.cuenta, 'descripcion', p.descripcion,
+                                           'clase', p.configuracion ->> 'clase', 'registro', p.configuracion ->> 'registro')
+                         ORDER BY p.cuenta COLLATE "C"), '[]'::json)
+FROM public.catalogo_cuentas($1) AS p
+)sql";
+
+// Only `fuente` of the month's object is kept while parsing: the journal may be large.
+comandos::Json fuente_de(const std::string& mes) {
+  const auto solo_fuente = [](int profundidad, comandos::Json::parse_event_t evento, comandos::Json& valor) {
+    return !(profundidad == 1 && evento == comandos::Json::parse_event_t::key && valor != "fuente");
+  };
+  auto objeto = comandos::Json::parse(mes, solo_fuente, false);
+  return objeto.is_object() && objeto.contains("fuente") ? objeto["fuente"] : comandos::Json();
+}
+
+std::expected<std::string, std::string> un_valor(db::Conexion& c, const char* sql, std::span<const db::Param> p) {
+  auto r = c.ejecutar_con(sql, p);
+  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
+  return std::string(r->valor(0, 0).value_or("null"));
+}
+
+std::expected<std::string, std::string> corte_ple(db::Conexion& c, const std::string& ruc, std::int32_t ejercicio,
+                                                  std::int32_t mes) {
+  auto tx = db::Transaccion::instantanea(c);
+  if (!tx) return std::unexpected(db::mensaje_de_error(tx.error()));
+  auto objeto = datos_del_mes(c, ruc, ejercicio, mes, false);
+  if (!objeto) return objeto;
+  for (const auto& [clave, registro] : {std::pair{"compras", "080000"}, std::pair{"ventas", "140000"}}) {
+    const db::Param p[] = {ruc, ejercicio, mes, std::string(registro)};
+    auto lista = un_valor(c, "SELECT public.listar_documentos($1,$2,$3,$4)", p);
+    if (!lista) return lista;
+    anadir_miembro(*objeto, clave, *lista);
+  }
+  auto meses = meses_anteriores_ple(fuente_de(*objeto), ejercicio, mes);
+  if (!meses) return std::unexpected(std::move(meses.error()));
+  const db::Param pa[] = {ruc, ejercicio, arreglo_enteros(*meses)};
+  auto anteriores = un_valor(c, sql_anteriores, pa);
+  if (!anteriores) return anteriores;
+  anadir_miembro(*objeto, "anteriores", *anteriores);
+  const db::Param pc[] = {ruc, ejercicio, mes};
+  auto cartera = un_valor(c, "SELECT public.cartera_corte($1,$2,$3)", pc);
+  if (!cartera) return cartera;
+  anadir_miembro(*objeto, "cartera", *cartera);
+  const db::Param pp[] = {ruc};
+  auto plan = un_valor(c, sql_plan, pp);
+  if (!plan) return plan;
+  anadir_miembro(*objeto, "plan", *plan);
+  if (auto hecho = tx->confirmar(); !hecho) return std::unexpected(db::mensaje_de_error(hecho.error()));
+  return objeto;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::int32_t>, std::string> meses_anteriores_ple(const comandos::Json& fuente,
+                                                                           std::int32_t ejercicio, std::int32_t mes) {
+  const comandos::Json* cuentas = fuente.is_object() && fuente.contains("cuentas") ? &fuente["cuentas"] : nullptr;
+  if (!cuentas || !cuentas->is_array()) return std::unexpected(sin_ejercicio);
+  std::set<std::int32_t> meses;
+  const auto entero = [](const comandos::Json& v) { return v.is_number_integer() || v.is_number_unsigned(); };
+  for (const auto& cuenta : *cuentas) {
+    if (!cuenta.is_object() || !cuenta.contains("meses") || !cuenta["meses"].is_array()) continue;
+    for (const auto& m : cuenta["meses"]) {
+      if (!m.is_object() || !m.contains("anio") || !m.contains("mes") || !entero(m["anio"]) || !entero(m["mes"])) continue;
+      const auto anio = m["anio"].get<std::int64_t>();
+      const auto numero = m["mes"].get<std::int64_t>();
+      if (anio == ejercicio && numero > 0 && numero < mes) meses.insert(static_cast<std::int32_t>(numero));
+    }
+  }
+  return std::vector<std::int32_t>(meses.begin(), meses.end());
+}
+
+void registrar_comandos_ple(comandos::Tabla& tabla) {
+  tabla.agregar("corte_ple", [](comandos::Contexto& ctx) -> comandos::Resultado {
+    ZULK_ARGUMENTO(ruc, ctx.llamada, "ruc", std::string);
+    ZULK_ARGUMENTO(ejercicio, ctx.llamada, "ejercicio", std::int32_t);
+    ZULK_ARGUMENTO(mes, ctx.llamada, "mes", std::int32_t);
+    auto pool = comandos::pool_de_sesion(*ctx.estado);
+    if (!pool) return comandos::fallo(pool.error());
+    auto c = (*pool)->tomar();
+    if (!c) return comandos::fallo(db::mensaje_de_error(c.error()));
+    auto r = corte_ple(**c, ruc, ejercicio, mes);
+    if (!r) return comandos::fallo(std::move(r.error()));
+    return comandos::TextoJson{std::move(*r)};
+  });
+}
+
+}  // namespace zulk::registro
