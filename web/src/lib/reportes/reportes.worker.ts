@@ -1,9 +1,21 @@
-// The report worker: turns report records into a workbook, a PDF or a ZIP off the page thread.
+// The report worker: turns report records into a workbook, a PDF or a ZIP off the page thread,
+// and runs the electronic books' jobs.
+import type { TrabajoPle } from "../ple/trabajo";
 import { generadores } from "./generadores";
 import { generar, TIPOS_MIME, type Solicitud } from "./generar";
 
-self.onmessage = async (evento: MessageEvent<Solicitud>) => {
-  const solicitud = evento.data;
+self.onmessage = async (evento: MessageEvent<Solicitud | { ple: TrabajoPle; id: number }>) => {
+  const datos = evento.data;
+  if ("ple" in datos) {
+    try {
+      const { ejecutarPle } = await import("../ple/trabajo");
+      self.postMessage({ id: datos.id, resultado: await ejecutarPle(datos.ple) });
+    } catch (e) {
+      self.postMessage({ id: datos.id, error: e instanceof Error ? e.message : String(e) });
+    }
+    return;
+  }
+  const solicitud = datos;
   try {
     const bytes = await generar(solicitud, generadores, (avance) => self.postMessage({ avance }));
     self.postMessage({ archivo: new Blob([bytes as Uint8Array<ArrayBuffer>], { type: TIPOS_MIME[solicitud.tipo] }) });

@@ -1,12 +1,16 @@
 // The books of the open month: one tab per book.
-import { useState } from "react";
+import { lazy, Suspense, useState } from "react";
 
 import type { Periodo } from "../../lib/dinero";
+import { LineaCarga } from "../../lib/ui";
 import { PantallaBalance } from "./PantallaBalance";
 import { PantallaDiario } from "./PantallaDiario";
 import { PantallaEstados, type SeccionDestino } from "./PantallaEstados";
 import { PantallaMayor } from "./PantallaMayor";
 import { PantallaRegistros } from "./PantallaRegistros";
+
+// The electronic books are the heaviest tab: their module loads on first use.
+const LibrosPle = lazy(() => import("./LibrosPle").then((m) => ({ default: m.LibrosPle })));
 
 const PESTANAS = [
   { clave: "diario", titulo: "Libro Diario" },
@@ -14,6 +18,7 @@ const PESTANAS = [
   { clave: "balance", titulo: "Balance de comprobación" },
   { clave: "estados", titulo: "Estados financieros" },
   { clave: "registros", titulo: "Compras y ventas" },
+  { clave: "ple", titulo: "SUNAT · PLE" },
 ] as const;
 
 type Pestana = (typeof PESTANAS)[number]["clave"];
@@ -56,6 +61,11 @@ export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alI
       {pestana === "balance" && <PantallaBalance key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "estados" && <PantallaEstados key={clave} periodo={periodo} usuario={usuario} esAdmin={esAdmin} alIr={alIr} />}
       {pestana === "registros" && <PantallaRegistros key={clave} periodo={periodo} usuario={usuario} />}
+      {pestana === "ple" && (
+        <Suspense fallback={<LineaCarga texto="Cargando formatos…" />}>
+          <LibrosPle key={clave} periodo={periodo} />
+        </Suspense>
+      )}
     </section>
   );
 }

@@ -1,0 +1,28 @@
+// The electronic books' jobs of the report worker: proposals with their checks, reading a user's
+// file and packing the ZIP, all off the page thread so that a year of lines keeps the screen alive.
+import type { Ajustes, CortePle } from "./corte";
+import type { ArchivoPle, Parametros } from "./formatos";
+import { leerArchivo, type ArchivoLeido } from "./lectura";
+import { empaquetarPle } from "./paquete";
+import { archivosExportacion, pendientesExportacion, proponer, type Locales, type Propuesta } from "./propuesta";
+
+export type TrabajoPle =
+  | { accion: "revisar"; corte: CortePle; parametros: Parametros; seleccion: string[]; ajustes: Ajustes; locales: Locales }
+  | { accion: "leer"; archivo: File; codigo: string; parametros: Parametros }
+  | { accion: "zip"; archivos: ArchivoPle[]; parametros: Parametros };
+
+export interface Revision {
+  propuesta: Propuesta;
+  archivos: ArchivoPle[];
+  pendientes: string[];
+}
+
+export type ResultadoPle = Revision | ArchivoLeido | Uint8Array;
+
+export async function ejecutarPle(t: TrabajoPle): Promise<ResultadoPle> {
+  if (t.accion === "leer") return leerArchivo(t.archivo, t.codigo, t.parametros);
+  if (t.accion === "zip") return empaquetarPle(t.archivos, t.parametros);
+  const propuesta = proponer(t.corte, t.parametros, t.seleccion, t.ajustes);
+  const archivos = archivosExportacion(propuesta, t.locales, t.seleccion);
+  return { propuesta, archivos, pendientes: pendientesExportacion(propuesta, archivos, t.parametros) };
+}
