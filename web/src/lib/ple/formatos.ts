@@ -98,8 +98,11 @@ export const esAnual = (codigo: string) => codigo.startsWith("07") || codigo.sta
 export const esDiario = (codigo: string) => codigo === "050100" || codigo === "050200" || codigo === "060100";
 export const esPlan = (codigo: string) => codigo === "050300" || codigo === "050400";
 
+const DIAS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
 export function ultimoDia(year: number, month: number): number {
-  return new Date(Date.UTC(year, month, 0)).getUTCDate();
+  const bisiesto = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+  return month === 2 && bisiesto ? 29 : DIAS[month - 1];
 }
 
 const dos = (n: number) => String(n).padStart(2, "0");

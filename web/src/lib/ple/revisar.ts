@@ -26,12 +26,20 @@ const CORRELATIVO_PARTIDA = /^[AMC][A-Za-z0-9]{1,9}$/;
 const CAR = /^[A-Za-z0-9]{11}\d{2}[A-Za-z0-9]{14}$/;
 const VINCULO = /^(080100|080200|140100)&\d{8}&[^&]{1,40}&(M-RER|[AMC][A-Za-z0-9]{1,9})$/;
 
+const DECIMALES = new Map<string, RegExp>();
+function decimal(r: Regla): RegExp {
+  const clave = `${r.largo}.${r.decimales}`;
+  let patron = DECIMALES.get(clave);
+  if (!patron) DECIMALES.set(clave, (patron = new RegExp(`^-?\\d{1,${r.largo}}(\\.\\d{1,${r.decimales}})?$`)));
+  return patron;
+}
+
 /** Whether one field passes its rule; an empty field passes only when it is not required. */
 export function campoValido(valor: string, r: Regla): boolean {
   if (valor === "") return !r.obligatorio;
   if (valor.trim() === "" || CONTROL.test(valor)) return false;
   const largo = [...valor].length;
-  if (r.letra === "d") return new RegExp(`^-?\\d{1,${r.largo}}(\\.\\d{1,${r.decimales}})?$`).test(valor);
+  if (r.letra === "d") return decimal(r).test(valor);
   if (r.letra === "f") return leerFecha(valor) !== null;
   if (r.exacto ? largo !== r.largo : largo > r.largo) return false;
   if (r.letra === "n") return /^\d+$/.test(valor);
@@ -222,6 +230,7 @@ export function revisarArchivo(a: ArchivoPle, p: Parametros): string[] {
   const reglas = reglasDe(codigo);
   const periodo = campoPeriodo(codigo, p);
   const claves = new Set<string>();
+  const posicionesClave = reglas.flatMap((r, j) => (r.clave ? [j] : []));
   const asientos = new Map<string, bigint>();
   const totales = Array.from({ length: 17 }, () => 0n);
   let conTotales = false;
@@ -239,7 +248,7 @@ export function revisarArchivo(a: ArchivoPle, p: Parametros): string[] {
       deFila(`Campo ${malo + 1} · ${f.campos[malo]} ${fila[malo] === "" ? "obligatorio." : "inválido."}`);
       continue;
     }
-    const clave = JSON.stringify(fila.filter((_, j) => reglas[j].clave));
+    const clave = posicionesClave.map((j) => fila[j]).join("\u0000");
     if (claves.has(clave)) deFila("Clave repetida.");
     claves.add(clave);
     for (const texto of revisarFila(codigo, fila, periodo)) deFila(texto);

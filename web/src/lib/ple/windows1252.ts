@@ -17,20 +17,24 @@ function byteDe(u: number): number {
 }
 
 export function cabeEn1252(texto: string): boolean {
-  for (const c of texto) if (byteDe(c.codePointAt(0)!) < 0) return false;
+  for (let i = 0; i < texto.length; i++) {
+    const u = texto.charCodeAt(i);
+    if (u >= 0x80 && byteDe(u) < 0) return false;
+  }
   return true;
 }
 
 /** The text's bytes; throws the user's message at the first character the code page lacks. */
 export function codificar1252(texto: string): Uint8Array {
+  // One byte per UTF-16 unit: a surrogate (any character beyond U+FFFF) has no byte and fails.
   const bytes = new Uint8Array(texto.length);
-  let n = 0;
-  for (const c of texto) {
-    const b = byteDe(c.codePointAt(0)!);
+  for (let i = 0; i < texto.length; i++) {
+    const u = texto.charCodeAt(i);
+    const b = u < 0x80 ? u : byteDe(u);
     if (b < 0) throw new Error(INCOMPATIBLE_1252);
-    bytes[n++] = b;
+    bytes[i] = b;
   }
-  return bytes.subarray(0, n);
+  return bytes;
 }
 
 /** Bytes read as Windows-1252; the five undefined bytes read as the C1 control of their number. */
