@@ -1,0 +1,78 @@
+// The electronic books against the real program: a month with vouchers, one carrying its
+// document, proposed as "Diario y Mayor", refused once the books change under it, and saved as
+// the ZIP of Windows-1252 text files that SUNAT's PLE program reads.
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { test } from "node:test";
+import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
+
+const JSZip = createRequire(new URL("../../web/package.json", import.meta.url))("jszip");
+const RUC = "20100070970";
+const MARZO = { ruc: RUC, ejercicio: 2024, mes: 3 };
+
+test("the electronic books of a month saved as the PLE ZIP", { timeout: 480_000 }, async (t) => {
+  const { programa, pagina, navegacion, fallosDePagina } = await abrirPrograma(t, { ancho: 1440, alto: 1000, escritorio: true });
+  let carpeta;
+  let subdiarios;
+  const l = (cuenta, debe, haber, extra = {}) => ({ cuenta, debe, haber, ...extra });
+
+  await t.test("a month with vouchers", { timeout: 300_000 }, async () => {
+    await entrarComoAdministrador(pagina, programa);
+    await crearEmpresa(pagina, { ruc: RUC, nombre: "Comercial Perú S.A.C." });
+    await elegirPeriodo(pagina, 2024, 3);
+    await pagina.getByRole("button", { name: "Marzo 2024" }).waitFor();
+    subdiarios = Object.fromEntries((await comando(pagina, "listar_subdiarios", { empresa: RUC })).map((s) => [s.codigo, s.clave]));
+    const documento = { tipoDocumento: "01", serieDocumento: "F001", numeroDocumento: "123", rucTercero: "20555555551", fechaDocumento: "2024-03-11" };
+    await contabilizar(pagina, MARZO, { fecha: "2024-03-05", subdiario: subdiarios["01"], glosa: "Venta al contado", lineas: [l("1041", "1250.40", "0.00"), l("7011", "0.00", "1250.40")] });
+    await contabilizar(pagina, MARZO, { fecha: "2024-03-12", subdiario: subdiarios["02"], glosa: "Compra de señal €", lineas: [l("6011", "300.00", "0.00"), l("4212", "0.00", "300.00", documento)] });
+    carpeta = await carpetaExportacion(pagina, programa);
+  });
+
+  const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libros electrónicos", level: 2 }) });
+  const generar = zona.getByRole("button", { name: "Generar ZIP para el PLE" });
+
+  await t.test("the proposal of Diario y Mayor, and a posting after loading stops the ZIP", async () => {
+    await navegacion.getByRole("button", { name: "Reportes" }).click();
+    await pagina.getByRole("tablist", { name: "Libros contables" }).getByRole("tab", { name: "SUNAT · PLE" }).click();
+    await zona.getByText("Pendientes · 0").waitFor({ timeout: 60_000 });
+    await zona.getByRole("button", { name: /^5\.1 · Diario · Zulk · 4 filas$/ }).waitFor();
+    await zona.getByRole("button", { name: /^6\.1 · Mayor · Zulk · 4 filas$/ }).waitFor();
+    await contabilizar(pagina, MARZO, { fecha: "2024-03-20", subdiario: subdiarios["01"], glosa: "Pago a proveedor", lineas: [l("4212", "120.00", "0.00"), l("1041", "0.00", "120.00")] });
+    await zona.getByText("Revisé el corte", { exact: false }).click();
+    await generar.click();
+    await zona.getByRole("alert").filter({ hasText: "Los datos del período cambiaron. Actualiza el corte y revisa los formatos." }).waitFor();
+  });
+
+  await t.test("after updating the cut the ZIP is saved with SUNAT's names, Windows-1252 and CR LF", async () => {
+    await zona.getByRole("button", { name: "Actualizar corte" }).click();
+    await zona.getByRole("button", { name: /^5\.1 · Diario · Zulk · 6 filas$/ }).waitFor({ timeout: 60_000 });
+    await zona.getByText("Pendientes · 0").waitFor();
+    await zona.getByText("Revisé el corte", { exact: false }).click();
+    await generar.click();
+    const ruta = path.join(carpeta, `PLE-${RUC}-202403.zip`);
+    await zona.getByText(`Guardado en ${ruta}`, { exact: true }).waitFor({ timeout: 60_000 });
+
+    const zip = await JSZip.loadAsync(await readFile(ruta));
+    const nombre = (codigo, contenido = "1") => `LE${RUC}20240300${codigo}001${contenido}11.TXT`;
+    assert.deepEqual(Object.keys(zip.files).sort(), [nombre("050100"), nombre("050300"), nombre("060100")]);
+    const diario = await zip.file(nombre("050100")).async("nodebuffer");
+    const lineas = diario.toString("latin1").split("\r\n");
+    assert.equal(lineas.pop(), "", "every row ends in CR LF");
+    assert.equal(lineas.length, 6);
+    assert.ok(lineas.every((x) => x.endsWith("|") && !x.includes("\n")));
+    const compra = lineas.filter((x) => x.split("|")[3] === "4212" && x.split("|")[9] === "01");
+    assert.equal(compra.length, 1, lineas.join("\n"));
+    const campos = compra[0].split("|");
+    assert.deepEqual([campos[0], campos[6], campos[7], campos[8], campos[10], campos[11], campos[14], campos[18], campos[20]], ["20240300", "PEN", "6", "20555555551", "F001", "123", "11/03/2024", "300.00", "1"]);
+    // ñ and € as their single Windows-1252 bytes.
+    const glosa = diario.subarray(diario.indexOf(Buffer.from("Compra de se", "latin1")), diario.indexOf(Buffer.from("Compra de se", "latin1")) + 16);
+    assert.deepEqual([...glosa.subarray(12, 16)], [0xf1, 0x61, 0x6c, 0x20]);
+    assert.equal(glosa.length, 16);
+    assert.ok(diario.includes(Buffer.from([0x80])), "€ is byte 0x80");
+    const plan = (await zip.file(nombre("050300")).async("nodebuffer")).toString("latin1").split("\r\n");
+    assert.ok(plan.length > 1500, `the base chart: ${plan.length} rows`);
+    assert.deepEqual(fallosDePagina, []);
+  });
+});
