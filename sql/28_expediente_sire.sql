@@ -81,25 +81,20 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
 AS $$
 DECLARE
-  v_adjuntos jsonb := '[]';
+  v_adjuntos jsonb;
   v_carpeta jsonb;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
   IF NOT EXISTS (SELECT FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo) THEN
     RAISE EXCEPTION 'Abre el período de trabajo';
   END IF;
-  -- The store of originals belongs to the supporting documents' script; until a database has
-  -- it, the month has no originals to list.
-  IF to_regclass('public.sustentos_documento') IS NOT NULL THEN
-    EXECUTE $q$
-      SELECT coalesce(jsonb_agg(jsonb_build_object(
-               'documento', a.documento, 'clase', a.clase, 'huella', a.huella, 'estado', a.detalle -> 'estado',
-               'motivo', a.detalle -> 'motivo', 'bytes', octet_length(a.original)) ORDER BY a.documento, a.clase), '[]')
-      FROM public.sustentos_documento a
-      JOIN public.documentos_tributarios d ON d.id = a.documento
-      WHERE d.ruc = $1 AND d.ejercicio = $2 AND d.mes = $3 $q$
-    INTO v_adjuntos USING empresa, anio, periodo;
-  END IF;
+  SELECT coalesce(jsonb_agg(jsonb_build_object(
+           'documento', a.documento, 'clase', a.clase, 'huella', a.huella, 'estado', a.detalle -> 'estado',
+           'motivo', a.detalle -> 'motivo', 'bytes', octet_length(a.original)) ORDER BY a.documento, a.clase), '[]')
+  INTO v_adjuntos
+  FROM public.sustentos_documento a
+  JOIN public.documentos_tributarios d ON d.id = a.documento
+  WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo;
   v_carpeta := jsonb_build_object(
     'revisiones', (
       SELECT coalesce(jsonb_agg(jsonb_build_object(

@@ -120,5 +120,21 @@ TEST_F(Expediente, VersionesLeidasPorSuId) {
   EXPECT_EQ(version("RCE", "uno"), "Versión inválida");
 }
 
+TEST_F(Expediente, LosOriginalesGuardadosSonLosDelMes) {
+  const std::string marzo = guardar("Manual", factura("F001", "1"));
+  const std::string febrero = guardar("Manual", factura("F001", "2", "118.00", "2024-02-10"), Libro::RCE, 2);
+  for (const auto& [documento, nombre] : {std::pair{marzo, "F001-1.pdf"}, std::pair{febrero, "F001-2.pdf"}})
+    exigir(superusuario().ejecutar(
+        "INSERT INTO public.sustentos_documento (ruc, documento, clase, nombre, original, detalle, usuario) "
+        "SELECT $1, $2::uuid, 'PDF', $3, convert_to('%PDF-1.7 ' || $3 || ' %%EOF', 'UTF8'), "
+        "'{\"estado\": \"Revisar\", \"motivo\": \"PDF sin lectura\"}', id FROM public.usuarios_sistema LIMIT 1",
+        std::string(ruc), documento, std::string(nombre)));
+  const Json adjuntos = carpeta()["adjuntos"];
+  ASSERT_EQ(adjuntos.size(), 1u);
+  EXPECT_EQ(adjuntos[0]["documento"], marzo);
+  EXPECT_EQ(adjuntos[0]["estado"], "Revisar");
+  EXPECT_EQ(adjuntos[0]["bytes"], 25);
+}
+
 }  // namespace
 }  // namespace zulk::pruebas
