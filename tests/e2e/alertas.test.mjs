@@ -22,6 +22,8 @@ test("the alerts bell", { timeout: 420_000 }, async (t) => {
     await pagina.getByText("Quedaron cotizaciones SUNAT pendientes. Puedes seguir trabajando.").waitFor({ timeout: 60_000 });
     await pagina.getByRole("button", { name: "Alertas · 1 grupo", exact: true }).click();
     const cotizaciones = menu.getByRole("menuitem");
+    // Opening the bell asks again: wait for the group before counting.
+    await cotizaciones.first().waitFor();
     assert.equal(await cotizaciones.count(), 1);
     assert.equal((await cotizaciones.textContent()).replace(/\s+/g, " "), `1Reintentar consulta de cotizaciones${NOMBRE}${RUC} · 03/2024`);
     await cotizaciones.click();

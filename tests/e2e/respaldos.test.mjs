@@ -57,7 +57,7 @@ test("backups and restores from the page", { timeout: 420_000 }, async (t) => {
     await estado("Respaldo creado y verificado en").waitFor({ timeout: 60_000 });
     await archivos.getByText(/^Servidor · /).waitFor();
 
-    await pagina.getByRole("button", { name: "Una empresa" }).click();
+    await pagina.getByRole("button", { name: "Una empresa", exact: true }).click();
     const e = dialogo("Respaldar una empresa");
     await e.getByLabel("Empresa a respaldar").selectOption(A.ruc);
     await e.getByLabel("Contraseña del respaldo").fill(CLAVE);
