@@ -294,14 +294,7 @@ int main(int argc, char** argv) {
   auto conexion = pool->tomar();
   if (!conexion) morir(db::mensaje_de_error(conexion.error()));
   db::Conexion& su = **conexion;
-  auto sql = [&](const std::string& texto, auto&&... args) {
-    auto r = su.ejecutar(texto, args...);
-    if (!r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
-    return std::move(*r);
-  };
-  auto guion = [&](const std::string& texto) {
-    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
-  };
+  zulk::bench::Sql sql{su};
   {
     const std::string nombre = "usuario0", clave = "clave-" + nombre;
     auto hash = auth::hash_clave_app(clave);
@@ -315,8 +308,8 @@ int main(int argc, char** argv) {
   const std::string rol(sql("SELECT format('%I', public.zulk_role('usuario0'))").texto(0, 0));
   // Statistics only where the benchmark takes them, as on a company whose tables were
   // never analysed: autovacuum stays off.
-  guion("ALTER SYSTEM SET autovacuum = off");
-  guion("SELECT pg_reload_conf()");
+  sql.guion("ALTER SYSTEM SET autovacuum = off");
+  sql.guion("SELECT pg_reload_conf()");
 
   std::vector<std::unique_ptr<Equipo>> equipos;
   for (int i = 0; i < sesiones; ++i)
@@ -363,7 +356,7 @@ int main(int argc, char** argv) {
   // A statement on the benchmark user's own role, as the command runs it; its time in ms.
   auto en_la_base = [&](const std::string& consulta, const std::string& limite) {
     if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-    guion("SET LOCAL statement_timeout = '" + limite + "'; SET LOCAL SESSION AUTHORIZATION " + rol);
+    sql.guion("SET LOCAL statement_timeout = '" + limite + "'; SET LOCAL SESSION AUTHORIZATION " + rol);
     const auto t = Reloj::now();
     auto r = su.ejecutar(consulta, std::string(ruc), 2024, mes_consultado, std::string(cuenta_movida));
     const double ms = segundos(t) * 1000;
@@ -403,7 +396,7 @@ int main(int argc, char** argv) {
       cifra("mayor_sin_analizar_ms", en_la_base(consulta_mayor, "120s"));
       cifra("diario_sin_analizar_ms", en_la_base(consulta_diario, "120s"));
     }
-    guion("ANALYZE");
+    sql.guion("ANALYZE");
 
     // The books through the command, in the database alone, and as plain SQL.
     const Json base = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes_consultado}};
@@ -496,10 +489,10 @@ int main(int argc, char** argv) {
       for (int vuelta = 0; vuelta < 4; ++vuelta) {
         postear(uno, s + 3 + vuelta, muestra / 4);
         con += cpu;
-        guion(alterar("DISABLE"));
+        sql.guion(alterar("DISABLE"));
         postear(uno, s + 7 + vuelta, muestra / 4);
         sin += cpu;
-        guion(alterar("ENABLE"));
+        sql.guion(alterar("ENABLE"));
       }
       cifra("saldos_ms", (con - sin) / muestra);
       sql("SELECT zulk_derivados.rehacer_saldos($1)", std::string(ruc));
@@ -534,7 +527,7 @@ int main(int argc, char** argv) {
       cifra("directo_cpu_ms", (cpu_ms(postmaster) - cpu0) / muestra);
     }
     // The samples go, so that the next size's books are the saved run's books.
-    guion("DELETE FROM public.historial_comprobantes h USING public.comprobantes c WHERE c.id = h.comprobante "
+    sql.guion("DELETE FROM public.historial_comprobantes h USING public.comprobantes c WHERE c.id = h.comprobante "
           "AND (c.glosa LIKE 'Muestra %' OR c.glosa LIKE 'Directo %'); "
           "DELETE FROM public.partidas p USING public.comprobantes c WHERE c.id = p.comprobante "
           "AND (c.glosa LIKE 'Muestra %' OR c.glosa LIKE 'Directo %'); "

@@ -120,17 +120,10 @@ int main(int argc, char** argv) {
   auto conexion = pool->tomar();
   if (!conexion) morir(db::mensaje_de_error(conexion.error()));
   db::Conexion& su = **conexion;
-  auto sql = [&](const std::string& texto, auto&&... args) {
-    auto r = su.ejecutar(texto, args...);
-    if (!r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
-    return std::move(*r);
-  };
-  auto guion = [&](const std::string& texto) {
-    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
-  };
+  zulk::bench::Sql sql{su};
   zulk::bench::crear_administrador(*pool, "admin");
-  guion("ALTER SYSTEM SET autovacuum = off");
-  guion("SELECT pg_reload_conf()");
+  sql.guion("ALTER SYSTEM SET autovacuum = off");
+  sql.guion("SELECT pg_reload_conf()");
   Equipo admin(casa / "equipo", o.puerto, pool, "admin");
   admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"},
                              {"ejercicio", 2020}, {"origen", "base"}});
@@ -140,7 +133,7 @@ int main(int argc, char** argv) {
 
   const auto carga = Reloj::now();
   if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-  guion(fmt::format(fmt::runtime(sql_cargar), fmt::arg("n", lineas), fmt::arg("ruc", ruc), fmt::arg("usuario", usuario)));
+  sql.guion(fmt::format(fmt::runtime(sql_cargar), fmt::arg("n", lineas), fmt::arg("ruc", ruc), fmt::arg("usuario", usuario)));
   if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
   const std::string cartera(sql("SELECT count(*) FROM public.cartera_lineas WHERE ruc = $1", std::string(ruc)).texto(0, 0));
   const std::string aplicaciones(sql("SELECT count(*) FROM public.cartera_aplicaciones").texto(0, 0));
@@ -174,7 +167,7 @@ int main(int argc, char** argv) {
     fmt::print("  {:>6.0f} ms  {}\n", milisegundos([&] { sql(q, std::string(ruc)); }), q);
   auto plan = sql("EXPLAIN (COSTS OFF) SELECT * FROM public.cartera_lineas WHERE ruc = $1 AND fecha <= '2024-12-31'",
                   std::string(ruc));
-  guion("ANALYZE");
+  sql.guion("ANALYZE");
   medir("after ANALYZE");
   fmt::print("\nPlan of the view's filter, before ANALYZE:\n");
   for (int f = 0; f < plan.filas(); ++f) fmt::print("  {}\n", plan.texto(f, 0));
@@ -195,7 +188,7 @@ int main(int argc, char** argv) {
                                                      {{"cuenta", "7011"}, {"debe", "0.00"}, {"haber", "10.00"}}}}}}});
     items.push_back({{"asiento", id}, {"linea", 1}, {"revision", 1}, {"version", nullptr}, {"importe", "10.00"}});
   }
-  guion("ANALYZE public.comprobantes, public.partidas");
+  sql.guion("ANALYZE public.comprobantes, public.partidas");
   const auto t = Reloj::now();
   admin.ok("operar_cartera", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12},
                               {"datos", {{"accion", "registrar"}, {"id", "5b000000-0000-4000-8000-000000000001"},

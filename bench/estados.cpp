@@ -218,21 +218,14 @@ int main(int argc, char** argv) {
   auto conexion = pool->tomar();
   if (!conexion) morir(db::mensaje_de_error(conexion.error()));
   db::Conexion& su = **conexion;
-  auto sql = [&](const std::string& texto, auto&&... args) {
-    auto r = su.ejecutar(texto, args...);
-    if (!r) morir(texto.substr(0, 100) + ": " + db::mensaje_de_error(r.error()));
-    return std::move(*r);
-  };
-  auto guion = [&](const std::string& texto) {
-    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 100) + ": " + db::mensaje_de_error(r.error()));
-  };
+  zulk::bench::Sql sql{su};
   zulk::bench::crear_usuario(su, "usuario0", true);
   const std::string usuario(sql("SELECT id FROM public.usuarios_sistema").texto(0, 0));
   const std::string rol(sql("SELECT format('%I', public.zulk_role('usuario0'))").texto(0, 0));
   // Statistics only where the benchmark takes them: right after a bulk load autovacuum has
   // not analysed the tables yet.
-  guion("ALTER SYSTEM SET autovacuum = off");
-  guion("SELECT pg_reload_conf()");
+  sql.guion("ALTER SYSTEM SET autovacuum = off");
+  sql.guion("SELECT pg_reload_conf()");
   zulk::bench::Equipo admin(casa / "equipo", o.puerto, pool, "usuario0");
 
   fmt::print("Two years (2023, 2024) of {} vouchers a month ({} with destination rules) of 2 to 8 lines, on a company\n"
@@ -252,7 +245,7 @@ int main(int argc, char** argv) {
     // Sub-accounts under leaves of the chart until 2,000 accounts take movements; never the
     // destination, link or transfer accounts (9, 78, 79 and the inventory and asset families),
     // which a voucher moves only through a rule or a hand-entered pair.
-    guion(fmt::format(R"(
+    sql.guion(fmt::format(R"(
       WITH hojas AS (SELECT k.codigo FROM {0} k WHERE NOT EXISTS (SELECT FROM {0} h WHERE h.codigo <> k.codigo AND h.codigo LIKE k.codigo || '%')
                        AND k.codigo !~ '^(9|2[045689]|3[2-5]|61|7[289])' AND length(k.codigo) <= 6),
       nuevas AS (SELECT h.codigo || '01' AS codigo FROM hojas h ORDER BY h.codigo
@@ -330,7 +323,7 @@ int main(int argc, char** argv) {
       // Inside the database alone, as the user's own role.
       auto como_usuario = [&](const std::string& consulta, auto&&... args) {
         if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-        guion("SET LOCAL SESSION AUTHORIZATION " + rol);
+        sql.guion("SET LOCAL SESSION AUTHORIZATION " + rol);
         auto r = su.ejecutar(consulta, args...);
         if (!r) morir(consulta.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
         (void)su.deshacer();
@@ -376,7 +369,7 @@ int main(int argc, char** argv) {
                  "    plain GROUP BY (year, month, account): {:7.1f} ms\n",
                  s_comando, s_panorama, saldos_ms, agrupar_ms);
     }
-    guion("ANALYZE");
+    sql.guion("ANALYZE");
     imprimir("after ANALYZE", medir());
 
     if (!reglas) {

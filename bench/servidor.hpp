@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "comun.hpp"
 #include "auth/credenciales.hpp"
@@ -78,5 +79,19 @@ inline void crear_usuario(db::Conexion& c, const std::string& nombre, bool admin
   if (auto r = c.ejecutar("SELECT public.zulk_enable_login($1, $2)", nombre, auth::verificador_scram(clave)); !r)
     morir(db::mensaje_de_error(r.error()));
 }
+
+// The superuser's statements of a driver: a failure ends the run, naming the statement's start.
+struct Sql {
+  db::Conexion& c;
+  template <class... A>
+  db::Resultado operator()(const std::string& texto, A&&... args) {
+    auto r = c.ejecutar(texto, std::forward<A>(args)...);
+    if (!r) morir(texto.substr(0, 100) + ": " + db::mensaje_de_error(r.error()));
+    return std::move(*r);
+  }
+  void guion(const std::string& texto) {
+    if (auto r = c.ejecutar_guion(texto); !r) morir(texto.substr(0, 100) + ": " + db::mensaje_de_error(r.error()));
+  }
+};
 
 }  // namespace zulk::bench

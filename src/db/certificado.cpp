@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "comun/openssl.hpp"
 #include "comun/temporal.hpp"
 #include "plataforma/descriptor.hpp"
 
@@ -22,13 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T, void (*F)(T*)>
-struct Liberar {
-  void operator()(T* p) const { F(p); }
-};
-using Clave = std::unique_ptr<EVP_PKEY, Liberar<EVP_PKEY, EVP_PKEY_free>>;
-using Certificado = std::unique_ptr<X509, Liberar<X509, X509_free>>;
-using Bio = std::unique_ptr<BIO, Liberar<BIO, BIO_free_all>>;
+using comun::Liberar;
+using Clave = comun::ClaveEvp;
+using Certificado = comun::CertificadoX509;
+using Bio = comun::BioSsl;
 
 std::unexpected<std::string> fallo(std::string_view que) { return std::unexpected("certificado TLS: " + std::string(que)); }
 

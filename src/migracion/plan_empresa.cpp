@@ -79,11 +79,9 @@ Resultado plan_migracion(Contexto& ctx) {
   const auto admin = mismo_admin(*ctx.estado, *turno, "La sesión cambió.");
   if (!admin) return fallo(admin.error());
 
-  auto prestada = admin->pool_servidor->tomar();
-  if (!prestada) return fallo(mensaje_registrado("conexión", prestada.error()));
-  db::Conexion& c = **prestada;
-  auto tx = db::Transaccion::comenzar(c);
-  if (!tx) return fallo(mensaje_registrado("transacción", tx.error()));
+  auto escritura = abrir_escritura(*admin->pool_servidor);
+  if (!escritura) return fallo(escritura.error());
+  db::Conexion& c = *escritura->prestamo;
   if (auto r = validar_pedido(pedido)) return fallo(*r);
   if (!copia->vista.bloqueos.empty())
     return fallo("Hay errores de origen. Revisa las tablas y los ejercicios seleccionados.");
@@ -124,7 +122,7 @@ Resultado plan_migracion(Contexto& ctx) {
     if (*huella != resumen.huella || resumen.cuentas == 0) return fallo("El origen o el plan cambió. Repite la revisión.");
     if (auto r = aplicar_fichas(c, pedido.ruc, fichas, plan->hojas); !r) return fallo(mensaje_registrado("fichas", r.error()));
   }
-  if (auto r = tx->confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
+  if (auto r = escritura->tx.confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
   return TextoJson{texto_resumen(resumen)};
 }
 
@@ -133,11 +131,9 @@ Resultado destinos_unicos_migracion(Contexto& ctx) {
   ZULK_ARGUMENTO(huella, ctx.llamada, "huella", std::optional<std::string>);
   const auto turno = tomar_turno(*ctx.estado);
   if (!turno) return fallo(turno.error());
-  auto prestada = turno->admin.pool_servidor->tomar();
-  if (!prestada) return fallo(mensaje_registrado("conexión", prestada.error()));
-  db::Conexion& c = **prestada;
-  auto tx = db::Transaccion::comenzar(c);
-  if (!tx) return fallo(mensaje_registrado("transacción", tx.error()));
+  auto escritura = abrir_escritura(*turno->admin.pool_servidor);
+  if (!escritura) return fallo(escritura.error());
+  db::Conexion& c = *escritura->prestamo;
   const auto plan = cargar_plan_empresa(c, ruc);
   if (!plan) return fallo(mensaje_registrado("plan", plan.error()));
   Fichas reglas;
@@ -151,7 +147,7 @@ Resultado destinos_unicos_migracion(Contexto& ctx) {
     if (auto r = aplicar_fichas(c, ruc, reglas, plan->hojas); !r) return fallo(mensaje_registrado("destinos", r.error()));
   }
   if (auto admin = mismo_admin(*ctx.estado, *turno, "La sesión cambió."); !admin) return fallo(admin.error());
-  if (auto r = tx->confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
+  if (auto r = escritura->tx.confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
   return TextoJson{texto_resumen(resumen)};
 }
 

@@ -51,11 +51,9 @@ Resultado plantillas_migracion(Contexto& ctx) {
   ZULK_ARGUMENTO(confirmacion, ctx.llamada, "confirmacion", std::optional<std::string>);
   const auto turno = tomar_turno(*ctx.estado);
   if (!turno) return fallo(turno.error());
-  auto prestada = turno->admin.pool_servidor->tomar();
-  if (!prestada) return fallo(mensaje_registrado("conexión", prestada.error()));
-  db::Conexion& c = **prestada;
-  auto tx = db::Transaccion::comenzar(c);
-  if (!tx) return fallo(mensaje_registrado("transacción", tx.error()));
+  auto escritura = abrir_escritura(*turno->admin.pool_servidor);
+  if (!escritura) return fallo(escritura.error());
+  db::Conexion& c = *escritura->prestamo;
   if (!es_ruc(pedido.ruc)) return fallo("RUC inválido.");
   if (auto r = validar_pedido(pedido)) return fallo(*r);
   const auto empresa = c.ejecutar("SELECT ruc FROM public.empresas WHERE ruc=$1 FOR SHARE", pedido.ruc);
@@ -89,7 +87,7 @@ Resultado plantillas_migracion(Contexto& ctx) {
     if (auto r = insertar_plantillas(c, pedido.ruc, plantillas->filas); !r)
       return fallo(mensaje_registrado("plantillas", r.error()));
   }
-  if (auto r = tx->confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
+  if (auto r = escritura->tx.confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
   std::string texto;
   {
     SalidaTexto s(texto);

@@ -97,11 +97,9 @@ Resultado referencias_migracion(Contexto& ctx) {
     return fallo(texto);
   }
 
-  auto prestada = turno->admin.pool_servidor->tomar();
-  if (!prestada) return fallo(mensaje_registrado("conexión", prestada.error()));
-  db::Conexion& c = **prestada;
-  auto tx = db::Transaccion::comenzar(c);
-  if (!tx) return fallo(mensaje_registrado("transacción", tx.error()));
+  auto escritura = abrir_escritura(*turno->admin.pool_servidor);
+  if (!escritura) return fallo(escritura.error());
+  db::Conexion& c = *escritura->prestamo;
   if (auto r = validar_pedido(pedido)) return fallo(*r);
   const auto empresa = c.ejecutar("SELECT ruc FROM public.empresas WHERE ruc=$1 FOR UPDATE", pedido.ruc);
   if (!empresa) return fallo(mensaje_registrado("empresa", empresa.error()));
@@ -160,7 +158,7 @@ Resultado referencias_migracion(Contexto& ctx) {
         return fallo(mensaje_registrado("referencias", hecho.error()));
   }
   if (auto admin = mismo_admin(*ctx.estado, *turno, "Cambió la sesión."); !admin) return fallo(admin.error());
-  if (auto r = tx->confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
+  if (auto r = escritura->tx.confirmar(); !r) return fallo(mensaje_registrado("confirmación", r.error()));
 
   std::string texto;
   {

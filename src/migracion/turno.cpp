@@ -1,5 +1,7 @@
 #include "migracion/turno.hpp"
 
+#include "migracion/error.hpp"
+
 namespace zulk::migracion {
 
 std::expected<Turno, std::string> tomar_turno(app::AppState& estado) {
@@ -17,6 +19,14 @@ std::expected<respaldos::AdminServidor, std::string> mismo_admin(app::AppState& 
   if (!admin) return std::unexpected(admin.error());
   if (admin->usuario_id != turno.admin.usuario_id) return std::unexpected(std::string(cambio));
   return admin;
+}
+
+std::expected<Escritura, std::string> abrir_escritura(db::Pool& pool) {
+  auto prestamo = pool.tomar();
+  if (!prestamo) return std::unexpected(mensaje_registrado("conexión", prestamo.error()));
+  auto tx = db::Transaccion::comenzar(**prestamo);
+  if (!tx) return std::unexpected(mensaje_registrado("transacción", tx.error()));
+  return Escritura{std::move(*prestamo), std::move(*tx)};
 }
 
 }  // namespace zulk::migracion

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "app/estado.hpp"
+#include "db/conexion.hpp"
+#include "db/pool.hpp"
 #include "respaldos/guardia.hpp"
 
 namespace zulk::migracion {
@@ -26,5 +28,15 @@ std::expected<Turno, std::string> tomar_turno(app::AppState& estado);
 // step writes with.
 std::expected<respaldos::AdminServidor, std::string> mismo_admin(app::AppState& estado, const Turno& turno,
                                                                  std::string_view cambio);
+
+// A connection of the server's pool with its transaction open. Members end in reverse order,
+// so the transaction rolls back (unless confirmed) before the connection goes back.
+struct Escritura {
+  db::Prestamo prestamo;
+  db::Transaccion tx;
+};
+
+// Each failure comes logged with its step ("conexión", "transacción"), as the steps' own errors.
+std::expected<Escritura, std::string> abrir_escritura(db::Pool& pool);
 
 }  // namespace zulk::migracion

@@ -26,6 +26,7 @@
 
 #include "comun/base64.hpp"
 #include "comun/hex.hpp"
+#include "comun/openssl.hpp"
 
 namespace zulk::pruebas {
 
@@ -33,12 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T, void (*F)(T*)>
-struct Liberar {
-  void operator()(T* p) const { F(p); }
-};
-using Clave = std::unique_ptr<EVP_PKEY, Liberar<EVP_PKEY, EVP_PKEY_free>>;
-using Certificado = std::unique_ptr<X509, Liberar<X509, X509_free>>;
+using comun::Liberar;
+using Clave = comun::ClaveEvp;
+using Certificado = comun::CertificadoX509;
 
 void exigir(bool bien, const char* que) {
   if (!bien) throw std::runtime_error(std::string("fake_actualizaciones: ") + que);
