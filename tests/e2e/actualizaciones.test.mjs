@@ -1,6 +1,8 @@
 // The update dialog against the test executable and the fake update server: the offer opens by
 // itself for the server's administrator, the install waits for the confirmation, shows the
 // download's percentage, cannot be closed meanwhile, and the program ends to run the installer.
+// Started again on the same data, the backup made before the update gives its key back to the
+// administrator and verifies with it.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
@@ -8,7 +10,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { test } from "node:test";
-import { abrirPrograma, entrarComoAdministrador } from "./pasos.mjs";
+import { abrirPrograma, entrar, entrarComoAdministrador } from "./pasos.mjs";
 import { carpetaPrograma } from "./programa.mjs";
 
 async function fakeActualizaciones(t, instalador) {
@@ -31,7 +33,7 @@ test("el administrador del servidor instala la versión ofrecida y Zulk se cierr
   const entorno = await fakeActualizaciones(t, instalador);
 
   const { programa, pagina } = await abrirPrograma(t, { nombre: "zulk_prueba_actualizacion", entorno });
-  await entrarComoAdministrador(pagina, programa);
+  const claveAdmin = await entrarComoAdministrador(pagina, programa);
 
   const dialogo = pagina.getByRole("dialog", { name: "Zulk 0.2.10 disponible" });
   await dialogo.waitFor();
@@ -52,4 +54,40 @@ test("el administrador del servidor instala la versión ofrecida y Zulk se cierr
   const fin = await programa.terminado;
   assert.deepEqual(fin, { codigo: 0, senal: null });
   assert.equal(await readFile(recibidos, "utf8"), "/ZULKUPDATE\n");
+
+  // Its own context: this program stops before the first one's folder is removed.
+  await t.test("the backup made before the update gives back its key on this server", async (st) => {
+    const otra = await abrirPrograma(st, { nombre: "zulk_prueba_actualizacion", entorno, home: programa.home });
+    const p = otra.pagina;
+    await p.goto(otra.programa.url);
+    await entrar(p, "admin", claveAdmin);
+    // The offer opens by itself again; it waits for later.
+    await p.getByRole("dialog", { name: "Zulk 0.2.10 disponible" }).waitFor();
+    await p.keyboard.press("Escape");
+    await otra.navegacion.getByRole("button", { name: "Respaldos y restauración" }).click();
+    const fila = p.getByRole("list", { name: "Archivos de respaldo" }).getByRole("listitem").filter({ hasText: "Antes de actualizar · 0.2.3 → 0.2.10" });
+    await fila.getByRole("button", { name: "Verificar" }).click();
+    const d = p.getByRole("dialog", { name: "Verificar respaldo" });
+    await d.getByText("Recuperar clave en este servidor").click();
+    const propia = d.getByLabel("Tu contraseña de administrador de Zulk");
+    const mostrar = d.getByRole("button", { name: "Mostrar clave" });
+    assert.equal(await mostrar.isDisabled(), true, "nothing typed yet");
+    await propia.fill("no es la clave");
+    await mostrar.click();
+    await d.getByRole("alert").waitFor();
+    assert.equal(await propia.inputValue(), "", "cleared after a failure");
+    assert.equal(await d.getByLabel("Contraseña del respaldo").inputValue(), "", "the backup password is left as it was");
+    await propia.fill(claveAdmin);
+    await propia.press("Enter");
+    const recuperada = d.getByLabel("Clave recuperada");
+    await recuperada.waitFor();
+    const clave = await recuperada.inputValue();
+    assert.match(clave, /^[A-Za-z0-9_-]{43}$/);
+    assert.equal(await d.getByLabel("Contraseña del respaldo").inputValue(), clave);
+    assert.equal(await propia.inputValue(), "", "cleared after success");
+    await d.getByRole("button", { name: "Ocultar clave" }).click();
+    assert.equal(await d.getByText("Recuperar clave en este servidor").count(), 0);
+    await d.getByRole("button", { name: "Verificar respaldo" }).click();
+    await p.getByRole("dialog", { name: "Respaldo verificado" }).getByText(/^Copia general · .* · Zulk 0\.2\.3$/).waitFor({ timeout: 60_000 });
+  });
 });

@@ -10,11 +10,12 @@ import { iniciarPrograma, lanzarChromium, publicar } from "./programa.mjs";
  * Starts the program and Chromium for test `t` (both stopped after it) and opens one page.
  * `escritorio`: the served script is told it runs in the desktop window (see simularVentana);
  * `entorno`: settings for the program (the SUNAT roots of a fake, say); `nombre`: another
- * executable of the build folder (the update tests' own).
+ * executable of the build folder (the update tests' own); `home`: the ZULK_HOME of an earlier run,
+ * left in place.
  * Returns { programa, navegador, contexto, pagina, navegacion, fallosDePagina }.
  */
-export async function abrirPrograma(t, { ancho = 1440, alto = 1000, escritorio = false, entorno = {}, nombre } = {}) {
-  const programa = await iniciarPrograma({ entorno, nombre });
+export async function abrirPrograma(t, { ancho = 1440, alto = 1000, escritorio = false, entorno = {}, nombre, home } = {}) {
+  const programa = await iniciarPrograma({ entorno, nombre, home });
   const navegador = await lanzarChromium();
   t.after(async () => {
     await navegador.close();

@@ -138,6 +138,8 @@ test("backups and restores from the page", { timeout: 420_000 }, async (t) => {
     await pagina.getByRole("heading", { name: "Servidor restaurado" }).waitFor({ timeout: 120_000 });
     await pagina.getByText("Respaldo del estado anterior").waitFor();
     await pagina.getByText(/zulk-previo-\d{8}-\d{6}-[0-9a-f]{32}\.zulk$/).waitFor();
+    // The session is over: the workspace stays busy, navigation with it.
+    assert.equal(await navegacion.getByRole("button", { name: "Inicio" }).isDisabled(), true);
     await pagina.screenshot({ path: path.join(ARTEFACTOS, "respaldos-servidor-restaurado.png"), animations: "disabled" });
     await pagina.getByRole("button", { name: "Volver a iniciar sesión" }).click();
     await pagina.getByRole("heading", { name: "Iniciar sesión" }).waitFor();

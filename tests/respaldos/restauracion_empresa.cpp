@@ -37,8 +37,8 @@ class RestauracionEmpresa : public PruebaRespaldo {
     admin_id = uno("SELECT id::text FROM public.usuarios_sistema WHERE username='admin'");
   }
 
-  // The second company with two vouchers, one of them by Ana, a SIRE support and its
-  // history entry, and March closed for SIRE.
+  // The second company with two vouchers, one of them by Ana, a tax document whose archived
+  // original Ana stored, a SIRE support and its history entry, and March closed for SIRE.
   void segunda_empresa() {
     ana_id = guardar(admin(), "ana", "asistente", "clave-de-ana");
     empresa(segunda, "USD");
@@ -65,7 +65,14 @@ class RestauracionEmpresa : public PruebaRespaldo {
         SELECT '20100000002', 2024, 3, 'Administrador', id, 'Expediente · 621', 'Revisión',
                jsonb_build_object('revision', (SELECT max(id)::text FROM public.sire_revisiones), 'filas', 1)
         FROM public.usuarios_sistema WHERE username = 'admin';
-      UPDATE public.periodos SET cerrado_sire = true WHERE ruc = '20100000002' AND mes = 3;)"));
+      INSERT INTO public.documentos_tributarios (ruc, ejercicio, mes, datos, origen, usuario)
+        SELECT '20100000002', 2024, 3, '{"tipoDocumento": "01", "serieDocumento": "F001", "numeroDocumento": "7", "rucTercero": "20999999991"}', 'Manual', id
+        FROM public.usuarios_sistema WHERE username = 'admin';)"));
+    exigir(c.ejecutar("INSERT INTO public.sustentos_documento (ruc, documento, clase, nombre, original, detalle, usuario) "
+                      "SELECT ruc, id, 'PDF', 'F001-7.pdf', '\\x255044462d312e340a'::bytea, '{}', $1::uuid "
+                      "FROM public.documentos_tributarios WHERE ruc=$2",
+                      ana_id, segunda));
+    exigir(c.ejecutar("UPDATE public.periodos SET cerrado_sire = true WHERE ruc=$1 AND mes = 3", segunda));
   }
 
   Empresa empresa_de(const std::string& r) {
@@ -168,7 +175,7 @@ TEST_F(RestauracionEmpresa, RecuperarDeUnRespaldoDeEmpresaTraeSusDatosSusAutores
   EXPECT_EQ(r["nombre"], "Empresa 20100000002");
   EXPECT_TRUE(r["anterior"].is_null());
   EXPECT_EQ(r["comprobantes"], 2);
-  EXPECT_EQ(r["documentos"], 0);
+  EXPECT_EQ(r["documentos"], 1);
   EXPECT_EQ(r["periodos"], 12);
   EXPECT_EQ(uno("SELECT count(*) FROM pg_namespace WHERE nspname=$1", std::string("empresa_") + segunda), "1");
 
@@ -178,6 +185,9 @@ TEST_F(RestauracionEmpresa, RecuperarDeUnRespaldoDeEmpresaTraeSusDatosSusAutores
                 "FROM public.comprobantes WHERE ruc=$1",
                 segunda),
             admin_id + " {\"id\": \"" + ana_id + "\", \"nombre\": \"Nombre de ana\"}," + admin_id + " -");
+  // So does the original she archived.
+  EXPECT_EQ(uno("SELECT usuario || ' ' || (autor_origen->>'id') FROM public.sustentos_documento WHERE ruc=$1", segunda),
+            admin_id + " " + ana_id);
   // The closed month is closed again, the open one stays open.
   EXPECT_EQ(uno("SELECT string_agg(mes::text, ',') FROM public.periodos WHERE ruc=$1 AND cerrado_sire", segunda), "3");
   // The support was drawn a new id and the history entry names it.
@@ -226,9 +236,12 @@ TEST_F(RestauracionEmpresa, ReemplazarDesdeElRespaldoDelServidorOElDeLaEmpresa) 
     EXPECT_EQ(diferencias(empresa_de(segunda), antes), "") << ruta;
     EXPECT_EQ(diferencias(empresa_de(ruc), otra_antes), "") << "other company, " << ruta;
     // Ana is a user here: her voucher stays hers with no origin.
-    EXPECT_EQ(uno("SELECT count(*) FROM public.comprobantes WHERE ruc=$1 AND usuario=$2::uuid AND autor_origen IS NULL",
-                  segunda, ana_id),
-              "1");
+    for (const char* tabla : {"comprobantes", "sustentos_documento"})
+      EXPECT_EQ(uno(std::string("SELECT count(*) FROM public.") + tabla +
+                        " WHERE ruc=$1 AND usuario=$2::uuid AND autor_origen IS NULL",
+                    segunda, ana_id),
+                "1")
+          << tabla;
   }
   EXPECT_TRUE(anotado("Reemplazo de empresa · 20100000002", true));
 }

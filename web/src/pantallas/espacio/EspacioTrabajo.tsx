@@ -223,6 +223,7 @@ export function EspacioTrabajo({
                 primerIngreso={primerIngreso}
                 soloLectura={soloLectura}
                 alElegir={elegir}
+                alOcupado={setOcupado}
                 alTerminarSesion={onSessionEnded}
               />
               {/* Kept mounted for the whole period, so that the list's filters survive moves between sections. */}
@@ -394,6 +395,7 @@ function ContenidoSeccion({
   primerIngreso,
   soloLectura,
   alElegir,
+  alOcupado,
   alTerminarSesion,
 }: {
   sel: Seleccion;
@@ -406,6 +408,8 @@ function ContenidoSeccion({
   primerIngreso: boolean;
   soloLectura: boolean;
   alElegir: (s: Seccion) => void;
+  /** Raises the workspace's busy flag for an operation that must not be interrupted. */
+  alOcupado: (ocupado: boolean) => void;
   alTerminarSesion: () => void;
 }) {
   if (sinPeriodo) {
@@ -444,7 +448,7 @@ function ContenidoSeccion({
     case "usuarios":
       return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} empresas={{ cargando: sel.cargando, empresas: sel.empresas, error: sel.errorCarga }} alTerminarSesion={alTerminarSesion} /> : null;
     case "respaldos":
-      return <PantallaRespaldos empresaActiva={sel.empresa?.ruc ?? null} alRestaurarEmpresa={(ruc) => trasRestaurarEmpresa(sel, ruc)} alTerminarSesion={alTerminarSesion} />;
+      return <PantallaRespaldos empresaActiva={sel.empresa?.ruc ?? null} alRestaurarEmpresa={(ruc) => trasRestaurarEmpresa(sel, ruc)} alOcupado={alOcupado} alTerminarSesion={alTerminarSesion} />;
     default:
       return (
         <Vacio icono={<FolderInput aria-hidden />} titulo={titulo(seccion)}>

@@ -6,7 +6,8 @@ import { textoDeFallo, type Avance } from "../../lib/invocar";
 import { Alerta, Boton, Campo, CLASE_ENTRADA, LineaCarga, MarcoDialogo, PanelAvance } from "../../lib/ui";
 import type { Seleccion } from "../empresas/useSeleccion";
 import { apiRespaldos, type Alcance, type Panel, type ResultadoRestauracion, type Verificacion } from "./api";
-import { cantidad, copias, fecha, MAS, PRIMEROS, rucsAusentes, tamano, tipoDeArchivo, ultimaCopia } from "./respaldos";
+import { cantidad, copias, esPrevioActualizacion, fecha, MAS, PRIMEROS, rucsAusentes, tamano, tipoDeArchivo, ultimaCopia } from "./respaldos";
+import { CajaClave } from "./CajaClave";
 import { SelectorEmpresas } from "./SelectorEmpresas";
 
 type Modo = "manual" | "empresa" | "programar" | "individual" | "desactivar" | "verificar" | "selectiva" | "restaurar";
@@ -31,13 +32,14 @@ interface Abierto {
 export function PantallaRespaldos({
   empresaActiva,
   alRestaurarEmpresa,
-  alOcupado = () => {},
+  alOcupado,
   alTerminarSesion,
 }: {
   empresaActiva: string | null;
   /** The workspace's restore hook: drops the company when it is the active one, reloads the list. */
   alRestaurarEmpresa: (ruc: string) => void;
-  alOcupado?: (ocupado: boolean) => void;
+  /** The workspace's busy flag: raised while a dialog works, and kept after a server restore. */
+  alOcupado: (ocupado: boolean) => void;
   alTerminarSesion: () => void;
 }) {
   const [panel, setPanel] = useState<Panel | null>(null);
@@ -405,6 +407,8 @@ function DialogoRespaldo({
   const [trabajando, setTrabajando] = useState<string | null>(null);
   const [avance, setAvance] = useState<Avance | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // The form is held while the folder picker is open or a key recovery runs.
+  const [retenido, setRetenido] = useState(false);
   const ruta = inicial.ruta ?? "";
 
   const conClave = modo !== "desactivar" && modo !== "selectiva" && modo !== "restaurar";
@@ -505,12 +509,19 @@ function DialogoRespaldo({
   };
 
   const elegirCarpeta = async () => {
+    setRetenido(true);
     try {
       const c = await apiRespaldos.elegir(true);
       if (c) setCarpeta(c);
     } catch (fallo) {
       setError(textoDeFallo(fallo));
+    } finally {
+      setRetenido(false);
     }
+  };
+  const recuperando = (si: boolean) => {
+    setRetenido(si);
+    alOcupado(si);
   };
 
   if (trabajando) {
@@ -539,13 +550,14 @@ function DialogoRespaldo({
       ancho={Boolean(verificacion)}
       acciones={
         envio && (
-          <Boton type="submit" form="dialogo-respaldo" variante={(modo === "selectiva" && enServidor) || modo === "restaurar" ? "peligro" : "principal"} disabled={!habilitado}>
+          <Boton type="submit" form="dialogo-respaldo" variante={(modo === "selectiva" && enServidor) || modo === "restaurar" ? "peligro" : "principal"} disabled={!habilitado || retenido}>
             {envio}
           </Boton>
         )
       }
     >
-      <form id="dialogo-respaldo" onSubmit={enviar} className="flex flex-col gap-4">
+      <form id="dialogo-respaldo" onSubmit={enviar}>
+        <fieldset disabled={retenido} className="flex flex-col gap-4">
         {modo === "desactivar" && (
           <p className="text-sm">
             {`Se detendrán las copias ${inicial.ruc ? `del RUC ${inicial.ruc}` : "del horario compartido"} y se quitará su contraseña guardada. Las demás programaciones seguirán activas. Los archivos existentes se conservarán.`}
@@ -644,6 +656,9 @@ function DialogoRespaldo({
           </>
         )}
         {modo === "verificar" && !verificacion && <p className="text-sm break-all text-muted-foreground">{ruta}</p>}
+        {modo === "verificar" && !verificacion && esPrevioActualizacion(ruta) && (
+          <CajaClave ruta={ruta} alRecuperar={setClave} alTrabajar={recuperando} alFallar={setError} />
+        )}
         {conClave && !verificacion && (
           <Campo etiqueta="Contraseña del respaldo">
             <input type="password" className={CLASE_ENTRADA} value={clave} required minLength={12} maxLength={256} onChange={(e) => setClave(e.target.value)} />
@@ -739,6 +754,7 @@ function DialogoRespaldo({
           </>
         )}
         <Alerta texto={error} />
+        </fieldset>
       </form>
     </MarcoDialogo>
   );

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { crearImportacion } from "../cambios";
 import { trasRestaurarEmpresa } from "./PantallaRespaldos";
-import { copias, filtrarEmpresas, marcar, rucsAusentes, tamano, tipoDeArchivo } from "./respaldos";
+import { copias, esPrevioActualizacion, filtrarEmpresas, marcar, rucsAusentes, tamano, tipoDeArchivo } from "./respaldos";
 
 describe("tipoDeArchivo", () => {
   it.each([
@@ -14,6 +14,16 @@ describe("tipoDeArchivo", () => {
     ["zulk-manual-20240310-080000-ab.zulk", "Servidor"],
     ["copia.zulk", "Archivo"],
   ])("%s", (nombre, tipo) => expect(tipoDeArchivo(nombre)).toBe(tipo));
+});
+
+describe("esPrevioActualizacion", () => {
+  it.each([
+    ["/datos/Respaldos/zulk-actualizacion-0.2.2-a-0.2.3-20240310-080000-ab.zulk", true],
+    ["C:\\Zulk\\Respaldos\\zulk-actualizacion-0.2.2-a-0.2.3-20240310-080000-ab.zulk", true],
+    // Only the file's own name counts, not a folder that happens to begin the same way.
+    ["/zulk-actualizacion-viejos/zulk-manual-20240310-080000-ab.zulk", false],
+    ["/datos/copia-zulk-actualizacion-0.2.2.zulk", false],
+  ])("%s", (ruta, previo) => expect(esPrevioActualizacion(ruta)).toBe(previo));
 });
 
 describe("tamano y copias", () => {

@@ -15,6 +15,11 @@ export function tipoDeArchivo(nombre: string): string {
   return "Archivo";
 }
 
+/** Whether the file of `ruta` (either separator) is a pre-update backup, whose key this server may keep. */
+export function esPrevioActualizacion(ruta: string): boolean {
+  return ruta.slice(Math.max(ruta.lastIndexOf("/"), ruta.lastIndexOf("\\")) + 1).startsWith("zulk-actualizacion-");
+}
+
 const decimal = new Intl.NumberFormat("es-PE", { maximumFractionDigits: 1 });
 const enteros = new Intl.NumberFormat("es-PE", { useGrouping: "always", maximumFractionDigits: 0 });
 
