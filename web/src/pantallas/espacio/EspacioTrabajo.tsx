@@ -27,6 +27,7 @@ import { CampanaAlertas, useAlertas } from "./CampanaAlertas";
 import { BotonActualizacion } from "./BotonActualizacion";
 import { IndicadorPresencia } from "./IndicadorPresencia";
 import { MenuConfiguracion } from "./MenuConfiguracion";
+import type { Elegir, Navegacion, PedidoNavegacion } from "./navegacion";
 import { LIGADAS_A_PERIODO, NOMBRES_ROL, SECCIONES_ANCHAS, gestiona, iniciales, inicialesEmpresa, seccionesVisibles, titulo, type Grupo, type Seccion } from "./secciones";
 import { TARJETAS, casoSinPeriodo, muestraPrimerIngreso, type CasoSinPeriodo } from "./tarjetas";
 
@@ -67,6 +68,7 @@ export function EspacioTrabajo({
   const [hojaAbierta, setHojaAbierta] = useState(false);
   // The alert row last opened: it tells the section which view to open, and "pendientes" its filter.
   const [objetivo, setObjetivo] = useState<GrupoAlerta | null>(null);
+  const [navegacion, setNavegacion] = useState<Navegacion>({ pedido: {}, vez: 0 });
   const ancha = useAncho("(min-width: 768px)");
   const soloLectura = conflicto !== null;
   const sel = useSeleccion(soloLectura);
@@ -95,10 +97,11 @@ export function EspacioTrabajo({
 
   const alternar = () => (ancha ? setExpandida((v) => !v) : setHojaAbierta((v) => !v));
 
-  const elegir = (s: Seccion) => {
+  const elegir: Elegir<Seccion> = (s: Seccion, pedido: PedidoNavegacion = {}) => {
     setErrorCarga(null);
     setObjetivo(null);
     setSeccion(s);
+    setNavegacion((n) => ({ pedido, vez: n.vez + 1 }));
     setHojaAbierta(false);
   };
 
@@ -121,7 +124,7 @@ export function EspacioTrabajo({
       periodo: sel.periodo,
       ocupado: atareado,
       elegir: (s, grupo) => {
-        elegir(s as Seccion);
+        elegir(s as Seccion, grupo.libro ? { libro: grupo.libro } : {});
         setObjetivo(grupo);
       },
       pendientes: () => {
@@ -218,6 +221,7 @@ export function EspacioTrabajo({
                 sinPeriodo={sinPeriodo}
                 seccion={seccion}
                 objetivo={objetivo}
+                navegacion={navegacion}
                 user={user}
                 servidor={servidor}
                 primerIngreso={primerIngreso}
@@ -390,6 +394,7 @@ function ContenidoSeccion({
   sinPeriodo,
   seccion,
   objetivo,
+  navegacion,
   user,
   servidor,
   primerIngreso,
@@ -403,11 +408,13 @@ function ContenidoSeccion({
   sinPeriodo: CasoSinPeriodo | null;
   seccion: Seccion;
   objetivo: GrupoAlerta | null;
+  /** What the section was asked to open; a new turn mounts it anew. */
+  navegacion: Navegacion;
   user: Sesion;
   servidor: boolean;
   primerIngreso: boolean;
   soloLectura: boolean;
-  alElegir: (s: Seccion) => void;
+  alElegir: Elegir<Seccion>;
   /** Raises the workspace's busy flag for an operation that must not be interrupted. */
   alOcupado: (ocupado: boolean) => void;
   alTerminarSesion: () => void;
@@ -451,7 +458,7 @@ function ContenidoSeccion({
       return <PantallaRespaldos empresaActiva={sel.empresa?.ruc ?? null} alRestaurarEmpresa={(ruc) => trasRestaurarEmpresa(sel, ruc)} alOcupado={alOcupado} alTerminarSesion={alTerminarSesion} />;
     default:
       return (
-        <Vacio icono={<FolderInput aria-hidden />} titulo={titulo(seccion)}>
+        <Vacio key={navegacion.vez} icono={<FolderInput aria-hidden />} titulo={titulo(seccion)}>
           Esta sección aún no está disponible en esta versión de Zulk.
         </Vacio>
       );
