@@ -7,6 +7,7 @@ import { PantallaBalance } from "./PantallaBalance";
 import { PantallaDiario } from "./PantallaDiario";
 import { PantallaEstados, type SeccionDestino } from "./PantallaEstados";
 import { PantallaMayor } from "./PantallaMayor";
+import { PantallaPaquete } from "./PantallaPaquete";
 import { PantallaRegistros } from "./PantallaRegistros";
 
 // The electronic books are the heaviest tab: their module loads on first use.
@@ -19,6 +20,7 @@ const PESTANAS = [
   { clave: "estados", titulo: "Estados financieros" },
   { clave: "registros", titulo: "Compras y ventas" },
   { clave: "ple", titulo: "SUNAT · PLE" },
+  { clave: "paquete", titulo: "Exportar período" },
 ] as const;
 
 type Pestana = (typeof PESTANAS)[number]["clave"];
@@ -66,6 +68,7 @@ export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alI
           <LibrosPle key={clave} periodo={periodo} />
         </Suspense>
       )}
+      {pestana === "paquete" && <PantallaPaquete key={clave} periodo={periodo} usuario={usuario} />}
     </section>
   );
 }
