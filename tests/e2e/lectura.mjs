@@ -8,8 +8,14 @@ const desdeWeb = createRequire(new URL("../../web/package.json", import.meta.url
 const ExcelJS = desdeWeb("exceljs");
 const PDFJS = path.dirname(desdeWeb.resolve("pdfjs-dist/package.json"));
 
-/** Renders the PDF's first page with PDF.js inside Chromium; its text and a PNG of the page. */
+/**
+ * Renders the PDF's first page with PDF.js inside Chromium; its text and a PNG of the page.
+ * `bytes`: a Buffer, Uint8Array or ArrayBuffer.
+ */
 export async function abrirPdf(navegador, bytes, png) {
+  // The route sends a body that is not a Buffer as its toString() ("37,80,68,…" for a plain
+  // Uint8Array) under the byte count as its length, and the viewer's fetch then waits forever.
+  const cuerpo = Buffer.isBuffer(bytes) ? bytes : Buffer.from(bytes);
   const contexto = await navegador.newContext({ viewport: { width: 1400, height: 1000 } });
   const archivos = {
     "/pdf.mjs": [path.join(PDFJS, "build/pdf.mjs"), "text/javascript"],
@@ -18,7 +24,7 @@ export async function abrirPdf(navegador, bytes, png) {
   await contexto.route("http://visor.prueba/**", async (ruta) => {
     const { pathname } = new URL(ruta.request().url());
     if (pathname === "/") return ruta.fulfill({ contentType: "text/html", body: '<!doctype html><body style="margin:0"><canvas id="hoja"></canvas></body>' });
-    if (pathname === "/reporte.pdf") return ruta.fulfill({ contentType: "application/pdf", body: bytes });
+    if (pathname === "/reporte.pdf") return ruta.fulfill({ contentType: "application/pdf", body: cuerpo });
     const [archivo, tipo] = archivos[pathname] ?? [];
     return archivo ? ruta.fulfill({ contentType: tipo, body: await readFile(archivo) }) : ruta.fulfill({ status: 404, body: "" });
   });

@@ -14,11 +14,11 @@ const JSZip = createRequire(new URL("../../web/package.json", import.meta.url))(
 const RUC = "20100070970";
 const PROVEEDOR = "20123456789";
 
-test("the period package and the purchase and sales registers", { timeout: 480_000 }, async (t) => {
+test("the period package and the purchase and sales registers", { timeout: 240_000 }, async (t) => {
   const { programa, navegador, pagina, navegacion } = await abrirPrograma(t, { ancho: 1440, alto: 1000, escritorio: true });
   let carpeta;
 
-  await t.test("a month with a purchase, a sale and a cash voucher", { timeout: 300_000 }, async () => {
+  await t.test("a month with a purchase, a sale and a cash voucher", { timeout: 120_000 }, async () => {
     await entrarComoAdministrador(pagina, programa);
     await crearEmpresa(pagina, { ruc: RUC, nombre: "Comercial Perú S.A.C." });
     await elegirPeriodo(pagina, 2024, 3);
@@ -54,8 +54,18 @@ test("the period package and the purchase and sales registers", { timeout: 480_0
     assert.ok(ventas.filas.some((f) => f?.[3] === "01 · F001-7" && f[10] === 36 && f[12] === 236), "the sale with its IGV and total");
   });
 
-  await t.test("Exportar período: the 5.1 and 6.1 models as Excel and PDF in a ZIP", async () => {
+  await t.test("Exportar período: the internal package as one workbook", async () => {
     await pagina.getByRole("tab", { name: "Exportar período" }).click();
+    const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Paquete del período" }) });
+    await zona.getByText("Informes · 7 de 7").waitFor();
+    const ruta = await guardarDesde(zona, "Libro Excel", path.join(carpeta, `Reportes-${RUC}-2024-03.xlsx`));
+    const { nombres, filas } = await leerLibro(ruta);
+    // The seven reports in their fixed order (the statements and the worksheet bring their account detail).
+    assert.deepEqual(nombres.filter((n) => !n.startsWith("Detalle ")), ["Libro Diario", "Libro Mayor", "Balance de comprobación", "Situación financiera", "Resultados · naturaleza", "Resultados · función", "Balance de ocho columnas"]);
+    assert.ok(filas.some((f) => f?.includes("Compra F001-123")), "the month's journal from the snapshot");
+  });
+
+  await t.test("Exportar período: the 5.1 and 6.1 models as Excel and PDF in a ZIP", async () => {
     const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Paquete del período" }) });
     await zona.getByLabel("Modelos SUNAT 5.1 y 6.1").check();
     await zona.getByText("Formato 5.1 · Libro Diario").waitFor();

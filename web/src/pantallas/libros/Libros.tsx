@@ -19,8 +19,8 @@ const PESTANAS = [
   { clave: "balance", titulo: "Balance de comprobación" },
   { clave: "estados", titulo: "Estados financieros" },
   { clave: "registros", titulo: "Compras y ventas" },
-  { clave: "ple", titulo: "SUNAT · PLE" },
   { clave: "paquete", titulo: "Exportar período" },
+  { clave: "ple", titulo: "SUNAT · PLE" },
 ] as const;
 
 type Pestana = (typeof PESTANAS)[number]["clave"];
@@ -63,12 +63,12 @@ export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alI
       {pestana === "balance" && <PantallaBalance key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "estados" && <PantallaEstados key={clave} periodo={periodo} usuario={usuario} esAdmin={esAdmin} alIr={alIr} />}
       {pestana === "registros" && <PantallaRegistros key={clave} periodo={periodo} usuario={usuario} />}
+      {pestana === "paquete" && <PantallaPaquete key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "ple" && (
         <Suspense fallback={<LineaCarga texto="Cargando formatos…" />}>
           <LibrosPle key={clave} periodo={periodo} />
         </Suspense>
       )}
-      {pestana === "paquete" && <PantallaPaquete key={clave} periodo={periodo} usuario={usuario} />}
     </section>
   );
 }
