@@ -4,6 +4,7 @@ import { escribirImporte, leerImporte } from "../dinero";
 import { mostrarFecha } from "../fecha";
 import type { ComprobanteDiario, LineaDiario } from "../../pantallas/comprobantes/api";
 import { etiquetaComprobante } from "../../pantallas/comprobantes/editor";
+import { carDocumento } from "../../pantallas/libros/car";
 import { resolverTipo } from "../../pantallas/comprobantes/tiposDocumento";
 import type { DocumentoTributario } from "../../pantallas/documentos/api";
 import { claseDe, letraClase, type Ajustes, type CortePle } from "./corte";
@@ -26,23 +27,6 @@ export interface Referencia {
 export interface Avisos {
   observaciones: string[];
   pendientes: string[];
-}
-
-const ultimos = (texto: string, n: number) => texto.slice(-n).padStart(n, "0");
-
-/** The number without a leading "series-", in upper case. */
-function numeroSinSerie(numero: string, serie: string): string {
-  const n = numero.trim().toUpperCase();
-  const s = serie.trim().toUpperCase();
-  return s && n.startsWith(`${s}-`) ? n.slice(s.length + 1) : n;
-}
-
-/** The CAR of a document from its own data, or "" when it lacks an issuer or a two-digit type. */
-export function carCalculado(ruc: string, r: Pick<Referencia, "libro" | "tipo" | "serie" | "numero" | "emisor">): string {
-  const propio = r.libro === "140000" || ["46", "50", "51", "52", "53", "54"].includes(r.tipo);
-  const emisor = (propio ? ruc : r.emisor).trim();
-  if (!emisor || !/^\d{2}$/.test(r.tipo)) return "";
-  return `${ultimos(emisor, 11)}${r.tipo}${ultimos(r.serie.trim().toUpperCase(), 4)}${ultimos(numeroSinSerie(r.numero, r.serie), 10)}`;
 }
 
 const codigoTipo = (texto: string | null | undefined) => resolverTipo(texto)?.codigo ?? "";
@@ -113,7 +97,7 @@ export function filasDiario(corte: CortePle, p: Parametros, a: Ajustes, avisos: 
     let car = "";
     if (!consolidado) {
       if (refs.length > 1) avisos.pendientes.push(`${etiqueta} · Hay varios documentos. Revisa si el asiento es consolidado.`);
-      const calculados = refs.map((r) => carCalculado(p.ruc, r));
+      const calculados = refs.map((r) => carDocumento(p.ruc, r) ?? "");
       if ((c.compra || c.venta || refs.length > 0) && refs.every((r, i) => !r.car && !calculados[i]))
         avisos.pendientes.push(`${etiqueta} · Falta la referencia al registro de origen.`);
       if (refs.some((r, i) => r.car && calculados[i] && r.car !== calculados[i])) avisos.pendientes.push(`${etiqueta} · El CAR y los datos del documento difieren.`);

@@ -12,6 +12,7 @@ describe("carDocumento and carEstricto", () => {
     ["a sale is issued by the company itself", compra({ libro: LIBRO_VENTAS, emisor: null }), RUC + "01F0010000000123", RUC + "01F0010000000123"],
     ["a customs declaration too", compra({ tipo: "50", serie: "118", emisor: null }), RUC + "5001180000000123", RUC + "5001180000000123"],
     ["long parts keep their last characters", compra({ serie: "EF0001", numero: "12345678901" }), "2012345678901" + "0001" + "2345678901", "2012345678901" + "0001" + "2345678901"],
+    ["a number that repeats its series, in lower case, with blanks", compra({ serie: " f001", numero: "f001-123 ", emisor: "20123456789 " }), "20123456789" + "01" + "F001" + "0000000123", null],
     ["no issuer", compra({ emisor: null }), null, null],
     ["a type that is not two digits", compra({ tipo: "1" }), null, null],
     ["strict: padded blanks and lower case are cleaned", compra({ tipo: " 01", serie: "f001 ", numero: " 123" }), null, "20123456789" + "01" + "F001" + "0000000123"],

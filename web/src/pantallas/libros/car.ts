@@ -36,11 +36,16 @@ const ALFANUMERICO = /^[A-Z0-9]+$/;
 
 const ultimos = (texto: string, n: number) => texto.slice(-n).padStart(n, "0");
 
-/** Issuer's 11, type, series' 4 and number's 10 characters, padded with zeros; null without issuer or a two-digit type. */
+/**
+ * Issuer's 11, type, series' 4 and number's 10 characters, padded with zeros; null without issuer
+ * or a two-digit type. Series and number count in upper case, the number without a leading "series-".
+ */
 export function carDocumento(rucEmpresa: string, d: DocumentoCar): string | null {
-  const emisor = d.libro === LIBRO_VENTAS || EMITE_LA_EMPRESA.has(d.tipo) ? rucEmpresa : d.emisor;
+  const emisor = (d.libro === LIBRO_VENTAS || EMITE_LA_EMPRESA.has(d.tipo) ? rucEmpresa : (d.emisor ?? "")).trim();
   if (!emisor || !/^\d{2}$/.test(d.tipo)) return null;
-  return ultimos(emisor, 11) + d.tipo + ultimos(d.serie, 4) + ultimos(d.numero, 10);
+  const serie = d.serie.trim().toUpperCase();
+  const numero = d.numero.trim().toUpperCase();
+  return ultimos(emisor, 11) + d.tipo + ultimos(serie, 4) + ultimos(serie && numero.startsWith(`${serie}-`) ? numero.slice(serie.length + 1) : numero, 10);
 }
 
 /** The journal model's form: trimmed and upper-cased parts that must make 27 letters or digits. */
