@@ -21,6 +21,9 @@ import { SeccionDestinos } from "../destinos/SeccionDestinos";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
 import { etiquetaPeriodo, etiquetaPeriodoCorta } from "../../lib/dinero";
 import { PantallaRespaldos, trasRestaurarEmpresa } from "../respaldos/PantallaRespaldos";
+import { PantallaMigracion } from "../migracion/PantallaMigracion";
+import { PantallaPendientes } from "../pendientes/PantallaPendientes";
+import type { FiltroPendientes } from "../pendientes/pendientes";
 import { abrirGrupo, type GrupoAlerta } from "./alertas";
 import { BarraTitulo } from "./BarraTitulo";
 import { CampanaAlertas, useAlertas } from "./CampanaAlertas";
@@ -69,6 +72,8 @@ export function EspacioTrabajo({
   // The alert row last opened: it tells the section which view to open, and "pendientes" its filter.
   const [objetivo, setObjetivo] = useState<GrupoAlerta | null>(null);
   const [navegacion, setNavegacion] = useState<Navegacion>({ pedido: {}, vez: 0 });
+  // "Regularizar pendientes" of a migration: the pending items of that company.
+  const [filtroMigracion, setFiltroMigracion] = useState<FiltroPendientes | null>(null);
   const ancha = useAncho("(min-width: 768px)");
   const soloLectura = conflicto !== null;
   const sel = useSeleccion(soloLectura);
@@ -100,6 +105,7 @@ export function EspacioTrabajo({
   const elegir: Elegir<Seccion> = (s: Seccion, pedido: PedidoNavegacion = {}) => {
     setErrorCarga(null);
     setObjetivo(null);
+    setFiltroMigracion(null);
     setSeccion(s);
     setNavegacion((n) => ({ pedido, vez: n.vez + 1 }));
     setHojaAbierta(false);
@@ -229,6 +235,12 @@ export function EspacioTrabajo({
                 alElegir={elegir}
                 alOcupado={setOcupado}
                 alTerminarSesion={onSessionEnded}
+                alRefrescarAlertas={alertas.refrescar}
+                filtroPendientes={objetivo?.destino ?? filtroMigracion}
+                alRegularizar={(ruc) => {
+                  elegir("pendientes");
+                  setFiltroMigracion({ ruc });
+                }}
               />
               {/* Kept mounted for the whole period, so that the list's filters survive moves between sections. */}
               {sel.periodo && (
@@ -402,6 +414,9 @@ function ContenidoSeccion({
   alElegir,
   alOcupado,
   alTerminarSesion,
+  alRefrescarAlertas,
+  filtroPendientes,
+  alRegularizar,
 }: {
   sel: Seleccion;
   /** The placeholder that applies in a period-bound section without period. */
@@ -418,6 +433,9 @@ function ContenidoSeccion({
   /** Raises the workspace's busy flag for an operation that must not be interrupted. */
   alOcupado: (ocupado: boolean) => void;
   alTerminarSesion: () => void;
+  alRefrescarAlertas: () => void;
+  filtroPendientes: FiltroPendientes | null;
+  alRegularizar: (ruc: string) => void;
 }) {
   if (sinPeriodo) {
     const primera = seccion === "inicio" && muestraPrimerIngreso({ primerIngreso, servidor, soloLectura, cargando: sel.cargando, empresas: sel.empresas.length, error: sel.errorCarga });
@@ -454,6 +472,32 @@ function ContenidoSeccion({
       break;
     case "usuarios":
       return gestiona(user.rol) ? <PantallaUsuarios user={user} servidor={servidor} empresas={{ cargando: sel.cargando, empresas: sel.empresas, error: sel.errorCarga }} alTerminarSesion={alTerminarSesion} /> : null;
+    case "migracion":
+      return (
+        <PantallaMigracion
+          registradas={sel.empresas}
+          alOcupado={alOcupado}
+          alCambiarEmpresas={sel.recargar}
+          alRegularizar={alRegularizar}
+          alAbrirEmpresa={(fila, primerEjercicio) => {
+            sel.trasCrear(fila, primerEjercicio);
+            alElegir("inicio");
+            sel.setDialogo("periodo");
+          }}
+        />
+      );
+    case "pendientes": {
+      const f = filtroPendientes;
+      return (
+        <PantallaPendientes
+          key={f ? `${f.ruc}:${f.ejercicio ?? ""}:${f.mes ?? ""}` : ""}
+          filtro={f && { ruc: f.ruc, ejercicio: f.ejercicio, mes: f.mes }}
+          corrige={gestiona(user.rol) && !soloLectura}
+          alOcupado={alOcupado}
+          alRefrescarAlertas={alRefrescarAlertas}
+        />
+      );
+    }
     case "respaldos":
       return <PantallaRespaldos empresaActiva={sel.empresa?.ruc ?? null} alRestaurarEmpresa={(ruc) => trasRestaurarEmpresa(sel, ruc)} alOcupado={alOcupado} alTerminarSesion={alTerminarSesion} />;
     default:
