@@ -51,11 +51,11 @@ $$;
 REVOKE ALL ON FUNCTION public.plantilla_simple(public.plantillas_asiento, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.plantilla_simple(public.plantillas_asiento, text) FROM zulk_operadores;
 
--- A decimal text as a number, or nothing.
+-- A decimal text as a number, or nothing. No fixed search_path, so that the planner may
+-- inline it: its callers fix theirs.
 CREATE OR REPLACE FUNCTION public.numero_o_nulo(texto text)
 RETURNS numeric
 LANGUAGE sql IMMUTABLE
-SET search_path = pg_catalog
 AS $$
   SELECT CASE WHEN texto ~ '^-?[0-9]{1,15}([.][0-9]{1,6})?$' THEN texto::numeric END
 $$;

@@ -295,37 +295,45 @@ REVOKE ALL ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) FRO
 GRANT EXECUTE ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) TO zulk_operadores;
 
 -- The values of a document that the control compares, amounts converted to `destino` with
--- `tasa` (multiplied into soles, divided into dollars) and written with two decimals.
+-- `tasa` (multiplied into soles, divided into dollars) and written with two decimals. One
+-- expression built with the standard JSON constructors, which are immutable for these types,
+-- and no fixed search_path: so the planner inlines it into the comparison's rows instead of
+-- calling it three times for each of them.
 CREATE OR REPLACE FUNCTION public.sire_valores(d jsonb, tasa numeric, destino text)
 RETURNS jsonb
 LANGUAGE sql IMMUTABLE
-SET search_path = pg_catalog
 AS $$
-  SELECT CASE WHEN d IS NOT NULL THEN jsonb_build_object(
-    'base', round(CASE WHEN destino = 'PEN' THEN i.base * tasa ELSE i.base / tasa END, 2)::text,
-    'igv', round(CASE WHEN destino = 'PEN' THEN i.igv * tasa ELSE i.igv / tasa END, 2)::text,
-    'total', round(CASE WHEN destino = 'PEN' THEN i.total * tasa ELSE i.total / tasa END, 2)::text,
-    'fecha', d -> 'fechaDocumento',
-    'moneda', d -> 'moneda',
-    'tercero', coalesce(nullif(d ->> 'identidad', ''), nullif(d ->> 'rucTercero', ''), ''),
-    'nombre', d -> 'razonSocial',
-    'car', d -> 'car',
-    'pagoAduana', CASE WHEN d ? 'anioDam' THEN d -> 'vencimiento' END,
-    'desglose', jsonb_build_array(i.exonerado, i.inafecto, i.no_gravado, i.exportacion, i.descuento_base, i.descuento_igv),
-    'tc', CASE WHEN d ->> 'moneda' IS DISTINCT FROM destino AND d ->> 'tipoCambio' ~ '^[0-9]+(\.[0-9]+)?$'
-               THEN to_jsonb((d ->> 'tipoCambio')::numeric) END,
-    'modifica', CASE WHEN lpad(btrim(coalesce(d ->> 'tipoDocumento', '')), 2, '0') IN ('07', '08', '87', '88') THEN
+  SELECT CASE WHEN d IS NOT NULL THEN JSON_OBJECT(
+    'base': round(CASE WHEN destino = 'PEN'
+                       THEN (coalesce(public.numero_o_nulo(d ->> 'base'), 0)
+                             + coalesce(public.numero_o_nulo(d ->> 'descuentoBase'), 0)) * tasa
+                       ELSE (coalesce(public.numero_o_nulo(d ->> 'base'), 0)
+                             + coalesce(public.numero_o_nulo(d ->> 'descuentoBase'), 0)) / tasa END, 2)::text,
+    'igv': round(CASE WHEN destino = 'PEN'
+                      THEN (coalesce(public.numero_o_nulo(d ->> 'igv'), 0)
+                            + coalesce(public.numero_o_nulo(d ->> 'descuentoIgv'), 0)) * tasa
+                      ELSE (coalesce(public.numero_o_nulo(d ->> 'igv'), 0)
+                            + coalesce(public.numero_o_nulo(d ->> 'descuentoIgv'), 0)) / tasa END, 2)::text,
+    'total': round(CASE WHEN destino = 'PEN' THEN public.numero_o_nulo(d ->> 'total') * tasa
+                        ELSE public.numero_o_nulo(d ->> 'total') / tasa END, 2)::text,
+    'fecha': d -> 'fechaDocumento',
+    'moneda': d -> 'moneda',
+    'tercero': coalesce(nullif(d ->> 'identidad', ''), nullif(d ->> 'rucTercero', ''), ''),
+    'nombre': d -> 'razonSocial',
+    'car': d -> 'car',
+    'pagoAduana': CASE WHEN d ? 'anioDam' THEN d -> 'vencimiento' END,
+    'desglose': JSON_ARRAY(coalesce(public.numero_o_nulo(d ->> 'exonerado'), 0),
+                           coalesce(public.numero_o_nulo(d ->> 'inafecto'), 0),
+                           coalesce(public.numero_o_nulo(d ->> 'noGravado'), 0),
+                           coalesce(public.numero_o_nulo(d ->> 'exportacion'), 0),
+                           coalesce(public.numero_o_nulo(d ->> 'descuentoBase'), 0),
+                           coalesce(public.numero_o_nulo(d ->> 'descuentoIgv'), 0) NULL ON NULL RETURNING jsonb),
+    'tc': CASE WHEN d ->> 'moneda' IS DISTINCT FROM destino AND d ->> 'tipoCambio' ~ '^[0-9]+(\.[0-9]+)?$'
+               THEN (d ->> 'tipoCambio')::numeric END,
+    'modifica': CASE WHEN lpad(btrim(coalesce(d ->> 'tipoDocumento', '')), 2, '0') IN ('07', '08', '87', '88') THEN
                   CASE WHEN d ? 'camposRce' THEN jsonb_path_query_array(d -> 'camposRce', '$[27 to 31]')
-                       ELSE jsonb_path_query_array(d -> 'camposRvie', '$[28 to 31]') END END) END
-  FROM (SELECT coalesce(public.numero_o_nulo(d ->> 'base'), 0) + coalesce(public.numero_o_nulo(d ->> 'descuentoBase'), 0) AS base,
-               coalesce(public.numero_o_nulo(d ->> 'igv'), 0) + coalesce(public.numero_o_nulo(d ->> 'descuentoIgv'), 0) AS igv,
-               public.numero_o_nulo(d ->> 'total') AS total,
-               coalesce(public.numero_o_nulo(d ->> 'exonerado'), 0) AS exonerado,
-               coalesce(public.numero_o_nulo(d ->> 'inafecto'), 0) AS inafecto,
-               coalesce(public.numero_o_nulo(d ->> 'noGravado'), 0) AS no_gravado,
-               coalesce(public.numero_o_nulo(d ->> 'exportacion'), 0) AS exportacion,
-               coalesce(public.numero_o_nulo(d ->> 'descuentoBase'), 0) AS descuento_base,
-               coalesce(public.numero_o_nulo(d ->> 'descuentoIgv'), 0) AS descuento_igv) i
+                       ELSE jsonb_path_query_array(d -> 'camposRvie', '$[28 to 31]') END END
+    NULL ON NULL RETURNING jsonb) END
 $$;
 REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_operadores;
@@ -333,16 +341,20 @@ REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_opera
 -- The comparison of one register of a month: the proposal, the definitive register and the
 -- books, one row per document identity with its difference labels. Each identity's values are
 -- computed once (the materialised step), and other months' declarations are read only from
--- public.sire_anotados.
+-- public.sire_anotados. A purchase without `libro` is keyed as it stands, without a copy; the
+-- steps of a month of some 10,000 documents fit the working memory given, instead of going
+-- through temporary files.
 CREATE OR REPLACE FUNCTION public.sire_cruce(empresa text, anio integer, periodo integer, registro text, divisa text,
                                              propuesta jsonb, definitivo jsonb)
 RETURNS TABLE (fila jsonb)
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
+SET work_mem = '64MB'
 AS $$
   WITH fuentes AS MATERIALIZED (
     SELECT f.lado, e.ordinality AS orden, e.value AS doc,
-           public.clave_compra(e.value || jsonb_build_object('libro', registro)) AS clave
+           public.clave_compra(CASE WHEN registro = 'RVIE' OR e.value ? 'libro'
+                                   THEN e.value || jsonb_build_object('libro', registro) ELSE e.value END) AS clave
     FROM (VALUES ('p', propuesta -> 'documentos'), ('d', definitivo -> 'documentos')) f (lado, lista)
     CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(f.lista) = 'array' THEN f.lista ELSE '[]' END)
       WITH ORDINALITY e
@@ -538,13 +550,13 @@ BEGIN
 
     v_filas := NULL;
     IF detalle OR v_propuesta IS NOT NULL OR v_registro IS NOT NULL THEN
-      SELECT coalesce(jsonb_agg(c.fila ORDER BY c.fila -> 'clave'), '[]') INTO v_filas
+      -- The summary only counts the rows: it neither sorts nor gathers them.
+      SELECT coalesce(jsonb_agg(c.fila ORDER BY c.fila -> 'clave') FILTER (WHERE detalle), '[]'),
+             count(*) FILTER (WHERE (c.fila ->> 'contabilizado')::boolean),
+             count(*) FILTER (WHERE jsonb_array_length(c.fila -> 'errores') > 0),
+             count(*) FILTER (WHERE (c.fila ->> 'cambio')::boolean)
+      INTO v_filas, v_contables, v_pendientes, v_cambios
       FROM public.sire_cruce(empresa, anio, periodo, v_libro, v_moneda, v_propuesta, v_definitivo) c;
-      SELECT count(*) FILTER (WHERE (f.value ->> 'contabilizado')::boolean),
-             count(*) FILTER (WHERE jsonb_array_length(f.value -> 'errores') > 0),
-             count(*) FILTER (WHERE (f.value ->> 'cambio')::boolean)
-      INTO v_contables, v_pendientes, v_cambios
-      FROM jsonb_array_elements(v_filas) f;
     ELSE
       SELECT count(DISTINCT d.id) INTO v_contables
       FROM public.comprobantes c

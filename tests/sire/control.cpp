@@ -103,6 +103,57 @@ TEST_F(Control, EtiquetasDeDiferencias) {
   }
 }
 
+// The comparable values of a document, called as the comparison calls them: conversion both
+// ways, discounts, missing and malformed amounts, identity, customs, rate and modified document.
+TEST_F(Control, ValoresComparables) {
+  Json campos = Json::array();
+  for (int i = 0; i < 32; ++i) campos.push_back(std::to_string(i));
+  struct Caso {
+    const char* que;
+    Json doc;
+    std::string tasa, destino;
+    Json valores;
+  };
+  const std::vector<Caso> casos = {
+      {"dólares a soles, con descuentos",
+       {{"base", "100.00"}, {"igv", "18.00"}, {"total", "118.00"}, {"descuentoBase", "-10.00"}, {"descuentoIgv", "-1.80"},
+        {"exonerado", "5.5"}, {"fechaDocumento", "2024-03-15"}, {"moneda", "USD"}, {"tipoCambio", "3.750"},
+        {"identidad", ""}, {"rucTercero", "20555555551"}, {"razonSocial", "P SAC"}, {"car", "C1"}, {"tipoDocumento", "01"}},
+       "3.7123", "PEN",
+       {{"base", "334.11"}, {"igv", "60.14"}, {"total", "438.05"}, {"fecha", "2024-03-15"}, {"moneda", "USD"},
+        {"tercero", "20555555551"}, {"nombre", "P SAC"}, {"car", "C1"}, {"pagoAduana", nullptr},
+        {"desglose", {5.5, 0, 0, 0, -10.0, -1.8}}, {"tc", 3.75}, {"modifica", nullptr}}},
+      {"soles a dólares, aduana, sin total y tipo de cambio con coma",
+       {{"base", "100.00"}, {"igv", "18.00"}, {"moneda", "PEN"}, {"tipoCambio", "3,75"}, {"identidad", "-20555-"},
+        {"tipoDocumento", "50"}, {"anioDam", "2024"}, {"vencimiento", "2024-04-01"}},
+       "3.75", "USD",
+       {{"base", "26.67"}, {"igv", "4.80"}, {"total", nullptr}, {"fecha", nullptr}, {"moneda", "PEN"},
+        {"tercero", "-20555-"}, {"nombre", nullptr}, {"car", nullptr}, {"pagoAduana", "2024-04-01"},
+        {"desglose", {0, 0, 0, 0, 0, 0}}, {"tc", nullptr}, {"modifica", nullptr}}},
+      {"nota de crédito de compras, IGV ilegible",
+       {{"base", "-100"}, {"igv", "abc"}, {"total", "-118.5"}, {"tipoDocumento", "7"}, {"moneda", "PEN"},
+        {"camposRce", campos}, {"camposRvie", campos}},
+       "1", "PEN",
+       {{"base", "-100.00"}, {"igv", "0.00"}, {"total", "-118.50"}, {"fecha", nullptr}, {"moneda", "PEN"},
+        {"tercero", ""}, {"nombre", nullptr}, {"car", nullptr}, {"pagoAduana", nullptr},
+        {"desglose", {0, 0, 0, 0, 0, 0}}, {"tc", nullptr}, {"modifica", {"27", "28", "29", "30", "31"}}}},
+      {"nota de débito de ventas",
+       {{"total", "10"}, {"tipoDocumento", "88"}, {"camposRvie", campos}}, "1", "PEN",
+       {{"base", "0.00"}, {"igv", "0.00"}, {"total", "10.00"}, {"fecha", nullptr}, {"moneda", nullptr},
+        {"tercero", ""}, {"nombre", nullptr}, {"car", nullptr}, {"pagoAduana", nullptr},
+        {"desglose", {0, 0, 0, 0, 0, 0}}, {"tc", nullptr}, {"modifica", {"28", "29", "30", "31"}}}},
+      {"sin documento", nullptr, "1", "PEN", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    const std::string t = std::string(exigir(superusuario().ejecutar(
+        "SELECT coalesce(public.sire_valores($1::jsonb, $2::numeric, $3)::text, 'null')",
+        c.doc.is_null() ? std::optional<std::string>() : std::optional<std::string>(c.doc.dump()), c.tasa,
+        c.destino)).texto(0, 0));
+    EXPECT_EQ(Json::parse(t), c.valores) << t;
+  }
+}
+
 TEST_F(Control, UnaNotaDeCreditoSeComparaEnNegativo) {
   Json nota = compra_local("9", "-118.00");
   nota["tipoDocumento"] = "07";
