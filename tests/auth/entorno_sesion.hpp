@@ -58,6 +58,7 @@ class Equipo {
   fs::path carpeta() const { return carpeta_.ruta / "config"; }
   fs::path carpeta_local() const { return carpeta_.ruta / "data"; }
   AppFalsa& app() { return app_; }
+  comandos::Despachador& despachador() { return despachador_; }
   void configurar(const app::AppConfig& config) { exigir(app::guardar_configuracion(carpeta(), config)); }
   std::optional<app::AppConfig> configuracion() const { return exigir(app::cargar_configuracion(carpeta())); }
 
