@@ -10,20 +10,14 @@
 #include <set>
 #include <thread>
 
-#include "app/configuracion.hpp"
-#include "app/secretos.hpp"
 #include "comun/carpeta_temporal.hpp"
-#include "comun/programa.hpp"
-#include "db/conexion.hpp"
 #include "plataforma/uuid.hpp"
+#include "recuperacion/servidor_programa.hpp"
 
 namespace zulk::pruebas {
 namespace {
 
-using nlohmann::json;
 using namespace std::chrono_literals;
-
-constexpr const char* ruc = "20100000001";
 
 // What a person may read while the server is down or recovering.
 const std::set<std::string> mensajes_de_caida = {
@@ -33,52 +27,6 @@ const std::set<std::string> mensajes_de_caida = {
     "No se pudo conectar con la base de datos en 127.0.0.1:5433: el servidor cerró la conexión.",
     "La base de datos se está iniciando o recuperando. Vuelve a intentarlo en unos segundos.",
 };
-
-json ok(const Programa& p, std::string_view comando, const json& argumentos = json::object()) {
-  const json r = llamar(p, comando, argumentos);
-  EXPECT_TRUE(r.contains("ok")) << comando << ": " << r.dump();
-  return r.value("ok", json());
-}
-
-// A fresh computer made the server: settings, database, first administrator, logged in, a
-// company with a small chart and March 2024 open. Returns the administrator's password.
-std::string preparar(const Programa& p, bool oficina = false) {
-  EXPECT_EQ(llamar(p, "bootstrap", json::object()), (json{{"ok", nullptr}}));
-  const json estado = ok(p, "set_server_mode", {{"oficina", oficina}});
-  const std::string clave = estado["admin_credentials"][1];
-  ok(p, "login", {{"username", "admin"}, {"password", clave}});
-  ok(p, "crear_empresa", {{"ruc", ruc},
-                          {"nombre", "Empresa de prueba"},
-                          {"direccion", "Av. Lima 123"},
-                          {"moneda", "PEN"},
-                          {"ejercicio", 2024},
-                          {"origen", "archivo"},
-                          {"archivo", "10\tEfectivo\n101\tCaja\n1011\tCaja MN\n60\tCompras\n601\tMercaderías\n"
-                                      "6011\tMercaderías\n"}});
-  ok(p, "abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}});
-  return clave;
-}
-
-std::vector<std::string> subdiarios(const Programa& p) {
-  std::vector<std::string> r;
-  for (const auto& s : ok(p, "listar_subdiarios", {{"empresa", ruc}}))
-    if (s["codigo"] == "01" || s["codigo"] == "02") r.push_back(s["clave"]);
-  return r;
-}
-
-json compra(const std::string& id, const std::string& subdiario) {
-  return {{"ruc", ruc},
-          {"ejercicio", 2024},
-          {"mes", 3},
-          {"datos",
-           {{"id", id},
-            {"fecha", "2024-03-15"},
-            {"subdiario", subdiario},
-            {"glosa", "Compra de mercadería"},
-            {"lineas",
-             {{{"cuenta", "6011"}, {"debe", "10.00"}, {"haber", "0.00"}},
-              {{"cuenta", "1011"}, {"debe", "0.00"}, {"haber", "10.00"}}}}}}};
-}
 
 // Sessions posting without pause until told to stop; what was acknowledged and what failed.
 class Rafaga {
@@ -122,25 +70,6 @@ Reloj::duration esperar_aceptados(Rafaga& r, std::size_t n, Reloj::duration limi
   const std::size_t meta = r.aceptados() + n;
   while (r.aceptados() < meta && Reloj::now() - inicio < limite) std::this_thread::sleep_for(20ms);
   return Reloj::now() - inicio;
-}
-
-pid_t pid_del_servidor(const Programa& p) {
-  std::ifstream f(p.home() / "config" / "pgdata" / "postmaster.pid");
-  pid_t pid = 0;
-  f >> pid;
-  return pid;
-}
-
-// The superuser's connection, with the password the program keeps protected in its home.
-db::Conexion superusuario(const Programa& p) {
-  const auto config = app::cargar_configuracion(p.home() / "config");
-  const auto& servidor = std::get<app::ConfigServidor>(**config);
-  db::Parametros c;
-  c.puerto = servidor.port;
-  c.base = "zulk";
-  c.usuario = "postgres";
-  c.clave = *app::recuperar_secreto(servidor.protected_password, p.home() / "data");
-  return std::move(*db::Conexion::conectar(c));
 }
 
 // Every acknowledged voucher is there with its number and both lines; per journal the numbers
