@@ -25,6 +25,13 @@ constexpr Agregada agregadas[] = {
 };
 constexpr std::string_view autores[] = {"autor_origen", "reversion_origen"};
 
+std::string sin_espacios(std::string_view texto) {
+  std::string r;
+  for (const char ch : texto)
+    if (ch != ' ') r += ch;
+  return r;
+}
+
 std::string sin_columna(std::string_view lista, std::string_view columna) {
   std::string r;
   for (std::size_t inicio = 0; inicio <= lista.size();) {
@@ -59,6 +66,53 @@ Intento<std::string> disparadores(db::Conexion& c, bool activar) {
       if (r->texto(i, 0) == t) texto += fmt::format("ALTER TABLE public.{} {} TRIGGER bloquear_mes_sire;", t, accion);
   return texto;
 }
+
+// The foreign, primary and unique keys and the other indexes of the emptied tables ({0}: their
+// names, joined by commas) are dropped while the rows load and made again afterwards, each
+// checked or built in one pass: kept, they cost a lookup and index entries per loaded line,
+// most of the load's time. A key that another table's kept key uses stays, and so does all of
+// a table with deferred triggers (its pending events forbid altering it). The definitions
+// wait in a temporary table; a failed load rolls the drops back with the rest.
+constexpr std::string_view apartar_estructura = R"(
+CREATE TEMP TABLE estructura_apartada ON COMMIT DROP AS
+WITH libres AS (
+  SELECT array_agg(t) AS tablas FROM unnest(string_to_array('{0}', ',')::regclass[]) t
+  WHERE NOT EXISTS (SELECT FROM pg_catalog.pg_trigger g WHERE g.tgrelid = t AND g.tgdeferrable)),
+ajenas AS (
+  SELECT k.* FROM pg_catalog.pg_constraint k, libres
+  WHERE k.contype = 'f' AND k.conrelid = ANY (libres.tablas) AND k.confrelid = ANY (libres.tablas))
+SELECT 1 AS orden, format('ALTER TABLE %s DROP CONSTRAINT %I', k.conrelid::regclass, k.conname) AS quitar,
+       format('ALTER TABLE %s ADD CONSTRAINT %I %s', k.conrelid::regclass, k.conname, pg_get_constraintdef(k.oid)) AS crear
+FROM ajenas k
+UNION ALL
+SELECT 2, format('ALTER TABLE %s DROP CONSTRAINT %I', k.conrelid::regclass, k.conname),
+       format('ALTER TABLE %s ADD CONSTRAINT %I %s', k.conrelid::regclass, k.conname, pg_get_constraintdef(k.oid))
+FROM pg_catalog.pg_constraint k, libres
+WHERE k.contype IN ('p', 'u') AND k.conrelid = ANY (libres.tablas)
+  AND NOT EXISTS (SELECT FROM pg_catalog.pg_constraint f WHERE f.contype = 'f' AND f.conindid = k.conindid
+                  AND f.oid NOT IN (SELECT oid FROM ajenas))
+UNION ALL
+SELECT 3, format('DROP INDEX %s', i.indexrelid::regclass), pg_get_indexdef(i.indexrelid)
+FROM pg_catalog.pg_index i, libres
+WHERE i.indrelid = ANY (libres.tablas) AND NOT EXISTS (SELECT FROM pg_catalog.pg_constraint k WHERE k.conindid = i.indexrelid);
+DO $$
+DECLARE r record;
+BEGIN
+  FOR r IN SELECT quitar FROM pg_temp.estructura_apartada ORDER BY orden LOOP
+    EXECUTE r.quitar;
+  END LOOP;
+END
+$$;)";
+constexpr std::string_view reponer_estructura = R"(
+SET LOCAL maintenance_work_mem = '256MB';
+DO $$
+DECLARE r record;
+BEGIN
+  FOR r IN SELECT crear FROM pg_temp.estructura_apartada ORDER BY orden DESC LOOP
+    EXECUTE r.crear;
+  END LOOP;
+END
+$$;)";
 
 }  // namespace
 
@@ -142,7 +196,8 @@ Intento<void> CargaCompleta::preparar(const Cabecera& cabecera) {
   auto apagar = disparadores(c_, false);
   if (!apagar) return std::unexpected(apagar.error());
   texto = fmt::format("TRUNCATE {} RESTART IDENTITY;{}", vaciar, *apagar) +
-          "CREATE TEMP TABLE accesos_zulk(usuario text PRIMARY KEY, verificador text NOT NULL) ON COMMIT DROP;";
+          "CREATE TEMP TABLE accesos_zulk(usuario text PRIMARY KEY, verificador text NOT NULL) ON COMMIT DROP;" +
+          fmt::format(fmt::runtime(apartar_estructura), sin_espacios(vaciar));
   if (auto r = ejecutar_sql_respaldo(c_, texto); !r) return r;
 
   for (const auto& [ruc, nombre] : cabecera.resumen.empresas) {
@@ -166,7 +221,9 @@ Intento<bool> CargaCompleta::tabla(std::string_view nombre, const std::optional<
   if (!vivas) return std::unexpected(vivas.error());
   auto columnas = columnas_de_carga(nombre, *encabezado, *vivas, true);
   if (!columnas) return std::unexpected(columnas.error());
-  if (auto r = abrir(std::string(nombre), fmt::format("COPY {} ({}) FROM STDIN", nombre, *columnas)); !r)
+  // Every table was emptied or made in this transaction: its rows can be written frozen, so
+  // that no later pass has to mark them.
+  if (auto r = abrir(std::string(nombre), fmt::format("COPY {} ({}) FROM STDIN WITH (FREEZE)", nombre, *columnas)); !r)
     return std::unexpected(r.error());
   return true;
 }
@@ -185,6 +242,7 @@ Intento<void> CargaCompleta::fin_tabla(std::uint64_t filas) {
 }
 
 Intento<void> CargaCompleta::terminar(const Cabecera& cabecera) {
+  if (auto r = ejecutar_sql_respaldo(c_, reponer_estructura); !r) return r;
   auto resumen = resumen_respaldo(c_, std::nullopt);
   if (!resumen) return std::unexpected(resumen.error());
   resumen->fecha = cabecera.resumen.fecha;

@@ -147,6 +147,15 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
                "ORDER BY ruc, ejercicio, cuenta, mes) FROM zulk_derivados.saldos_mensuales");
   };
   const std::string saldos_antes = saldos();
+  // The keys and indexes of the public tables, which the load drops and makes again.
+  const auto estructura = [&] {
+    return uno("SELECT string_agg(d, E'\\n' ORDER BY d) FROM ("
+               "SELECT conrelid::regclass || ' ' || conname || ' ' || pg_get_constraintdef(oid) || ' ' || convalidated AS d "
+               "FROM pg_constraint WHERE connamespace = 'public'::regnamespace "
+               "UNION ALL SELECT indexdef FROM pg_indexes WHERE schemaname = 'public') x");
+  };
+  const std::string estructura_antes = estructura();
+  ASSERT_NE(estructura_antes.find("FOREIGN KEY"), std::string::npos);
 
   // Changes the restore must undo: a user only of the replaced server, a new password, a
   // voucher, a company.
@@ -179,6 +188,7 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
 
   EXPECT_EQ(roles(), roles_antes);
   EXPECT_EQ(saldos(), saldos_antes);
+  EXPECT_EQ(estructura(), estructura_antes);
   EXPECT_TRUE(rol_entra("ana", "clave-de-ana"));
   EXPECT_FALSE(rol_entra("ana", "otra-clave-de-ana"));
   EXPECT_FALSE(rol_entra("nuevo", "clave-de-nuevo"));
