@@ -47,6 +47,7 @@
 namespace fs = std::filesystem;
 using namespace zulk;
 using comandos::Json;
+using zulk::bench::miles;
 using zulk::bench::morir;
 using zulk::bench::Reloj;
 using zulk::bench::segundos;
@@ -258,12 +259,6 @@ double cpu_ms(pid_t servidor) {
   getrusage(RUSAGE_SELF, &propio);
   return ms + static_cast<double>(propio.ru_utime.tv_sec + propio.ru_stime.tv_sec) * 1000.0 +
          static_cast<double>(propio.ru_utime.tv_usec + propio.ru_stime.tv_usec) / 1000.0;
-}
-
-std::string miles(long n) {
-  std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ",");
-  return s;
 }
 
 }  // namespace

@@ -61,6 +61,13 @@ inline std::uint16_t puerto_libre() {
   return ntohs(a.sin_port);
 }
 
+// A count with thousands separated by commas: 1,234,567.
+inline std::string miles(long long n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > (s[0] == '-' ? 1 : 0); i -= 3) s.insert(static_cast<std::size_t>(i), ",");
+  return s;
+}
+
 // The process's peak resident memory so far, in KiB.
 inline long pico_kib() {
   rusage u{};

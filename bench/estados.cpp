@@ -34,6 +34,7 @@
 namespace fs = std::filesystem;
 using namespace zulk;
 using comandos::Json;
+using zulk::bench::miles;
 using zulk::bench::morir;
 using zulk::bench::Reloj;
 using zulk::bench::segundos;
@@ -98,12 +99,6 @@ long long centavos(const std::string& t) {
 
 std::string importe(long long c) {
   return fmt::format("{}{}.{:02}", c < 0 ? "-" : "", (c < 0 ? -c : c) / 100, (c < 0 ? -c : c) % 100);
-}
-
-std::string miles(long long n) {
-  std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > (s[0] == '-' ? 1 : 0); i -= 3) s.insert(static_cast<std::size_t>(i), ",");
-  return s;
 }
 
 // Vouchers $3..$4 of year $1, month $2: 2 to 8 lines on accounts of $5, one side against the
