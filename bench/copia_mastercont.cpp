@@ -1,5 +1,5 @@
 // bench_copia_mastercont DIR --ruc R --ejercicios 2023,2024 --asientos N [--descuadres K]
-// [--mayusculas]: writes DIR/Data and DIR/Work~/R/<year>/ and prints the two folders.
+// [--mayusculas] [--balance]: writes DIR/Data and DIR/Work~/R/<year>/ and prints the two folders.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_copia_mastercont";
   const auto uso = [] {
-    zulk::bench::morir("uso: bench_copia_mastercont DIR --ruc R --ejercicios 2023,2024 --asientos N [--descuadres K] [--mayusculas]");
+    zulk::bench::morir("uso: bench_copia_mastercont DIR --ruc R --ejercicios 2023,2024 --asientos N [--descuadres K] [--mayusculas] [--balance]");
   };
   if (argc < 2) uso();
   zulk::bench::OpcionesCopia o;
@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
       o.descuadres = std::stoull(valor());
     } else if (a == "--mayusculas") {
       o.mayusculas = true;
+    } else if (a == "--balance") {
+      o.balance = true;
     } else {
       uso();
     }

@@ -22,6 +22,7 @@ struct OpcionesCopia {
   std::uint64_t asientos = 1000;    // vouchers a year
   std::uint64_t descuadres = 0;     // of them unbalanced, a year
   bool mayusculas = false;          // every file name upper-cased
+  bool balance = false;             // a balance-sheet format (CBALANCE) for each year
 };
 
 // Codes 1 to 9, their ten 2-digit children, three 3-digit, three 4-digit, and deeper codes
@@ -99,6 +100,10 @@ inline pruebas::CarpetasCopia generar_copia(const OpcionesCopia& o) {
     const auto carpeta = c.work / o.ruc / std::to_string(anio);
     std::filesystem::create_directories(carpeta);
     tabla_cplan(plan).escribir(carpeta / nombre_archivo("CPLAN.DBF", n));
+    if (o.balance)
+      tabla_formato({{"Activo corriente", "10, 12"}, {"Activo no corriente", "33"}, {"Pasivo corriente", "40, 42"},
+                     {"Pasivo no corriente", "45"}, {"Patrimonio", "50"}})
+          .escribir(carpeta / nombre_archivo("CBALANCE.DBF", n));
     auto cpupil = tabla(disenos::cpupil);
     for (int i = 0; i < terceros; ++i) cpupil.fila({tercero(i), fmt::format("Tercero {} S.A.", i), "06", "Lima"});
     cpupil.escribir(carpeta / nombre_archivo("CPUPIL.DBF", n));

@@ -1,7 +1,8 @@
 // A company migrated from a generated MasterCont copy through the page: the two folders (the run
 // answers the folder dialog itself: headless there is none), the preview, the import with
 // observations, the bell's pending group opening its month's items, one correction posted and the
-// case moved to the history, its voucher in the month's journal.
+// case moved to the history, its voucher in the month's journal; then the statements reconciled
+// with the reference the import kept, which leaves the observed entry out.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -15,12 +16,12 @@ import { carpetaPrograma } from "./programa.mjs";
 const RUC = "20100070970";
 const NOMBRE = "Empresa generada S.A.C.";
 
-/** A copy of 24 vouchers of 2024, the first (a January sale) one cent out of balance. */
+/** A copy of 24 vouchers of 2024 with its balance-sheet format, the first (a January sale) one cent out of balance. */
 async function copiaGenerada(t) {
   const carpeta = await mkdtemp(path.join(tmpdir(), "zulk-copia-"));
   t.after(() => rm(carpeta, { recursive: true, force: true }));
   const generador = path.join(carpetaPrograma(), "bench", "bench_copia_mastercont");
-  const { stdout } = await promisify(execFile)(generador, [carpeta, "--ruc", RUC, "--ejercicios", "2024", "--asientos", "24", "--descuadres", "1"]);
+  const { stdout } = await promisify(execFile)(generador, [carpeta, "--ruc", RUC, "--ejercicios", "2024", "--asientos", "24", "--descuadres", "1", "--balance"]);
   const [data, work] = stdout.trim().split("\n");
   return { Data: data, "Work~": work };
 }
@@ -110,6 +111,24 @@ test("a MasterCont migration and its pending case", { timeout: 420_000 }, async 
     const asiento = diario.comprobantes.find((c) => c.numero === numero && c.referenciaMigracion);
     assert.ok(asiento, "the correction is in January's journal");
     assert.deepEqual(asiento.lineas.map((l) => [l.cuenta, l.debe, l.haber]).slice(0, 3), [["1212", "118.00", "0.00"], ["7011", "0.00", "100.00"], ["4011", "0.00", "18.00"]]);
+  });
+
+  await t.test("the reconciliation with MasterCont shows the corrected sale as Zulk's own", async () => {
+    await navegacion.getByRole("button", { name: "Reportes" }).click();
+    await pagina.getByRole("tab", { name: "Estados financieros" }).click();
+    await main.getByRole("button", { name: "Conciliar con MasterCont" }).click();
+    await main.getByRole("heading", { name: "Conciliación financiera con MasterCont" }).waitFor();
+    await main.getByText("La referencia excluye 1 asientos observados en origen. Una regularización posterior puede cambiar los saldos de Zulk.").waitFor();
+    const resumen = main.getByRole("table", { name: "Resumen financiero acumulado" });
+    const fila = async (titulo) => (await resumen.getByRole("row", { name: new RegExp(`^${titulo} `) }).textContent()).replace(/\s+/g, " ");
+    // The corrected sale: 118.00 more receivable and 18.00 more tax in Zulk than in the copy.
+    assert.match(await fila("Activo corriente"), /118\.00$/);
+    assert.match(await fila("Pasivo corriente"), /18\.00$/);
+    assert.equal(await main.getByLabel("Sección a conciliar").inputValue(), "balance");
+    await main.getByLabel("Sección a conciliar").selectOption("diario");
+    await main.getByRole("cell", { name: "Movimiento distinto" }).first().waitFor();
+    await main.getByRole("button", { name: "Estados financieros", exact: true }).click();
+    await main.getByRole("heading", { name: "Estados financieros", level: 2 }).waitFor();
     assert.deepEqual(fallosDePagina, []);
   });
 });

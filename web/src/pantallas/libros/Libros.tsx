@@ -29,9 +29,11 @@ type Pestana = (typeof PESTANAS)[number]["clave"];
  * `primerEjercicio`: the company's first year, the earliest the ledger lets the user pick.
  * `esAdmin`: an administrator in a workspace that is not read-only; `alIr` opens another section.
  */
-export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alIr, inicial = "diario" }: {
+export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alIr, inicial = "diario", conciliar = false }: {
   /** The tab open at first. */
   inicial?: Pestana;
+  /** The statements open on the reconciliation with MasterCont. */
+  conciliar?: boolean;
   periodo: Periodo;
   usuario: { id: string; nombre: string };
   primerEjercicio?: number;
@@ -61,7 +63,7 @@ export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alI
       {pestana === "diario" && <PantallaDiario key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "mayor" && <PantallaMayor key={clave} periodo={periodo} usuario={usuario} primerEjercicio={primerEjercicio} />}
       {pestana === "balance" && <PantallaBalance key={clave} periodo={periodo} usuario={usuario} />}
-      {pestana === "estados" && <PantallaEstados key={clave} periodo={periodo} usuario={usuario} esAdmin={esAdmin} alIr={alIr} />}
+      {pestana === "estados" && <PantallaEstados key={clave} periodo={periodo} usuario={usuario} esAdmin={esAdmin} alIr={alIr} conciliar={conciliar} />}
       {pestana === "registros" && <PantallaRegistros key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "paquete" && <PantallaPaquete key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "ple" && (

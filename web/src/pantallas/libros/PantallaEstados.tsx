@@ -3,11 +3,14 @@
 // every amount and, for the financial position, the deferred-interest panel. The data is asked
 // once; every change of the controls recomputes in the page.
 import { useEffect, useMemo, useState } from "react";
-import type { Periodo } from "../../lib/dinero";
+import { MESES, type Periodo } from "../../lib/dinero";
 import { apiEstados, etiquetaAcumulada, filasIntereses, leerFuente, type Fuente } from "../../lib/estados/datos";
+import { estadoAlCorte } from "../../lib/estados/estados";
+import { conciliarMastercont } from "../../lib/estados/mastercont";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
+import { ConciliacionMastercont, sinConciliacion } from "./ConciliacionMastercont";
 import { BotonActualizar, Reintento } from "./Controles";
 import { DialogoAporte, type AporteAbierto } from "./DialogoAporte";
 import { componerVista, controlesIniciales, elegirInforme, OPCIONES_INFORME, opcionesComparar, SIN_COMPARATIVO_PANTALLA, tituloProvisional, type Comparacion, type Controles } from "./estados";
@@ -19,13 +22,14 @@ const CLASE_SELECT = "h-9 rounded-md border bg-background px-2";
 
 export type SeccionDestino = "plan" | "destinos";
 
-export function PantallaEstados({ periodo, usuario, esAdmin, alIr }: { periodo: Periodo; usuario: Usuario; esAdmin: boolean; alIr?: (s: SeccionDestino) => void }) {
+export function PantallaEstados({ periodo, usuario, esAdmin, alIr, conciliar = false }: { periodo: Periodo; usuario: Usuario; esAdmin: boolean; alIr?: (s: SeccionDestino) => void; conciliar?: boolean }) {
   const ejercicio = Number(periodo.year);
   const [fuente, setFuente] = useState<Fuente | null>(null);
   const [error, setError] = useState("");
   const [recargas, setRecargas] = useState(0);
   const [controles, setControles] = useState<Controles>(() => controlesIniciales(periodo.month));
   const [abierto, setAbierto] = useState<AporteAbierto | null>(null);
+  const [conciliando, setConciliando] = useState(conciliar);
   useEffect(() => {
     let vigente = true;
     setFuente(null);
@@ -57,10 +61,42 @@ export function PantallaEstados({ periodo, usuario, esAdmin, alIr }: { periodo: 
       return { error: textoDeFallo(e) };
     }
   }, [fuente, empresa, corte, controles]);
+  // The reconciliation's cut-off: the last month compared, else the working month; always accumulated.
+  const mesConciliado = controles.comparar === "meses" && controles.meses.length > 0 ? Math.max(...controles.meses) : periodo.month;
+  const comparacion = useMemo(() => {
+    if (!fuente) return null;
+    try {
+      return conciliarMastercont(fuente.origenFinanciero, estadoAlCorte(fuente, { anio: ejercicio, mes: mesConciliado }, false), fuente.moneda);
+    } catch {
+      return null;
+    }
+  }, [fuente, ejercicio, mesConciliado]);
   const actualizar = () => setRecargas((n) => n + 1);
   const cambiar = (c: Partial<Controles>) => setControles((x) => ({ ...x, ...c }));
   const { informe, comparar } = controles;
   const resultados = informe === "naturaleza" || informe === "funcion";
+
+  if (conciliando) {
+    return (
+      <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
+        <div className="flex flex-wrap items-center gap-2">
+          <Boton variante="contorno" tamano="chico" onClick={() => setConciliando(false)}>
+            Estados financieros
+          </Boton>
+          <BotonActualizar alActualizar={actualizar} />
+        </div>
+        {error ? (
+          <Reintento texto={error} alReintentar={actualizar} />
+        ) : !fuente ? (
+          <LineaCarga texto="Consultando saldos y movimientos…" />
+        ) : comparacion ? (
+          <ConciliacionMastercont periodo={periodo} comparacion={comparacion} moneda={fuente.moneda ?? ""} usuario={usuario} />
+        ) : (
+          <p className="text-sm text-muted-foreground">{sinConciliacion(fuente.moneda, ejercicio)}</p>
+        )}
+      </section>
+    );
+  }
 
   return (
     <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
@@ -88,6 +124,9 @@ export function PantallaEstados({ periodo, usuario, esAdmin, alIr }: { periodo: 
           </select>
         </label>
         <BotonActualizar alActualizar={actualizar} />
+        <Boton variante={comparacion && comparacion.alertas.length > 0 ? "principal" : "contorno"} tamano="chico" onClick={() => setConciliando(true)}>
+          {`Conciliar con MasterCont${comparar === "meses" ? ` · ${MESES[mesConciliado - 1]}` : ""}`}
+        </Boton>
       </div>
       {comparar === "meses" && <SelectorMeses meses={controles.meses} alCambiar={(meses) => cambiar({ meses })} />}
       {error ? (
