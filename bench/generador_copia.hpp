@@ -96,6 +96,8 @@ inline pruebas::CarpetasCopia generar_copia(const OpcionesCopia& o) {
   const auto plan = plan_generado();
   constexpr int terceros = 2000;
   const auto tercero = [](std::uint64_t i) { return fmt::format("20{:09d}", 100000000 + i % terceros); };
+  // Texts in Windows-1252, as the source writes them ("\xED" is í).
+  const std::string glosa_venta = "Venta de mercader\xED" "a", glosa_compra = "Compra de mercader\xED" "a";
   for (const int anio : o.ejercicios) {
     const auto carpeta = c.work / o.ruc / std::to_string(anio);
     std::filesystem::create_directories(carpeta);
@@ -119,7 +121,7 @@ inline pruebas::CarpetasCopia generar_copia(const OpcionesCopia& o) {
       const auto importe = [](std::int64_t c) { return fmt::format("{}.{:02}", c / 100, c % 100); };
       cabeceras.fila(valores_cabecera({.codigo = codigo, .tarea = venta ? "VTA" : "COM", .asiento = std::to_string(i + 1),
                                        .mes = std::to_string(mes), .personal = tercero(i),
-                                       .glosa = venta ? "Venta de mercadería" : "Compra de mercadería",
+                                       .glosa = venta ? glosa_venta : glosa_compra,
                                        .docfecha = fmt::format("{}{:02}{:02}", anio, mes, 1 + i % 28),
                                        .doctipo = "01", .docserie = "F001", .docnumero = std::to_string(i + 1)}));
       const auto linea = [&](const char* cuenta, std::int64_t c, bool haber) {

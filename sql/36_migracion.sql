@@ -37,14 +37,18 @@ RETURNS jsonb
 LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
 AS $$
-  SELECT coalesce(jsonb_agg((p.migracion - 'casos') || c.value
+  -- Each period's heading is taken apart once (OFFSET 0 keeps the planner from repeating it
+  -- for every case): a month of thousands of cases is one large value.
+  SELECT coalesce(jsonb_agg(m.cabecera || c.value
                             || jsonb_build_object('ruc', p.ruc, 'empresa', v.razon_social, 'ejercicio', p.ejercicio,
                                                   'mes', p.mes, 'cerrado', p.cerrado_sire)
                             ORDER BY p.ejercicio DESC, p.mes DESC, v.razon_social, c.value ->> 'id'), '[]')
   FROM public.empresas_visibles() v
   JOIN public.periodos p ON p.ruc = v.ruc AND p.migracion IS NOT NULL
-  CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(p.migracion -> 'casos') = 'array'
-                                               THEN p.migracion -> 'casos' ELSE '[]' END) c
+  CROSS JOIN LATERAL (SELECT p.migracion - 'casos' AS cabecera,
+                             CASE WHEN jsonb_typeof(p.migracion -> 'casos') = 'array' THEN p.migracion -> 'casos' ELSE '[]' END AS casos
+                      OFFSET 0) m
+  CROSS JOIN LATERAL jsonb_array_elements(m.casos) c
   WHERE jsonb_typeof(c.value) = 'object'
 $$;
 REVOKE ALL ON FUNCTION public.bandeja_migracion() FROM PUBLIC;
