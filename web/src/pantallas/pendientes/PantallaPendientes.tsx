@@ -30,6 +30,12 @@ export function PantallaPendientes({
   const [historial, setHistorial] = useState(false);
   const [abierto, setAbierto] = useState<string | null>(null);
   const [exito, setExito] = useState<string | null>(null);
+  // A correction being posted: the section and the workspace wait for it.
+  const [ocupada, setOcupada] = useState(false);
+  const ocupar = (si: boolean) => {
+    setOcupada(si);
+    alOcupado(si);
+  };
 
   const cargar = useCallback(async () => {
     setError(null);
@@ -64,10 +70,10 @@ export function PantallaPendientes({
         Los asientos pendientes quedan fuera del diario y del balance hasta su regularización. Solo un administrador o jefe puede contabilizarlos.
       </p>
       <div className="flex flex-wrap items-center gap-2">
-        <Boton variante={historial ? "contorno" : "principal"} tamano="chico" aria-pressed={!historial} onClick={() => alternar(false)}>
+        <Boton variante={historial ? "contorno" : "principal"} tamano="chico" aria-pressed={!historial} disabled={ocupada} onClick={() => alternar(false)}>
           {`Pendientes (${pendientes.length})`}
         </Boton>
-        <Boton variante={historial ? "principal" : "contorno"} tamano="chico" aria-pressed={historial} onClick={() => alternar(true)}>
+        <Boton variante={historial ? "principal" : "contorno"} tamano="chico" aria-pressed={historial} disabled={ocupada} onClick={() => alternar(true)}>
           {`Historial (${corregidos.length})`}
         </Boton>
         <input
@@ -80,6 +86,7 @@ export function PantallaPendientes({
         <Boton
           variante="contorno"
           tamano="chico"
+          disabled={ocupada}
           onClick={() => {
             void cargar();
             alRefrescarAlertas();
@@ -92,7 +99,7 @@ export function PantallaPendientes({
       {filtro && (
         <p className="flex flex-wrap items-center gap-2 text-sm">
           <span>{`RUC ${filtro.ruc}${filtro.mes !== undefined ? ` · ${String(filtro.mes).padStart(2, "0")}/${filtro.ejercicio}` : ""}`}</span>
-          <button type="button" className="text-primary underline" onClick={() => setFiltro(null)}>
+          <button type="button" className="text-primary underline" disabled={ocupada} onClick={() => setFiltro(null)}>
             Ver todas las empresas
           </button>
         </p>
@@ -110,6 +117,7 @@ export function PantallaPendientes({
             <li key={p.id}>
               <button
                 type="button"
+                disabled={ocupada}
                 aria-expanded={p.id === abierto}
                 onClick={() => setAbierto(p.id === abierto ? null : p.id)}
                 className={`flex w-full flex-wrap items-baseline gap-x-3 gap-y-0.5 rounded-lg border p-2.5 text-left text-sm hover:border-primary ${p.id === abierto ? "border-primary bg-accent/40" : ""}`}
@@ -124,7 +132,7 @@ export function PantallaPendientes({
           ))}
         </ul>
       )}
-      {item && <ItemAbierto key={item.id} item={item} corrige={corrige} alOcupado={alOcupado} alContabilizado={(n) => contabilizado(item, n)} />}
+      {item && <ItemAbierto key={item.id} item={item} corrige={corrige} alOcupado={ocupar} alContabilizado={(n) => contabilizado(item, n)} />}
     </div>
   );
 }
