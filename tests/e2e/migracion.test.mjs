@@ -2,7 +2,8 @@
 // answers the folder dialog itself: headless there is none), the preview, the import with
 // observations, the bell's pending group opening its month's items, one correction posted and the
 // case moved to the history, its voucher in the month's journal; then the statements reconciled
-// with the reference the import kept, which leaves the observed entry out.
+// with the reference the import kept, which leaves the observed entry out; last, the registered
+// company's reviews of references, plan and templates.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -129,6 +130,31 @@ test("a MasterCont migration and its pending case", { timeout: 420_000 }, async 
     await main.getByRole("cell", { name: "Movimiento distinto" }).first().waitFor();
     await main.getByRole("button", { name: "Estados financieros", exact: true }).click();
     await main.getByRole("heading", { name: "Estados financieros", level: 2 }).waitFor();
+  });
+
+  await t.test("the registered company offers only the reviews", async () => {
+    await navegacion.getByRole("button", { name: "Migración contable" }).click();
+    await main.getByRole("button", { name: "Elegir Data" }).click();
+    await main.getByRole("button", { name: "Elegir Work~" }).click();
+    await main.getByRole("button", { name: `${NOMBRE} ${RUC} · En Zulk · Plan, conciliación y plantillas` }).click();
+    await main.getByText(`RUC ${RUC} · ${NOMBRE}`, { exact: true }).waitFor();
+    assert.equal(await main.getByRole("button", { name: "Revisar datos" }).count(), 0);
+    await main.getByRole("button", { name: "Revisar conciliación financiera" }).click();
+    await main.getByRole("heading", { name: "Conciliación financiera · MasterCont" }).waitFor();
+    // The import kept this copy's reference: nothing to store again.
+    await main.getByText("2024 · Referencia ya actualizada.", { exact: true }).waitFor();
+    assert.equal(await main.getByRole("button", { name: "Guardar solo referencias financieras" }).count(), 0);
+    await main.getByRole("button", { name: "Volver a la selección" }).click();
+    await main.getByRole("button", { name: "Revisar plan y destinos" }).click();
+    await main.getByRole("heading", { name: "Plan contable y destinos" }).waitFor();
+    await main.getByText("1,449 ya configuradas en Zulk se conservan. 0 ausentes del plan local se omiten.").waitFor();
+    await main.getByText("No hay fichas por completar.").waitFor();
+    await main.getByRole("button", { name: "Volver a la selección" }).click();
+    await main.getByRole("button", { name: "Revisar plantillas" }).click();
+    await main.getByRole("heading", { name: "Plantillas contables · 0 compatibles" }).waitFor();
+    // With none compatible the omissions stand open.
+    await main.getByText("VTA18 · El código ya existe", { exact: true }).waitFor();
+    assert.equal(await main.getByRole("button", { name: "Importar solo plantillas" }).count(), 0);
     assert.deepEqual(fallosDePagina, []);
   });
 });
