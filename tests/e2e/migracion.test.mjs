@@ -70,6 +70,7 @@ test("a MasterCont migration and its pending case", { timeout: 420_000 }, async 
     await periodo.getByLabel("Mes").selectOption("1");
     await periodo.getByRole("button", { name: "Abrir período" }).click();
     await periodo.waitFor({ state: "detached" });
+    await pagina.getByText("Pendientes de migración en este período · 1", { exact: true }).waitFor();
     await pagina.getByRole("button", { name: /^Alertas · / }).click();
     const grupo = pagina.getByRole("menu").getByRole("menuitem", { name: /Asientos por regularizar/ });
     await grupo.waitFor();
@@ -117,6 +118,8 @@ test("a MasterCont migration and its pending case", { timeout: 420_000 }, async 
   await t.test("the reconciliation with MasterCont shows the corrected sale as Zulk's own", async () => {
     await navegacion.getByRole("button", { name: "Reportes" }).click();
     await pagina.getByRole("tab", { name: "Estados financieros" }).click();
+    // The correction refreshed the alerts: the month's pending notice is gone.
+    await pagina.getByText(/^Pendientes de migración en este período/).waitFor({ state: "detached" });
     await main.getByRole("button", { name: "Conciliar con MasterCont" }).click();
     await main.getByRole("heading", { name: "Conciliación financiera con MasterCont" }).waitFor();
     await main.getByText("La referencia excluye 1 asientos observados en origen. Una regularización posterior puede cambiar los saldos de Zulk.").waitFor();
