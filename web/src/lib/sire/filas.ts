@@ -140,7 +140,7 @@ export function normalizarFila(ctx: ContextoSire, doc: DocumentoSire, convertirI
   const crudos = (ctx.libro === "RCE" ? doc.camposRce : doc.camposRvie) ?? [];
   DISENO[ctx.libro].forEach((campo, i) => {
     if (!campo) return;
-    const valor = i + 4 < crudos.length && crudos[i + 4] != null ? texto(crudos[i + 4]) : texto(doc[campo]);
+    const valor = texto(crudos[i + 4]) || texto(doc[campo]);
     if (valor !== "") fila[campo] = CAMPOS_FECHA.has(campo) ? fechaIso(valor) : valor;
   });
   const tipo = texto(doc.tipoDocumento);
