@@ -47,6 +47,11 @@ export interface FilaComparada {
   local: LocalSire | null;
 }
 
+/** The fingerprint of a row the user adds to the preliminary register. */
+export function firmaNueva(panel: Pick<PanelSire, "moneda">): string {
+  return JSON.stringify([panel.moneda, "nuevo"]);
+}
+
 export function estadoDecision(f: FilaComparada): EstadoDecision {
   if (f.omitida) return "Omitido";
   return f.pendientes.length ? "Pendiente" : "Incluido";
@@ -59,8 +64,12 @@ function texto(v: unknown): string {
 interface Entrada {
   local: LocalSire | null;
   propuestos: DocumentoSire[];
+  /** The proposal documents' rows, normalised once. */
+  filasPropuestas: FilaSire[];
   observacion: string | null;
 }
+
+const ORDEN = new Intl.Collator("es-PE");
 
 function mesDe(fecha: string): string {
   return fecha.slice(0, 7).replace("-", "");
@@ -70,20 +79,25 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
   const entradas = new Map<string, Entrada>();
   const entrada = (llave: string) => {
     let e = entradas.get(llave);
-    if (!e) entradas.set(llave, (e = { local: null, propuestos: [], observacion: null }));
+    if (!e) entradas.set(llave, (e = { local: null, propuestos: [], filasPropuestas: [], observacion: null }));
     return e;
   };
   for (const l of panel.locales) {
     const e = entrada(llaveFila(panel.libro, normalizarFila(panel, l)));
     e.local ??= l;
   }
-  for (const p of panel.propuesta?.documentos ?? []) entrada(llaveFila(panel.libro, normalizarFila(panel, p))).propuestos.push(p);
+  for (const p of panel.propuesta?.documentos ?? []) {
+    const fila = normalizarFila(panel, p);
+    const e = entrada(llaveFila(panel.libro, fila));
+    e.propuestos.push(p);
+    e.filasPropuestas.push(fila);
+  }
   (panel.propuesta?.observaciones ?? []).forEach((o, i) => (entrada(`obs-${i}`).observacion = o));
   for (const llave of Object.keys(panel.cambios)) entrada(llave);
 
   const contable = panel.moneda ?? "";
   const filas: FilaComparada[] = [];
-  for (const [llave, { local: L, propuestos: P, observacion: O }] of entradas) {
+  for (const [llave, { local: L, propuestos: P, filasPropuestas: S, observacion: O }] of entradas) {
     const V = L?.asientos ?? [];
     const F = V.length === 1 ? V[0] : null;
     const contabilizado = V.some((a) => mesDe(a.fecha) === panel.periodo);
@@ -112,7 +126,6 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
         }
       }
     }
-    const S = P.map((p) => normalizarFila(panel, p));
     const S1 = S[0] ?? null;
     if (V.length > 1) diferencias.push("Varios asientos para el mismo CP");
     if (P.length > 1) diferencias.push(`Repetido en la propuesta (${P.length})`);
@@ -125,7 +138,7 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
     if (ausente) diferencias.push("El documento ya no figura en el origen. Revisa o descarta la decisión");
 
     const firma = anadida
-      ? JSON.stringify([panel.moneda, "nuevo"])
+      ? firmaNueva(panel)
       : JSON.stringify([
           panel.moneda,
           L?.id ?? null,
@@ -204,7 +217,7 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
   return filas.sort((a, b) => {
     const pa = a.pendientes.length ? 0 : 1;
     const pb = b.pendientes.length ? 0 : 1;
-    return pa - pb || etiquetas.get(a)!.localeCompare(etiquetas.get(b)!);
+    return pa - pb || ORDEN.compare(etiquetas.get(a)!, etiquetas.get(b)!);
   });
 }
 

@@ -107,13 +107,22 @@ function monedaContable(ctx: ContextoSire): string {
   return ctx.moneda ?? "";
 }
 
-export function filaVacia(ctx: ContextoSire): FilaSire {
+// One template per register, copied for each row: a month may hold tens of thousands of them.
+const VACIAS: Record<Libro, FilaSire> = {
+  RCE: plantilla("RCE"),
+  RVIE: plantilla("RVIE"),
+};
+
+function plantilla(libro: Libro): FilaSire {
   const fila = Object.fromEntries(CAMPOS.map((c) => [c, ""])) as FilaSire;
-  for (const c of IMPORTES[ctx.libro]) fila[c] = "0.00";
+  for (const c of IMPORTES[libro]) fila[c] = "0.00";
   fila.tipo = "01";
   fila.tipoId = "6";
-  fila.moneda = monedaContable(ctx) || "PEN";
   return fila;
+}
+
+export function filaVacia(ctx: ContextoSire): FilaSire {
+  return { ...VACIAS[ctx.libro], moneda: monedaContable(ctx) || "PEN" };
 }
 
 function texto(valor: unknown): string {

@@ -1,6 +1,6 @@
 // The tray of one register and month: counters, filters, the documents with their state, the
 // document's detail, a hand-typed purchase and its withdrawal.
-import { FileSpreadsheet, FileUp, History, Plus, RefreshCw, Trash2 } from "lucide-react";
+import { CloudDownload, FileSpreadsheet, FileUp, History, Plus, RefreshCw, Trash2 } from "lucide-react";
 import { useMemo, useState } from "react";
 import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
@@ -16,6 +16,7 @@ import {
 import { serieNumero } from "./glosa";
 import { ImportarSustentos } from "./ImportarSustentos";
 import { NuevaCompra } from "./NuevaCompra";
+import { DialogoPropuesta } from "../sire/DialogoPropuesta";
 import { PanelSustento } from "./PanelSustento";
 
 const TONOS = { revisar: "text-amber-700 dark:text-amber-300", xml: "text-emerald-700 dark:text-emerald-400", pendiente: "text-muted-foreground" } as const;
@@ -40,6 +41,7 @@ export function Bandeja({
   const [detalle, setDetalle] = useState<DocumentoTributario | null>(null);
   const [retiro, setRetiro] = useState<DocumentoTributario | null>(null);
   const [compra, setCompra] = useState(false);
+  const [sire, setSire] = useState(false);
   // The intake dialog: for the month (documento null) or for one document.
   const [intake, setIntake] = useState<{ documento: DocumentoTributario | null } | null>(null);
   const [errorAccion, setErrorAccion] = useState<string | null>(null);
@@ -91,6 +93,10 @@ export function Bandeja({
           <Boton variante="contorno" escribe disabled={ocupado || carga.error !== null} onClick={() => setIntake({ documento: null })}>
             <FileUp aria-hidden />
             Importar sustentos
+          </Boton>
+          <Boton variante="contorno" escribe disabled={ocupado} onClick={() => setSire(true)}>
+            <CloudDownload aria-hidden />
+            Importar de SIRE
           </Boton>
           <Boton disabled={ocupado || carga.error !== null} onClick={alLote}>
             <FileSpreadsheet aria-hidden />
@@ -185,6 +191,10 @@ export function Bandeja({
         />
       )}
       {intake && <ImportarSustentos periodo={periodo} documento={intake.documento} alCerrar={() => setIntake(null)} alListo={alListo} />}
+      {sire && (
+        <DialogoPropuesta modo="importar" empresa={periodo.nombre} periodo={periodo} libro={libro} alCerrar={() => setSire(false)}
+          alTerminar={(aviso) => { setSire(false); alListo(aviso); }} />
+      )}
       {compra && <NuevaCompra registros={registros} alCerrar={() => setCompra(false)} alListo={alListo} />}
       <MarcoDialogo
         abierto={retiro !== null}

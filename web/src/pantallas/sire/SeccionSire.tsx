@@ -1,0 +1,357 @@
+// The section "SUNAT · SIRE": one register of the working month, SUNAT's proposal beside the
+// company's documents and vouchers, the preliminary register's decisions and the replacement file.
+import { FileSpreadsheet, RefreshCw, Upload } from "lucide-react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
+import { textoDeFallo } from "../../lib/invocar";
+import { DialogoRedondeos } from "../../lib/redondeos/DialogoRedondeos";
+import { guardarArchivo } from "../../lib/reportes/exportar";
+import { compararRegistro, totalesComparativo, type FilaComparada, type TotalComparado } from "../../lib/sire/comparar";
+import { etiquetaDocumento } from "../../lib/sire/filas";
+import type { CambioSire, Libro, PanelSire } from "../../lib/sire/panel";
+import { Boton, MarcoDialogo, useSoloLectura } from "../../lib/ui";
+import { periodoComando } from "../documentos/api";
+import type { Elegir, PasoSire, PedidoNavegacion } from "../espacio/navegacion";
+import { apiSire, periodoDePanel } from "./api";
+import { DialogoFila } from "./DialogoFila";
+import { DialogoPropuesta } from "./DialogoPropuesta";
+import { leerPropuestaArchivo } from "./importacion";
+import { PasoEspeciales } from "./PasoEspeciales";
+import { PasoGenerar } from "./PasoGenerar";
+import { candidatosRedondeo, decisionBaseFiscal, NOMBRES_REGISTRO, textoBusqueda } from "./tabla";
+import { TablaSire } from "./TablaSire";
+
+export const PASOS: readonly PasoSire[] = ["Comparativo", "Operaciones especiales", "Preliminar", "Generar archivos"];
+export const FIRMA_CAMBIADA = "Cambió la contabilidad o el preliminar. Se actualizaron los datos. Revisa los cambios antes de exportar.";
+export const SIN_CONFIRMAR = "Confirma que revisaste el contenido del preliminar.";
+
+type Exportacion = "Excel" | "ZIP" | "TXT";
+
+/** The row dialog: a comparison row, or a new one. */
+type Abierta = { fila: FilaComparada | null } | null;
+
+export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; pedido: PedidoNavegacion; alElegir: Elegir }) {
+  const soloLectura = useSoloLectura();
+  const [libro, setLibro] = useState<Libro>(pedido.libro ?? "RCE");
+  const [paso, setPaso] = useState<PasoSire>(pedido.paso ?? "Comparativo");
+  const [panel, setPanel] = useState<PanelSire | null>(null);
+  const [estado, setEstado] = useState("");
+  const [aviso, setAviso] = useState("");
+  const [error, setError] = useState("");
+  const [abierta, setAbierta] = useState<Abierta>(null);
+  const [importar, setImportar] = useState(false);
+  const [archivo, setArchivo] = useState<File | null>(null);
+  const [filtro, setFiltro] = useState("Todos");
+  const [busqueda, setBusqueda] = useState("");
+  const [pagina, setPagina] = useState(1);
+  const [confirmado, setConfirmado] = useState(false);
+  const [redondeos, setRedondeos] = useState<FilaComparada[] | null>(null);
+  const entrada = useRef<HTMLInputElement>(null);
+  // Each read has a turn; an answer of an earlier turn (another register, a later refresh) is dropped.
+  const turno = useRef(0);
+  const periodoCmd = periodoComando(periodo);
+
+  const leer = async (registro: Libro): Promise<PanelSire | null> => {
+    const mio = ++turno.current;
+    const p = await apiSire.panel(periodoCmd, registro);
+    if (mio !== turno.current) return null;
+    setPanel(p);
+    return p;
+  };
+
+  // Every action: messages cleared, a status while it runs, its failure in the error line.
+  const accion = async (texto: string, trabajo: () => Promise<string | void>) => {
+    setError("");
+    setAviso("");
+    setEstado(texto);
+    try {
+      const r = await trabajo();
+      if (r) setAviso(r);
+    } catch (e) {
+      setError(textoDeFallo(e));
+    } finally {
+      setEstado("");
+    }
+  };
+
+  useEffect(() => {
+    setPanel(null);
+    void accion("Leyendo documentos y asientos…", async () => void (await leer(libro)));
+  }, [libro]);
+
+  const refrescar = (avisoFinal: string) => {
+    setImportar(false);
+    setConfirmado(false);
+    return accion("Actualizando el comparativo…", async () => {
+      await leer(libro);
+      return avisoFinal;
+    });
+  };
+
+  const filas = useMemo(() => (panel ? compararRegistro(panel) : []), [panel]);
+  const textos = useMemo(() => new Map(filas.map((f) => [f, textoBusqueda(f)])), [filas]);
+  const totales = useMemo(() => totalesComparativo(filas), [filas]);
+  const ocupado = estado !== "";
+  const cerrado = panel?.cerrado ?? false;
+  const escribir = !!panel && !cerrado && !ocupado;
+
+  const irA = (p: PasoSire, filtroPedido = "Todos") => {
+    setPaso(p);
+    setFiltro(filtroPedido);
+    setBusqueda("");
+    setPagina(1);
+    setConfirmado(false);
+    setAviso("");
+    setError("");
+  };
+
+  const cambiarLibro = (l: Libro) => {
+    if (l === libro) return;
+    irA("Comparativo");
+    setLibro(l);
+  };
+
+  const exportar = (tipo: Exportacion) =>
+    accion(`Verificando la revisión y preparando ${tipo}…`, async () => {
+      if (!panel) return;
+      const mostrado = panel;
+      const fresco = await apiSire.panel(periodoCmd, libro);
+      if (fresco.firma !== mostrado.firma) {
+        setConfirmado(false);
+        setPanel(fresco);
+        throw new Error(FIRMA_CAMBIADA);
+      }
+      const m = await import("../../lib/sire/archivos");
+      if (tipo === "Excel") return guardarArchivo(await m.excelSire(mostrado, filas), m.nombreComparativo(mostrado), () => false);
+      if (!confirmado) throw new Error(SIN_CONFIRMAR);
+      const r = await m.reemplazo(fresco, tipo === "ZIP");
+      return guardarArchivo(r.blob, r.nombre, () => false);
+    });
+
+  const guardarDecision = async (llave: string, cambio: CambioSire | null) => {
+    if (!panel) return;
+    await apiSire.editarPreliminar(periodoDePanel(panel), libro, panel.version, llave, cambio);
+    setAbierta(null);
+    void refrescar("Preliminar actualizado. El diario permanece intacto.");
+  };
+
+  const cargarPropuesta = () =>
+    accion("Leyendo la propuesta…", async () => {
+      if (!panel || !archivo) return;
+      const contenido = await leerPropuestaArchivo(archivo);
+      setArchivo(null);
+      await apiSire.archivoPropuesta(periodoDePanel(panel), libro, panel.version, contenido);
+      irA("Comparativo");
+      await leer(libro);
+      return "Se actualizó la propuesta desde el archivo.";
+    });
+
+  const revisarRedondeos = async (llaves: Set<string>) => {
+    if (!panel || !redondeos) return;
+    const decisiones = redondeos.filter((f) => llaves.has(f.llave)).map((f) => ({ llave: f.llave, cambio: decisionBaseFiscal(f) }));
+    await apiSire.revisarRedondeos(periodoDePanel(panel), libro, panel.firma, decisiones);
+    void refrescar(`Se incluyeron ${decisiones.length} comprobantes con la base fiscal original de SIRE.`);
+  };
+
+  const moneda = panel?.moneda || "";
+  const mes = `${MESES[periodo.month - 1].toLowerCase()} ${periodo.year}`;
+  const propuesta = panel?.propuesta ?? null;
+
+  return (
+    <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <div>
+          <h2 className="text-lg font-semibold">{panel?.empresa ?? periodo.nombre}</h2>
+          <p className="text-sm text-muted-foreground">{`${periodo.ruc} · ${mes} · ${moneda || "Sin moneda contable"}`}</p>
+        </div>
+        <div className="flex flex-wrap gap-2">
+          <Boton variante="contorno" tamano="chico" onClick={() => alElegir("controlSire")}>Control mensual</Boton>
+          <div role="group" aria-label="Registro" className="flex gap-1">
+            {(["RCE", "RVIE"] as const).map((l) => (
+              <Boton key={l} tamano="chico" variante={libro === l ? "principal" : "contorno"} aria-pressed={libro === l} disabled={ocupado} onClick={() => cambiarLibro(l)}>
+                {NOMBRES_REGISTRO[l]}
+              </Boton>
+            ))}
+          </div>
+        </div>
+      </div>
+
+      {cerrado && (
+        <p role="status" className="rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm dark:bg-amber-950">
+          Período cerrado en Zulk. Solicita la reapertura en Control SIRE para modificarlo.
+        </p>
+      )}
+
+      <div className="flex flex-wrap items-center justify-between gap-3 rounded-lg border p-3">
+        <div>
+          <p className="font-medium">{propuesta ? `Propuesta · ${panel?.origen ?? ""}` : "Sin propuesta en este período"}</p>
+          <p className="text-sm text-muted-foreground">
+            {propuesta
+              ? `${panel?.sincronizado ? new Date(panel.sincronizado).toLocaleString("es-PE") : ""} · ${propuesta.documentos.length} comprobantes · ${propuesta.observaciones.length} observaciones`
+              : "Sincroniza con SUNAT o carga el TXT o ZIP de la propuesta."}
+          </p>
+        </div>
+        <div className="flex flex-wrap gap-2">
+          <Boton variante="contorno" tamano="chico" disabled={ocupado} onClick={() => void refrescar("Comparativo actualizado con los asientos actuales.")}>
+            <RefreshCw aria-hidden />
+            Actualizar
+          </Boton>
+          <Boton variante="contorno" tamano="chico" escribe disabled={!escribir} onClick={() => entrada.current?.click()}>
+            <Upload aria-hidden />
+            Cargar propuesta
+          </Boton>
+          <input
+            ref={entrada}
+            type="file"
+            accept=".txt,.zip"
+            aria-label="Archivo de la propuesta"
+            className="hidden"
+            onChange={(e) => {
+              setArchivo(e.target.files?.[0] ?? null);
+              e.target.value = "";
+            }}
+          />
+          <Boton tamano="chico" escribe disabled={!escribir} onClick={() => setImportar(true)}>Sincronizar SIRE</Boton>
+        </div>
+      </div>
+
+      <Resumen totales={totales} moneda={moneda} conPropuesta={!!propuesta} />
+
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <nav aria-label="Proceso SIRE" className="flex flex-wrap gap-1">
+          {PASOS.map((p, i) => (
+            <Boton key={p} tamano="chico" variante={paso === p ? "principal" : "fantasma"} aria-current={paso === p ? "step" : undefined} disabled={ocupado} onClick={() => irA(p)}>
+              {`${i + 1}. ${p}`}
+            </Boton>
+          ))}
+        </nav>
+        <Boton variante="contorno" tamano="chico" disabled={!panel || ocupado} onClick={() => void exportar("Excel")}>
+          <FileSpreadsheet aria-hidden />
+          Comparativo Excel
+        </Boton>
+      </div>
+
+      {estado && <p role="status" className="text-sm text-muted-foreground">{estado}</p>}
+      {aviso && <p role="status" className="rounded-md bg-accent px-3 py-2 text-sm text-accent-foreground">{aviso}</p>}
+      {error && <p role="alert" className="text-sm text-destructive">{error}</p>}
+
+      {panel && (paso === "Comparativo" || paso === "Preliminar") && (
+        <TablaSire
+          panel={panel}
+          filas={filas}
+          textos={textos}
+          paso={paso}
+          filtro={filtro}
+          setFiltro={(f) => { setFiltro(f); setPagina(1); }}
+          busqueda={busqueda}
+          setBusqueda={(b) => { setBusqueda(b); setPagina(1); }}
+          pagina={pagina}
+          setPagina={setPagina}
+          ocupado={ocupado}
+          alAbrir={(fila) => setAbierta({ fila })}
+          alAnadir={() => setAbierta({ fila: null })}
+          alRedondeos={(mostradas) => setRedondeos(candidatosRedondeo(mostradas))}
+          alPendientes={() => irA("Preliminar", "Pendiente")}
+          alDocumentos={() => alElegir("documentos")}
+        />
+      )}
+      {panel && paso === "Operaciones especiales" && (
+        <PasoEspeciales panel={panel} filas={filas} ocupado={ocupado} alAbrir={(fila) => setAbierta({ fila })} alGuardado={(t) => void refrescar(t)} />
+      )}
+      {panel && paso === "Generar archivos" && (
+        <PasoGenerar
+          panel={panel}
+          filas={filas}
+          total={totales.preliminar.total}
+          confirmado={confirmado}
+          setConfirmado={setConfirmado}
+          ocupado={ocupado}
+          alDescargar={(zip) => void exportar(zip ? "ZIP" : "TXT")}
+          alRevisar={(pendientes) => irA("Preliminar", pendientes ? "Pendiente" : "Todos")}
+        />
+      )}
+
+      {abierta && panel && (
+        <DialogoFila panel={panel} fila={abierta.fila} alCerrar={() => setAbierta(null)} alGuardar={guardarDecision} />
+      )}
+      {importar && (
+        <DialogoPropuesta
+          modo="comparar"
+          empresa={panel?.empresa ?? periodo.nombre}
+          periodo={periodo}
+          libro={libro}
+          alCerrar={() => setImportar(false)}
+          alTerminar={(texto) => {
+            irA("Comparativo");
+            void refrescar(texto);
+          }}
+        />
+      )}
+      {archivo && panel && (
+        <MarcoDialogo
+          abierto
+          alCerrar={() => setArchivo(null)}
+          titulo="Cargar propuesta de SUNAT"
+          ocupado={ocupado}
+          acciones={<Boton escribe disabled={ocupado || soloLectura} onClick={() => void cargarPropuesta()}>Cargar y comparar</Boton>}
+        >
+          <div className="flex flex-col gap-2 text-sm">
+            <p className="text-muted-foreground">{`${panel.empresa} · ${panel.ruc} · ${NOMBRES_REGISTRO[libro]} · ${mes}`}</p>
+            <p className="font-medium">{archivo.name}</p>
+            <p>
+              Usa el TXT o ZIP de la propuesta descargada de SUNAT. Este archivo sustituirá la referencia del comparativo. Se conservarán las decisiones anteriores para revisión. No se modificarán documentos ni asientos.
+            </p>
+          </div>
+        </MarcoDialogo>
+      )}
+      {redondeos && panel && (
+        <DialogoRedondeos
+          forma="preliminar"
+          titulo={`${panel.empresa} · ${libro} · ${panel.periodo}`}
+          moneda={moneda}
+          lineas={redondeos.map((f) => ({
+            id: f.llave,
+            comprobante: etiquetaDocumento(f.zulk),
+            tercero: f.zulk?.nombre ?? "",
+            ajuste: f.redondeo!,
+          }))}
+          alConfirmar={revisarRedondeos}
+          alCerrar={() => setRedondeos(null)}
+        />
+      )}
+    </section>
+  );
+}
+
+function Resumen({ totales, moneda, conPropuesta }: { totales: ReturnType<typeof totalesComparativo>; moneda: string; conPropuesta: boolean }) {
+  const linea = (nombre: string, t: TotalComparado, pie = false): ReactNode => (
+    <tr className={pie ? "border-t font-medium" : "border-t"}>
+      <th scope="row" className="px-2 py-1.5 text-left font-normal">{nombre}</th>
+      <td className="px-2 py-1.5 text-right">{t.cantidad}</td>
+      <td className="px-2 py-1.5 text-right">{mostrarImporteConSigno(t.base)}</td>
+      <td className="px-2 py-1.5 text-right">{mostrarImporteConSigno(t.igv)}</td>
+      <td className="px-2 py-1.5 text-right">{mostrarImporteConSigno(t.total)}</td>
+    </tr>
+  );
+  return (
+    <div className="overflow-x-auto rounded-lg border">
+      <table className="w-full text-sm tabular-nums" aria-label="Resumen del registro">
+        <thead className="bg-muted/40 text-xs text-muted-foreground">
+          <tr>
+            <th scope="col" className="px-2 py-1.5 text-left">{`Origen · ${moneda || "Sin moneda"}`}</th>
+            <th scope="col" className="px-2 py-1.5 text-right">CP</th>
+            <th scope="col" className="px-2 py-1.5 text-right">Base neta</th>
+            <th scope="col" className="px-2 py-1.5 text-right">IGV neto</th>
+            <th scope="col" className="px-2 py-1.5 text-right">Total</th>
+          </tr>
+        </thead>
+        <tbody>
+          {linea("Propuesta", totales.propuesta)}
+          {linea("Con asiento del mes", totales.contabilizado)}
+          {linea("Preliminar listo", totales.preliminar)}
+        </tbody>
+        {conPropuesta && <tfoot>{linea("Diferencia · propuesta − Zulk", totales.diferencia, true)}</tfoot>}
+      </table>
+    </div>
+  );
+}
