@@ -12,7 +12,9 @@ import { iniciarSunatFalso } from "../fakes/iniciar_sunat.mjs";
 import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
 import { ARTEFACTOS } from "./programa.mjs";
 
-const JSZip = createRequire(new URL("../../web/package.json", import.meta.url))("jszip");
+const desdeWeb = createRequire(new URL("../../web/package.json", import.meta.url));
+const JSZip = desdeWeb("jszip");
+const ExcelJS = desdeWeb("exceljs");
 
 const RUC = "20100070970";
 const MARZO = { ruc: RUC, ejercicio: 2024, mes: 3 };
@@ -155,6 +157,15 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     assert.equal(lineas.length, 2);
     for (const l of lineas) assert.equal(l.split("|").length, 38);
     assert.deepEqual(lineas.map((l) => l.split("|").slice(7, 10).concat(l.split("|")[24])), [["F001", "", "1", "118.00"], ["F001", "", "2", "236.00"]]);
+
+    // The comparison workbook is built in the report worker and saved through the program.
+    await principal.getByRole("button", { name: "Comparativo Excel" }).click();
+    const excel = path.join(carpeta, `Comparativo_RCE_${RUC}_202403.xlsx`);
+    await principal.getByText(`Guardado en ${excel}`).waitFor({ timeout: 60_000 });
+    const libro = new ExcelJS.Workbook();
+    await libro.xlsx.load(await readFile(excel));
+    assert.deepEqual(libro.worksheets.map((h) => h.name), ["Resumen", "Comparativo", "Detalle"]);
+    assert.deepEqual(libro.getWorksheet("Comparativo").getColumn(4).values.slice(2), ["Conforme", "Diferencias", "Falta contabilizar"]);
   });
 
   await t.test("a decision saved elsewhere makes the next export refuse and refresh", async () => {

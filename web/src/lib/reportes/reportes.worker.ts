@@ -1,11 +1,21 @@
 // The report worker: turns report records into a workbook, a PDF or a ZIP off the page thread,
 // and runs the electronic books' jobs.
 import type { TrabajoPle } from "../ple/trabajo";
+import type { TrabajoSire } from "../sire/archivos";
 import { generadores } from "./generadores";
 import { generar, TIPOS_MIME, type Solicitud } from "./generar";
 
-self.onmessage = async (evento: MessageEvent<Solicitud | { ple: TrabajoPle; id: number }>) => {
+self.onmessage = async (evento: MessageEvent<Solicitud | { ple: TrabajoPle; id: number } | { sire: TrabajoSire }>) => {
   const datos = evento.data;
+  if ("sire" in datos) {
+    try {
+      const { ejecutarSire } = await import("../sire/archivos");
+      self.postMessage({ sire: await ejecutarSire(datos.sire) });
+    } catch (e) {
+      self.postMessage({ error: e instanceof Error ? e.message : String(e) });
+    }
+    return;
+  }
   if ("ple" in datos) {
     try {
       const { ejecutarPle } = await import("../ple/trabajo");

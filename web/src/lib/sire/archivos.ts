@@ -194,3 +194,14 @@ export async function reemplazo(panel: PanelSire, zip: boolean): Promise<{ nombr
   const bytes = await z.generateAsync({ type: "uint8array", compression: "DEFLATE" });
   return { nombre: `${base}.ZIP`, blob: new Blob([bytes as Uint8Array<ArrayBuffer>], { type: "application/zip" }) };
 }
+
+export type TrabajoSire = { clase: "Excel" | "TXT" | "ZIP"; panel: PanelSire };
+
+/** What the report worker does with a SIRE job: the comparison is computed again there. */
+export async function ejecutarSire(t: TrabajoSire): Promise<{ nombre: string; blob: Blob }> {
+  if (t.clase === "Excel") {
+    const { compararRegistro } = await import("./comparar");
+    return { nombre: nombreComparativo(t.panel), blob: await excelSire(t.panel, compararRegistro(t.panel)) };
+  }
+  return reemplazo(t.panel, t.clase === "ZIP");
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ORIGEN_CAMBIO, PENDIENTES_EXPORTAR, SIN_INCLUIDOS, archivoReemplazo, compararRegistro, estadoDecision, totalesComparativo } from "./comparar";
+import { ORIGEN_CAMBIO, PENDIENTES_EXPORTAR, SIN_INCLUIDOS, archivoReemplazo, compararRegistro, estadoDecision, firmaFila, totalesComparativo } from "./comparar";
 import { normalizarFila } from "./filas";
 import type { CambioSire, PanelSire, Redondeo } from "./panel";
 import { asiento, local, panel, propuesto } from "./prueba";
@@ -19,7 +19,7 @@ const conRedondeo = (extra: Partial<PanelSire> = {}) => panel({
 /** A decision taken on the row as it stands now. */
 const decidir = (p: PanelSire, cambio: Partial<CambioSire>, llave = LLAVE): PanelSire => {
   const f = compararRegistro(p).find((x) => x.llave === llave)!;
-  return { ...p, cambios: { [llave]: { accion: "incluir", motivo: "Revisado", firma: f.firma, datos: f.zulk ?? f.sunat, ...cambio } } };
+  return { ...p, cambios: { [llave]: { accion: "incluir", motivo: "Revisado", firma: firmaFila(f), datos: f.zulk ?? f.sunat, ...cambio } } };
 };
 
 describe("compararRegistro", () => {
@@ -103,7 +103,7 @@ describe("compararRegistro", () => {
     });
     expect(archivoReemplazo(p).split("\r\n")).toHaveLength(3);
     const f2 = compararRegistro(p).find((f) => f.llave.includes("F002"))!;
-    const dup = { ...p, cambios: { [f2.llave]: { accion: "incluir" as const, motivo: "Corrige serie", firma: f2.firma, datos: { ...f2.zulk!, serie: "F001" } } } };
+    const dup = { ...p, cambios: { [f2.llave]: { accion: "incluir" as const, motivo: "Corrige serie", firma: firmaFila(f2), datos: { ...f2.zulk!, serie: "F001" } } } };
     const filas = compararRegistro(dup);
     expect(filas.map((f) => [f.estado, f.pendientes])).toEqual([["Revisar", ["Duplicado en el preliminar"]], ["Revisar", ["Duplicado en el preliminar"]]]);
     expect(() => archivoReemplazo(dup)).toThrow(PENDIENTES_EXPORTAR);

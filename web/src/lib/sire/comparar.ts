@@ -35,7 +35,9 @@ export interface FilaComparada {
   sunat: FilaSire | null;
   car: string;
   ticket: string;
-  firma: string;
+  /** The row's fingerprint when it has a decision; else use firmaFila. */
+  firma: string | null;
+  calcularFirma: () => string;
   cambio: CambioSire | null;
   borrador: FilaSire | null;
   pendientes: string[];
@@ -45,6 +47,11 @@ export interface FilaComparada {
   observacion: string | null;
   repetidas: FilaSire[];
   local: LocalSire | null;
+}
+
+/** The fingerprint a decision on the row must carry. */
+export function firmaFila(f: Pick<FilaComparada, "firma" | "calcularFirma">): string {
+  return f.firma ?? f.calcularFirma();
 }
 
 /** The fingerprint of a row the user adds to the preliminary register. */
@@ -63,6 +70,8 @@ function texto(v: unknown): string {
 
 interface Entrada {
   local: LocalSire | null;
+  /** The local document's row as keyed, before any conversion. */
+  filaLocal: FilaSire | null;
   propuestos: DocumentoSire[];
   /** The proposal documents' rows, normalised once. */
   filasPropuestas: FilaSire[];
@@ -79,12 +88,16 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
   const entradas = new Map<string, Entrada>();
   const entrada = (llave: string) => {
     let e = entradas.get(llave);
-    if (!e) entradas.set(llave, (e = { local: null, propuestos: [], filasPropuestas: [], observacion: null }));
+    if (!e) entradas.set(llave, (e = { local: null, filaLocal: null, propuestos: [], filasPropuestas: [], observacion: null }));
     return e;
   };
   for (const l of panel.locales) {
-    const e = entrada(llaveFila(panel.libro, normalizarFila(panel, l)));
-    e.local ??= l;
+    const fila = normalizarFila(panel, l);
+    const e = entrada(llaveFila(panel.libro, fila));
+    if (!e.local) {
+      e.local = l;
+      e.filaLocal = fila;
+    }
   }
   for (const p of panel.propuesta?.documentos ?? []) {
     const fila = normalizarFila(panel, p);
@@ -96,14 +109,18 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
   for (const llave of Object.keys(panel.cambios)) entrada(llave);
 
   const contable = panel.moneda ?? "";
+  const campos = camposDiseno(panel.libro);
+  const valores = (f: FilaSire) => campos.map((c) => f[c]);
   const filas: FilaComparada[] = [];
-  for (const [llave, { local: L, propuestos: P, filasPropuestas: S, observacion: O }] of entradas) {
+  for (const [llave, { local: L, filaLocal, propuestos: P, filasPropuestas: S, observacion: O }] of entradas) {
     const V = L?.asientos ?? [];
     const F = V.length === 1 ? V[0] : null;
     const contabilizado = V.some((a) => mesDe(a.fecha) === panel.periodo);
     const diferencias: string[] = [];
     const tasaAsiento = F ? texto(F.tipoCambio) : "";
-    let R = L ? normalizarFila(panel, L, L.origen !== "SIRE", tasaAsiento || undefined) : null;
+    // Without a voucher rate and with nothing to convert, the keyed row is the books row.
+    const comoLlave = !tasaAsiento && (L?.origen === "SIRE" || (L?.moneda ?? "") === contable);
+    let R = L ? (comoLlave ? filaLocal : normalizarFila(panel, L, L.origen !== "SIRE", tasaAsiento || undefined)) : null;
     if (F && R && L) {
       if (F.multiple) diferencias.push("Asiento con varios documentos. Repartir los importes");
       else {
@@ -111,9 +128,10 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
         if ((L.moneda ?? "") !== contable && L.origen !== "SIRE" && !tasaAsiento) diferencias.push("Sin tipo de cambio en el asiento");
         let total = 0n;
         let igv = 0n;
-        for (const [cuenta, debe, haber] of F.partidas ?? []) {
-          total += centavos(debe);
-          if (cuenta.startsWith("40111")) igv += centavos(debe) - centavos(haber);
+        for (const p of F.partidas ?? []) {
+          const debe = centavos(p[1]);
+          total += debe;
+          if (p[0].startsWith("40111")) igv += debe - centavos(p[2]);
         }
         if (NOTAS_CREDITO.has(R.tipo)) total = -total;
         if (panel.libro === "RVIE") igv = -igv;
@@ -130,14 +148,15 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
     if (V.length > 1) diferencias.push("Varios asientos para el mismo CP");
     if (P.length > 1) diferencias.push(`Repetido en la propuesta (${P.length})`);
     if (O !== null) diferencias.push(O);
-    if (R && S1) for (const c of camposDiseno(panel.libro)) if (!mismoValor(c, R[c], S1[c])) diferencias.push(ETIQUETAS[c]);
+    if (R && S1) for (const c of campos) if (!mismoValor(c, R[c], S1[c])) diferencias.push(ETIQUETAS[c]);
 
     const D = panel.cambios[llave] ?? null;
     const anadida = llave.startsWith("nuevo-");
     const ausente = !anadida && O === null && !R && !S1;
     if (ausente) diferencias.push("El documento ya no figura en el origen. Revisa o descarta la decisión");
 
-    const firma = anadida
+    // The fingerprint of what the row was decided on; rows without a decision compute it only when asked.
+    const calcularFirma = () => anadida
       ? firmaNueva(panel)
       : JSON.stringify([
           panel.moneda,
@@ -145,11 +164,12 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
           V.map((a) => a.redondeo
             ? [a.id, a.revision, "baseFiscal", a.redondeo.original, a.redondeo.ajustada, a.redondeo.cuenta ?? null, a.redondeo.fecha ?? null]
             : [a.id, a.revision]),
-          S,
+          S.map(valores),
           O,
-          R,
+          R && valores(R),
           P.map((p) => p.car ?? null),
         ]);
+    const firma = D ? calcularFirma() : null;
     const desactualizada = D !== null && D.firma !== firma;
 
     let estado: EstadoComparado;
@@ -178,7 +198,7 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
     const omitida = !desactualizada && D?.accion === "omitir";
     const borrador = D ? D.datos : (R ?? S1);
     const revisado = usable && !desactualizada && D?.accion === "incluir" && !!D.conservarBaseFiscal && (D.motivo ?? "").trim() !== ""
-      && !!borrador && !!R && camposDiseno(panel.libro).every((c) => borrador[c] === R![c]);
+      && !!borrador && !!R && campos.every((c) => borrador[c] === R![c]);
 
     const pendientes: string[] = [];
     if (desactualizada) pendientes.push(ORIGEN_CAMBIO);
@@ -194,7 +214,7 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
     filas.push({
       llave, localId: L?.id ?? null, spotPropuesta: texto(P[0]?.camposRce?.[37]), estado, asientos: V,
       redondeo: usable ? T : null, redondeoRevisado: revisado, origen: L?.origen ?? null, contabilizado, zulk: R, sunat: S1,
-      car: texto(P[0]?.car), ticket: texto(P[0]?.ticket), firma, cambio: D, borrador, pendientes: [...new Set(pendientes)],
+      car: texto(P[0]?.car), ticket: texto(P[0]?.ticket), firma, calcularFirma, cambio: D, borrador, pendientes: [...new Set(pendientes)],
       diferencias, omitida, desactualizada, observacion: O, repetidas: S.length > 1 ? S : [], local: L,
     });
   }
@@ -203,7 +223,9 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
   for (const f of filas) {
     if (f.omitida || !f.borrador) continue;
     const k = llaveFila(panel.libro, f.borrador);
-    porLlave.set(k, [...(porLlave.get(k) ?? []), f]);
+    const grupo = porLlave.get(k);
+    if (grupo) grupo.push(f);
+    else porLlave.set(k, [f]);
   }
   for (const grupo of porLlave.values()) {
     if (grupo.length < 2) continue;

@@ -89,9 +89,12 @@ const IMPORTE = /^(-?)(\d+)(?:\.(\d{1,2}))?$/;
 
 /** Signed cents of an amount text; an unparsable text counts as zero. */
 export function centavos(texto: string | null | undefined): bigint {
-  const m = IMPORTE.exec(texto ?? "");
+  if (!texto || texto === "0.00") return 0n;
+  const m = IMPORTE.exec(texto);
   if (!m) return 0n;
-  const valor = BigInt(m[2]) * 100n + BigInt((m[3] ?? "").padEnd(2, "0"));
+  const decimales = (m[3] ?? "").padEnd(2, "0");
+  // Up to 13 integer digits the cents fit a double exactly: one bigint instead of three.
+  const valor = m[2].length <= 13 ? BigInt(Number(m[2]) * 100 + Number(decimales)) : BigInt(m[2]) * 100n + BigInt(decimales);
   return m[1] ? -valor : valor;
 }
 

@@ -3,7 +3,7 @@
 import { useMemo, useRef, useState } from "react";
 import { comaComoPunto } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
-import { DUPLICADO, firmaNueva, type FilaComparada } from "../../lib/sire/comparar";
+import { DUPLICADO, firmaFila, firmaNueva, type FilaComparada } from "../../lib/sire/comparar";
 import {
   ADUANEROS, ETIQUETAS, IMPORTES, NOTAS, TIPOS_ADMITIDOS, camposDiseno, etiquetaDocumento, filaVacia, mismoValor, revisarFila,
   type Campo, type FilaSire,
@@ -82,7 +82,7 @@ export function DialogoFila({
       cambio = {
         accion: tipo,
         motivo: motivo.trim(),
-        firma: fila?.firma ?? firmaNueva(panel),
+        firma: fila ? firmaFila(fila) : firmaNueva(panel),
         datos: tipo === "incluir" ? trabajo : (fila?.borrador ?? null),
         conservarBaseFiscal: tipo === "incluir" && baseFiscal,
       };

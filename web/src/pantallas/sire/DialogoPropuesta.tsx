@@ -7,6 +7,7 @@ import { textoDeFallo } from "../../lib/invocar";
 import type { Libro } from "../../lib/sire/panel";
 import { Alerta, Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
 import { periodoComando } from "../documentos/api";
+import { paginar } from "../comprobantes/lista";
 import { normalizar } from "../empresas/texto";
 import { CamposCredenciales, leerCredenciales } from "../empresas";
 import { apiSire, type VistaPreviaSire } from "./api";
@@ -204,9 +205,7 @@ function Vista({
       return q === "" || texto.includes(q) ? [i] : [];
     });
   }, [vista, filtro]);
-  const paginas = Math.max(1, Math.ceil(indices.length / POR_PAGINA));
-  const actual = Math.min(pagina, paginas);
-  const vistos = indices.slice((actual - 1) * POR_PAGINA, actual * POR_PAGINA);
+  const { pagina: actual, paginas, filas: vistos } = paginar(indices, pagina, POR_PAGINA);
   const importe = (t: unknown) => mostrarImporteConSigno(leerImporteLibreConSigno(typeof t === "string" ? t : ""));
 
   return (

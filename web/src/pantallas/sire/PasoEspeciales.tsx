@@ -11,6 +11,7 @@ import {
 import { avisoMovimiento, etiquetaDocumento } from "../../lib/sire/filas";
 import type { PanelSire } from "../../lib/sire/panel";
 import { Alerta, Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
+import { paginar } from "../comprobantes/lista";
 import { normalizar } from "../empresas/texto";
 import { apiSire, periodoDePanel } from "./api";
 
@@ -56,9 +57,7 @@ export function PasoEspeciales({
   const [pagina, setPagina] = useState(1);
   const [regimen, setRegimen] = useState<OperacionEspecial | null>(null);
   const lista = useMemo(() => filtrarEspeciales(ops, filtro, busqueda), [ops, filtro, busqueda]);
-  const paginas = Math.max(1, Math.ceil(lista.length / POR_PAGINA));
-  const actual = Math.min(pagina, paginas);
-  const vistos = lista.slice((actual - 1) * POR_PAGINA, actual * POR_PAGINA);
+  const { pagina: actual, paginas, filas: vistos } = paginar(lista, pagina, POR_PAGINA);
   const movimiento = avisoMovimiento(panel);
   const observaciones = panel.propuesta?.observaciones ?? [];
 

@@ -6,6 +6,7 @@ import { MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { DialogoRedondeos } from "../../lib/redondeos/DialogoRedondeos";
 import { guardarArchivo } from "../../lib/reportes/exportar";
+import { archivoSire } from "../../lib/sire/trabajo";
 import { compararRegistro, totalesComparativo, type FilaComparada, type TotalComparado } from "../../lib/sire/comparar";
 import { etiquetaDocumento } from "../../lib/sire/filas";
 import type { CambioSire, Libro, PanelSire } from "../../lib/sire/panel";
@@ -121,10 +122,9 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
         setPanel(fresco);
         throw new Error(FIRMA_CAMBIADA);
       }
-      const m = await import("../../lib/sire/archivos");
-      if (tipo === "Excel") return guardarArchivo(await m.excelSire(mostrado, filas), m.nombreComparativo(mostrado), () => false);
-      if (!confirmado) throw new Error(SIN_CONFIRMAR);
-      const r = await m.reemplazo(fresco, tipo === "ZIP");
+      if (tipo !== "Excel" && !confirmado) throw new Error(SIN_CONFIRMAR);
+      // Excel from the panel shown, the replacement from the one just read: equal fingerprints.
+      const r = await archivoSire({ clase: tipo, panel: tipo === "Excel" ? mostrado : fresco });
       return guardarArchivo(r.blob, r.nombre, () => false);
     });
 

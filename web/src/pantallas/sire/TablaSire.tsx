@@ -7,7 +7,8 @@ import type { PanelSire } from "../../lib/sire/panel";
 import { textoDiferencia } from "../../lib/redondeos/redondeos";
 import { Boton, CLASE_ENTRADA } from "../../lib/ui";
 import type { PasoSire } from "../espacio/navegacion";
-import { asientoCorto, candidatosRedondeo, filtrarFilas, opcionesFiltro, pagina as paginar, textoPendientes } from "./tabla";
+import { paginar } from "../comprobantes/lista";
+import { FILAS_POR_PAGINA, asientoCorto, candidatosRedondeo, filtrarFilas, opcionesFiltro, textoPendientes } from "./tabla";
 
 const VERDES = new Set(["Conforme", "Incluido", "Redondeo revisado"]);
 const AMBAR = new Set(["Diferencias", "Falta contabilizar", "Pendiente", "Revisar"]);
@@ -59,7 +60,7 @@ export function TablaSire({
 
   const opciones = useMemo(() => opcionesFiltro(filas, paso), [filas, paso]);
   const mostradas = useMemo(() => filtrarFilas(filas, textos, paso, filtro, busqueda), [filas, textos, paso, filtro, busqueda]);
-  const vista = paginar(mostradas, pagina);
+  const vista = paginar(mostradas, pagina, FILAS_POR_PAGINA);
   const pendientes = filas.filter((f) => f.pendientes.length).length;
   const candidatos = preliminar && !panel.cerrado ? candidatosRedondeo(mostradas).length : 0;
   const vacio = filas.length ? "Sin resultados para el filtro." : avisoMovimiento(panel) || "No hay comprobantes cargados en este registro.";
@@ -170,9 +171,9 @@ export function TablaSire({
         </table>
       </div>
       <div className="flex items-center justify-end gap-2 text-sm">
-        <span>{`${mostradas.length} filas · Página ${vista.numero} de ${vista.paginas}`}</span>
-        <Boton tamano="chico" variante="contorno" disabled={vista.numero <= 1} onClick={() => setPagina(vista.numero - 1)}>Anterior</Boton>
-        <Boton tamano="chico" variante="contorno" disabled={vista.numero >= vista.paginas} onClick={() => setPagina(vista.numero + 1)}>Siguiente</Boton>
+        <span>{`${mostradas.length} filas · Página ${vista.pagina} de ${vista.paginas}`}</span>
+        <Boton tamano="chico" variante="contorno" disabled={vista.pagina <= 1} onClick={() => setPagina(vista.pagina - 1)}>Anterior</Boton>
+        <Boton tamano="chico" variante="contorno" disabled={vista.pagina >= vista.paginas} onClick={() => setPagina(vista.pagina + 1)}>Siguiente</Boton>
       </div>
     </div>
   );

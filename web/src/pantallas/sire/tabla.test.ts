@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import { compararRegistro } from "../../lib/sire/comparar";
 import type { Redondeo } from "../../lib/sire/panel";
 import { asiento, local, panel, propuesto } from "../../lib/sire/prueba";
-import { FALTA_REVISAR_BASE, candidatosRedondeo, decisionBaseFiscal, filtrarFilas, opcionesFiltro, pagina, textoBusqueda, TODOS } from "./tabla";
+import { paginar } from "../comprobantes/lista";
+import { FALTA_REVISAR_BASE, FILAS_POR_PAGINA, candidatosRedondeo, decisionBaseFiscal, filtrarFilas, opcionesFiltro, textoBusqueda, TODOS } from "./tabla";
 
 const redondeo: Redondeo = { original: "100.00", ajustada: "100.01", diferencia: "0.01", igv: "18.00", total: "118.01", cuenta: "6011", autor: "ana", fecha: "2024-03-06" };
 const serie = (i: number) => `F${String(i).padStart(3, "0")}`;
@@ -55,8 +56,7 @@ describe("the table", () => {
   });
   it("pages by 40 and keeps the page inside the list", () => {
     const lista = Array.from({ length: 81 }, (_, i) => i);
-    expect(pagina(lista, 3)).toMatchObject({ paginas: 3, numero: 3, filas: [80] });
-    expect(pagina(lista, 9).numero).toBe(3);
-    expect(pagina([], 1)).toMatchObject({ paginas: 1, numero: 1, filas: [] });
+    expect(paginar(lista, 3, FILAS_POR_PAGINA)).toMatchObject({ paginas: 3, pagina: 3, filas: [80] });
+    expect(paginar(lista, 9, FILAS_POR_PAGINA).pagina).toBe(3);
   });
 });

@@ -1,6 +1,6 @@
 // The comparison table's filtering: what the search matches, the state counts, the pages and the
 // roundings offered for review in bulk.
-import { DUPLICADO, ESTADOS, ESTADOS_DECISION, estadoDecision, type FilaComparada } from "../../lib/sire/comparar";
+import { DUPLICADO, ESTADOS, ESTADOS_DECISION, estadoDecision, firmaFila, type FilaComparada } from "../../lib/sire/comparar";
 import { etiquetaDocumento } from "../../lib/sire/filas";
 import type { CambioSire, PanelSire } from "../../lib/sire/panel";
 import { MAXIMO_REDONDEOS } from "../../lib/redondeos/redondeos";
@@ -51,12 +51,6 @@ export function filtrarFilas(
   return filas.filter((f) => (filtro === TODOS || estadoEnPaso(f, paso) === filtro) && (q === "" || (textos.get(f) ?? "").includes(q)));
 }
 
-export function pagina<T>(filas: readonly T[], numero: number): { filas: T[]; paginas: number; numero: number } {
-  const paginas = Math.max(1, Math.ceil(filas.length / FILAS_POR_PAGINA));
-  const n = Math.min(Math.max(1, numero), paginas);
-  return { filas: filas.slice((n - 1) * FILAS_POR_PAGINA, n * FILAS_POR_PAGINA), paginas, numero: n };
-}
-
 /** The shown rows whose usable rounding awaits its first decision, at most as many as one review takes. */
 export function candidatosRedondeo(filas: readonly FilaComparada[]): FilaComparada[] {
   return filas.filter((f) => f.redondeo && !f.cambio && !f.pendientes.includes(DUPLICADO)).slice(0, MAXIMO_REDONDEOS);
@@ -70,7 +64,7 @@ export function decisionBaseFiscal(f: FilaComparada): CambioSire {
   if (!r || !f.zulk || (f.cambio && !f.desactualizada) || f.pendientes.includes(DUPLICADO)) throw new Error(FALTA_REVISAR_BASE);
   return {
     accion: "incluir",
-    firma: f.firma,
+    firma: firmaFila(f),
     datos: { ...f.zulk },
     conservarBaseFiscal: true,
     motivo: `Base fiscal conservada ${r.original} · Partida contable ${r.ajustada} · Redondeo ${r.diferencia}`,
