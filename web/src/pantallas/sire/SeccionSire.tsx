@@ -2,7 +2,7 @@
 // company's documents and vouchers, the preliminary register's decisions and the replacement file.
 import { FileSpreadsheet, RefreshCw, Upload } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
+import { etiquetaPeriodo, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { DialogoRedondeos } from "../../lib/redondeos/DialogoRedondeos";
 import { guardarArchivo } from "../../lib/reportes/exportar";
@@ -154,7 +154,7 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   };
 
   const moneda = panel?.moneda || "";
-  const mes = `${MESES[periodo.month - 1].toLowerCase()} ${periodo.year}`;
+  const mes = etiquetaPeriodo(periodo);
   const propuesta = panel?.propuesta ?? null;
 
   return (
