@@ -25,8 +25,10 @@ const LIBROS = "/v1/contribuyente/migeigv/libros";
 const linea = (numero, base, igv, total) =>
   [RUC, "COMERCIAL PERU SAC", "202403", `CAR${numero}`, "15/03/2024", "", "01", "F001", "", numero, "", "6", PROVEEDOR, "PROVEEDOR SAC",
     base, igv, "", "", "", "", "", "", "", "", total, "PEN", "", ""].join("|");
-const PRIMERA = [linea("1", "100.00", "18.00", "118.00"), linea("2", "100.00", "18.00", "118.00"), linea("3", "50.00", "9.00", "59.00")].join("\r\n");
-const SEGUNDA = [linea("1", "100.00", "18.00", "118.00"), linea("2", "200.00", "36.00", "236.00"), linea("3", "50.00", "9.00", "59.00")].join("\r\n");
+// F001-4 is an invoice whose IGV was rounded: its voucher keeps the base one cent off.
+const REDONDEO = linea("4", "100.00", "18.00", "118.01");
+const PRIMERA = [linea("1", "100.00", "18.00", "118.00"), linea("2", "100.00", "18.00", "118.00"), linea("3", "50.00", "9.00", "59.00"), REDONDEO].join("\r\n");
+const SEGUNDA = [linea("1", "100.00", "18.00", "118.00"), linea("2", "200.00", "36.00", "236.00"), linea("3", "50.00", "9.00", "59.00"), REDONDEO].join("\r\n");
 
 async function escenario() {
   const zip = new JSZip();
@@ -80,10 +82,25 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     await d.getByLabel("Propuesta descargada · TXT o ZIP").check();
     await d.getByLabel("Propuesta completa de RCE · TXT o ZIP original de SUNAT").setInputFiles(primera);
     await d.getByRole("button", { name: "Cargar vista previa" }).click();
-    await d.getByText("3 filas leídas · 3 nuevas · 0 duplicadas · 0 observadas").waitFor({ timeout: 60_000 });
+    await d.getByText("4 filas leídas · 4 nuevas · 0 duplicadas · 0 observadas").waitFor({ timeout: 60_000 });
     await d.getByLabel("Importar F001-3").uncheck();
-    await d.getByRole("button", { name: "Importar seleccionadas (2)" }).click();
-    await principal.getByText("RCE · 2 documentos importados · 0 duplicados · 0 con observaciones · 1 sin seleccionar.").waitFor({ timeout: 60_000 });
+    await d.getByRole("button", { name: "Importar seleccionadas (3)" }).click();
+    await principal.getByText("RCE · 3 documentos importados · 0 duplicados · 0 con observaciones · 1 sin seleccionar.").waitFor({ timeout: 60_000 });
+  });
+
+  await t.test("the rounded invoice is posted through a batch with its base adjusted", async () => {
+    await principal.getByRole("button", { name: "Generar asientos" }).click();
+    await principal.getByRole("heading", { name: "Generar asientos · Compras" }).waitFor();
+    await principal.getByRole("button", { name: /^Revisar redondeos \(/ }).click();
+    const d = pagina.getByRole("dialog", { name: "Revisar redondeos del lote" });
+    await d.getByLabel("Aprobar F001-4").check();
+    await d.getByRole("button", { name: "Aplicar al lote" }).click();
+    await d.waitFor({ state: "detached" });
+    await fila("F001-4").getByRole("checkbox", { name: "Seleccionar F001-4" }).check();
+    await principal.getByRole("button", { name: "Revisar lote" }).click();
+    const confirmar = pagina.getByRole("dialog", { name: "Contabilizar 1 asientos · RCE" });
+    await confirmar.getByRole("button", { name: "Confirmar y contabilizar 1 asientos" }).click();
+    await principal.getByText("RCE · 1 asientos contabilizados. Consulta el detalle en Historial de lotes.").waitFor({ timeout: 60_000 });
   });
 
   await t.test("posted purchases beside another proposal file: the comparison's states", async () => {
@@ -106,6 +123,8 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     await fila("01-F001-2").getByText("Diferencias", { exact: true }).waitFor();
     assert.match(await fila("01-F001-2").textContent(), /Base gravada · IGV · Total/);
     await fila("01-F001-3").getByText("Falta contabilizar", { exact: true }).waitFor();
+    await fila("01-F001-4").locator("span").getByText("Revisar", { exact: true }).waitFor();
+    assert.match(await fila("01-F001-4").textContent(), /Redondeo en asiento · Base 100\.00 → 100\.01/);
     await capturar("comparativo");
   });
 
@@ -114,7 +133,7 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     const d = pagina.getByRole("dialog", { name: "Sincronizar compras de SIRE" });
     await d.getByText("Se usarán las credenciales guardadas de esta empresa.").waitFor();
     await d.getByRole("button", { name: "Descargar y comparar" }).click();
-    await principal.getByText("Propuesta actualizada · 3 comprobantes · 0 observaciones").waitFor({ timeout: 120_000 });
+    await principal.getByText("Propuesta actualizada · 4 comprobantes · 0 observaciones").waitFor({ timeout: 120_000 });
     await principal.getByText("Propuesta · SUNAT").waitFor();
   });
 
@@ -136,6 +155,13 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     await d.getByRole("button", { name: "Guardar e incluir" }).click();
     await principal.getByText("Preliminar actualizado. El diario permanece intacto.").waitFor({ timeout: 60_000 });
     await fila("01-F001-2").getByText("Incluido", { exact: true }).waitFor();
+
+    await principal.getByRole("button", { name: "Revisar redondeos (1)" }).click();
+    const r = pagina.getByRole("dialog", { name: "Revisar redondeos del preliminar" });
+    await r.getByLabel("Aprobar 01-F001-4").check();
+    await r.getByRole("button", { name: "Incluir con base fiscal original" }).click();
+    await principal.getByText("Se incluyeron 1 comprobantes con la base fiscal original de SIRE.").waitFor({ timeout: 60_000 });
+    await fila("01-F001-4").getByText("Incluido", { exact: true }).waitFor();
     await capturar("preliminar");
     await paso("2. Operaciones especiales");
     await principal.getByRole("heading", { name: "Operaciones especiales · RCE" }).waitFor();
@@ -144,7 +170,8 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
 
   await t.test("the replacement TXT holds the included rows", async () => {
     await paso("4. Generar archivos");
-    await principal.getByText("2 incluidos · 1 omitidos · 0 pendientes").waitFor();
+    await principal.getByText("3 incluidos · 1 omitidos · 0 pendientes").waitFor();
+    await principal.getByText("1 comprobantes conservan la base fiscal original con un redondeo contable de un céntimo. Verifica el XML y valida el TXT antes de utilizarlo.").waitFor();
     await capturar("generar");
     assert.equal(await principal.getByRole("button", { name: "Descargar TXT" }).isDisabled(), true);
     await principal.getByLabel(/^Revisé el RUC, el período/).check();
@@ -154,9 +181,9 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     await principal.getByText(`Guardado en ${ruta}`).waitFor({ timeout: 60_000 });
     const lineas = (await readFile(ruta, "utf8")).split("\r\n");
     assert.equal(lineas.pop(), "");
-    assert.equal(lineas.length, 2);
+    assert.equal(lineas.length, 3);
     for (const l of lineas) assert.equal(l.split("|").length, 38);
-    assert.deepEqual(lineas.map((l) => l.split("|").slice(7, 10).concat(l.split("|")[24])), [["F001", "", "1", "118.00"], ["F001", "", "2", "236.00"]]);
+    assert.deepEqual(lineas.map((l) => l.split("|").slice(7, 10).concat(l.split("|")[24])), [["F001", "", "1", "118.00"], ["F001", "", "2", "236.00"], ["F001", "", "4", "118.01"]]);
 
     // The comparison workbook is built in the report worker and saved through the program.
     await principal.getByRole("button", { name: "Comparativo Excel" }).click();
@@ -165,7 +192,7 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     const libro = new ExcelJS.Workbook();
     await libro.xlsx.load(await readFile(excel));
     assert.deepEqual(libro.worksheets.map((h) => h.name), ["Resumen", "Comparativo", "Detalle"]);
-    assert.deepEqual(libro.getWorksheet("Comparativo").getColumn(4).values.slice(2), ["Conforme", "Diferencias", "Falta contabilizar"]);
+    assert.deepEqual(libro.getWorksheet("Comparativo").getColumn(4).values.slice(2), ["Conforme", "Diferencias", "Falta contabilizar", "Redondeo revisado"]);
   });
 
   await t.test("a decision saved elsewhere makes the next export refuse and refresh", async () => {

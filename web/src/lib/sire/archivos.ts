@@ -28,7 +28,12 @@ function texto(t: string | null | undefined): string {
 interface Hoja {
   hoja: ExcelJS.Worksheet;
   filas: number;
+  importes: readonly number[];
 }
+
+// Amount cells share one style object: ExcelJS keeps a style by object, so a month of rows
+// writes it once instead of once per cell. Nothing may change it in place.
+const ESTILO_IMPORTE: Partial<ExcelJS.Style> = { numFmt: FORMATO_IMPORTE };
 
 function hojaSire(libro: ExcelJS.Workbook, nombre: string, cabeceras: readonly string[], anchos: readonly number[], importes: readonly number[], fijas = 1): Hoja {
   const hoja = libro.addWorksheet(nombre, { views: [{ state: "frozen", xSplit: fijas, ySplit: 1 }] });
@@ -36,7 +41,6 @@ function hojaSire(libro: ExcelJS.Workbook, nombre: string, cabeceras: readonly s
     const col = hoja.getColumn(i + 1);
     col.width = anchos[i] ?? Math.max(16, c.length + 4);
   });
-  for (const i of importes) hoja.getColumn(i).numFmt = FORMATO_IMPORTE;
   const fila = hoja.addRow(cabeceras.map((c) => texto(c)));
   fila.height = 27;
   fila.eachCell((celda) => {
@@ -44,16 +48,20 @@ function hojaSire(libro: ExcelJS.Workbook, nombre: string, cabeceras: readonly s
     celda.fill = { type: "pattern", pattern: "solid", fgColor: { argb: RELLENO } };
     celda.alignment = { vertical: "middle" };
   });
-  return { hoja, filas: 1 };
+  return { hoja, filas: 1, importes };
 }
 
 function agregar(h: Hoja, valores: readonly Celda[]): ExcelJS.Row {
   h.filas++;
-  return h.hoja.addRow([...valores]);
+  const fila = h.hoja.addRow(valores as Celda[]);
+  for (const i of h.importes) if (typeof valores[i - 1] === "number") fila.getCell(i).style = ESTILO_IMPORTE;
+  return fila;
 }
 
+/** The auto-filter, and the amount format on the columns once their cells exist (else each cell would copy it). */
 function cerrar(h: Hoja, columnas: number): void {
   if (h.filas > 2) h.hoja.autoFilter = { from: { row: 1, column: 1 }, to: { row: h.filas, column: columnas } };
+  for (const i of h.importes) h.hoja.getColumn(i).numFmt = FORMATO_IMPORTE;
 }
 
 function rango(desde: number, hasta: number): number[] {
@@ -101,6 +109,7 @@ export async function excelSire(panel: PanelSire, filas: readonly FilaComparada[
   agregar(resumen, ["Observaciones del TXT", panel.propuesta?.observaciones.length ?? 0]);
   const movimiento = avisoMovimiento(panel);
   if (movimiento) agregar(resumen, ["Movimiento", movimiento]);
+  cerrar(resumen, 5);
 
   const columnas = [
     "Comprobante", "Identidad", "Razón social", "Resultado", "Asientos", "Decisión", "Motivo", "Responsable", "Diferencias y pendientes",
@@ -176,7 +185,8 @@ export async function excelSire(panel: PanelSire, filas: readonly FilaComparada[
       cerrar(reg, 11);
     }
   }
-  const bytes = (await libro.xlsx.writeBuffer()) as ArrayBuffer;
+  // Inline strings and quick compression: a month of rows builds in a fraction of the time and memory.
+  const bytes = (await libro.xlsx.writeBuffer({ useSharedStrings: false, zip: { compression: "DEFLATE", compressionOptions: { level: 1 } } } as ExcelJS.XlsxWriteOptions)) as ArrayBuffer;
   return new Blob([bytes], { type: MIME_XLSX });
 }
 
