@@ -2,7 +2,7 @@
 // purchases, each booked by a voucher of the month and found in the proposal (one in ten with
 // another total): reading the panel, the comparison, one search keystroke over all rows, the
 // totals, the replacement file and the comparison workbook. Time and the peak heap of each.
-// Run: node --expose-gc bench/sire_pagina.mjs [sizes…] — the page's modules are loaded through
+// Run: node --expose-gc bench/sire_pagina.mjs [sizes…] (SIN_EXCEL=1 leaves the workbook out) — the page's modules are loaded through
 // Vite's module runner, in V8 as in the browser.
 import { performance } from "node:perf_hooks";
 import path from "node:path";

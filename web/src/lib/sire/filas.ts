@@ -69,9 +69,14 @@ export const DISENO: Record<Libro, readonly (Campo | null)[]> = {
   ],
 };
 
+const NOMBRADOS: Record<Libro, readonly Campo[]> = {
+  RCE: DISENO.RCE.filter((c): c is Campo => c !== null),
+  RVIE: DISENO.RVIE.filter((c): c is Campo => c !== null),
+};
+
 /** The named fields of a register's layout, in column order. */
-export function camposDiseno(libro: Libro): Campo[] {
-  return DISENO[libro].filter((c): c is Campo => c !== null);
+export function camposDiseno(libro: Libro): readonly Campo[] {
+  return NOMBRADOS[libro];
 }
 
 export const ADUANEROS: ReadonlySet<string> = new Set(["50", "51", "52", "53", "54"]);
@@ -253,7 +258,11 @@ export function revisarFila(ctx: ContextoSire, f: FilaSire, redondeo?: Redondeo 
     fuera.add("Revisa el RUC y la razón social de la empresa");
   }
   if (ctx.moneda !== "PEN" && ctx.moneda !== "USD") fuera.add("Configura la moneda contable");
-  for (const c of camposDiseno(libro)) if (PROHIBIDOS.test(f[c])) fuera.add(`Caracteres no admitidos en ${ETIQUETAS[c]}`);
+  const campos = camposDiseno(libro);
+  // One pass over the whole row first; the field-by-field search only when something is there.
+  if (PROHIBIDOS.test(campos.map((c) => f[c]).join(""))) {
+    for (const c of campos) if (PROHIBIDOS.test(f[c])) fuera.add(`Caracteres no admitidos en ${ETIQUETAS[c]}`);
+  }
   if (!TIPOS_ADMITIDOS.has(f.tipo)) fuera.add("Tipo de comprobante fuera del alcance de esta versión");
   if (!fechaReal(f.emision) || mesDe(f.emision) > periodo || (libro === "RVIE" && f.tipo !== "14" && mesDe(f.emision) !== periodo)) {
     fuera.add("Revisa la emisión y el período");
