@@ -453,7 +453,7 @@ function ContenidoSeccion({
       // Each alert opened starts the books anew, on the statements for the statements' views.
       if (sel.periodo) return <Libros key={objetivo ? `${objetivo.titulo}:${objetivo.vista}` : ""} inicial={objetivo?.vista === "estados" || objetivo?.vista === "conciliacionFinanciera" ? "estados" : undefined} conciliar={objetivo?.vista === "conciliacionFinanciera"} periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} esAdmin={user.es_admin && !soloLectura} alIr={alElegir} />;
       break;
-    case "sire": return sel.periodo && <SeccionSire key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}:${navegacion.vez}`} periodo={sel.periodo} pedido={navegacion.pedido} alElegir={alElegir as Elegir} />;
+    case "sire": return sel.periodo && <SeccionSire key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}:${navegacion.vez}`} periodo={sel.periodo} pedido={navegacion.pedido} alElegir={alElegir} />;
     case "destinos": return sel.periodo && <SeccionDestinos key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}`} periodo={sel.periodo} admin={user.es_admin} gestionar={gestiona(user.rol)} />;
     case "cartera": return sel.periodo && <SeccionCartera periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
     case "subdiarios":

@@ -13,6 +13,7 @@ import type { CambioSire, Libro, PanelSire } from "../../lib/sire/panel";
 import { Boton, MarcoDialogo, useSoloLectura } from "../../lib/ui";
 import { periodoComando } from "../documentos/api";
 import type { Elegir, PasoSire, PedidoNavegacion } from "../espacio/navegacion";
+import type { Seccion } from "../espacio/secciones";
 import { apiSire, periodoDePanel } from "./api";
 import { DialogoFila } from "./DialogoFila";
 import { DialogoPropuesta } from "./DialogoPropuesta";
@@ -31,7 +32,7 @@ type Exportacion = "Excel" | "ZIP" | "TXT";
 /** The row dialog: a comparison row, or a new one. */
 type Abierta = { fila: FilaComparada | null } | null;
 
-export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; pedido: PedidoNavegacion; alElegir: Elegir }) {
+export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; pedido: PedidoNavegacion; alElegir: Elegir<Seccion> }) {
   const soloLectura = useSoloLectura();
   const [libro, setLibro] = useState<Libro>(pedido.libro ?? "RCE");
   const [paso, setPaso] = useState<PasoSire>(pedido.paso ?? "Comparativo");
