@@ -23,6 +23,8 @@ describe("the comparison workbook", () => {
     expect(comp.getCell(1, 16).value).toBe("Δ total");
     expect([10, 16, 20, 25, 29].map((c) => comp.getColumn(c).numFmt)).toEqual(Array(5).fill(FORMATO_IMPORTE));
     expect(comp.getColumn(17).numFmt).toBeUndefined();
+    // Excel shows a cell by its own style, not its column's: each amount cell carries the format.
+    expect([comp.getCell(2, 14).numFmt, comp.getCell(2, 1).numFmt]).toEqual([FORMATO_IMPORTE, undefined]);
     const fila = comp.getRow(2);
     expect([fila.getCell(1).value, fila.getCell(4).value, fila.getCell(14).value, fila.getCell(20).value, fila.getCell(21).value]).toEqual(["01-F001-123", "Conforme", 118, 18, 118]);
     expect(libro.getWorksheet("Resumen")!.getRow(7).values).toEqual([undefined, "Propuesta", 1, 100, 18, 118]);
