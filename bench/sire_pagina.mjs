@@ -68,7 +68,7 @@ async function medir(nombre, f) {
 
 for (const n of tamanos.length ? tamanos : [5000, 20_000, 50_000]) {
   const texto = panelTexto(n);
-  console.log(`${n.toLocaleString("en")} documents with vouchers and proposal rows · panel ${(Buffer.byteLength(texto) / 2 ** 20).toFixed(1)} MiB`);
+  console.log(`${n.toLocaleString("en")} documents with vouchers and proposal rows · panel ${Buffer.byteLength(texto).toLocaleString("en")} bytes`);
   const panel = await medir("JSON.parse of the panel", () => JSON.parse(texto));
   const filas = await medir("compararRegistro", () => comparar.compararRegistro(panel));
   const textos = await medir("search texts (once per comparison)", () => new Map(filas.map((f) => [f, tabla.textoBusqueda(f)])));
