@@ -20,9 +20,9 @@ export function celdaImporte(c: bigint | null | undefined): Celda {
   return excedePrecision(c) ? textoCentavos(c) : Number(c) / 100;
 }
 
-/** A text from SUNAT's files or typed by a user, never read as a formula. */
-function texto(t: string | null | undefined): string {
-  return protegerTexto(t ?? "");
+/** A text from SUNAT's files or typed by a user, never read as a formula; an empty one is no cell. */
+function texto(t: string | null | undefined): string | null {
+  return t ? protegerTexto(t) : null;
 }
 
 interface Hoja {
