@@ -203,6 +203,12 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     await principal.getByRole("button", { name: "Descargar TXT" }).click();
     await principal.getByRole("alert").filter({ hasText: "Cambió la contabilidad o el preliminar. Se actualizaron los datos. Revisa los cambios antes de exportar." }).waitFor({ timeout: 60_000 });
     assert.equal(await principal.getByLabel(/^Revisé el RUC, el período/).isChecked(), false);
+
+    // Another register starts again at the comparison.
+    await principal.getByRole("button", { name: "Ventas e ingresos · RVIE" }).click();
+    await principal.getByText("Sin propuesta en este período").waitFor({ timeout: 60_000 });
+    assert.equal(await principal.getByRole("button", { name: "1. Comparativo" }).getAttribute("aria-current"), "step");
+    await principal.getByText("No hay comprobantes cargados en este registro.").or(principal.getByText(/^Sin datos para confirmar movimiento/)).first().waitFor();
   });
 
   await t.test("an HTTP 422 from SUNAT offers the other sources", async () => {
