@@ -165,6 +165,19 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     await capturar("preliminar");
     await paso("2. Operaciones especiales");
     await principal.getByRole("heading", { name: "Operaciones especiales · RCE" }).waitFor();
+    // A detraction paid on F001-1, recorded as the auxiliary control.
+    await principal.getByRole("button", { name: "Ver todos (4)" }).click();
+    await fila("01-F001-1").getByRole("button", { name: "Regímenes (0)" }).click();
+    const reg = pagina.getByRole("dialog", { name: "Regímenes · 01-F001-1" });
+    await reg.getByRole("button", { name: "Detracción", exact: true }).click();
+    await reg.getByLabel("Base opcional").fill("118,00");
+    await reg.getByLabel("Tasa (%)").fill("12");
+    await reg.getByRole("button", { name: "Usar estimación · PEN 14.16" }).click();
+    await reg.getByLabel("Motivo de la revisión").fill("Constancia pendiente del banco");
+    await reg.getByRole("button", { name: "Guardar control auxiliar" }).click();
+    await principal.getByText("Control auxiliar actualizado. El registro fiscal se conserva.").waitFor({ timeout: 60_000 });
+    await fila("01-F001-1").getByText("Detracción sin sustento").waitFor();
+    await principal.getByText("Detracción · Pendiente · PEN · 14.16").waitFor();
     await capturar("especiales");
   });
 
@@ -191,7 +204,8 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
     await principal.getByText(`Guardado en ${excel}`).waitFor({ timeout: 60_000 });
     const libro = new ExcelJS.Workbook();
     await libro.xlsx.load(await readFile(excel));
-    assert.deepEqual(libro.worksheets.map((h) => h.name), ["Resumen", "Comparativo", "Detalle"]);
+    assert.deepEqual(libro.worksheets.map((h) => h.name), ["Resumen", "Comparativo", "Detalle", "Especiales", "Regímenes"]);
+    assert.deepEqual(libro.getWorksheet("Regímenes").getRow(2).values.slice(1, 9), ["01-F001-1", "Detracción", "Pendiente", "PEN", 118, "12", 14.16, 14.16]);
     assert.deepEqual(libro.getWorksheet("Comparativo").getColumn(4).values.slice(2), ["Conforme", "Diferencias", "Falta contabilizar", "Redondeo revisado"]);
   });
 
