@@ -1,0 +1,31 @@
+import { describe, expect, it } from "vitest";
+import { compararRegistro } from "../../lib/sire/comparar";
+import { clasificarOperaciones } from "../../lib/sire/especiales";
+import { local, panel } from "../../lib/sire/prueba";
+import { filtrarEspeciales, filtrosEspeciales } from "./PasoEspeciales";
+
+describe("the special operations' filter", () => {
+  const p = panel({
+    locales: [
+      local(),
+      local({ id: "d2", serieDocumento: "F002", moneda: "USD", tipoCambio: "3.750" }),
+      local({ id: "d3", serieDocumento: "F003", especial: { spot: "1" } }),
+    ],
+    propuesta: null,
+  });
+  const ops = clasificarOperaciones(p, compararRegistro(p));
+  it("counts the special rows, those with alerts and each kind, the regimes first", () => {
+    expect(filtrosEspeciales(ops).map((o) => o.texto)).toEqual([
+      "Especiales (2)", "Con alertas (2)", "Todos los documentos", "Detracción (1)", "Retención (0)", "Percepción (0)", "Moneda extranjera (1)",
+    ]);
+  });
+  it.each([
+    ["Especiales", "", ["F002", "F003"]],
+    ["Todos los documentos", "", ["F001", "F002", "F003"]],
+    ["Detracción", "", ["F003"]],
+    ["Todos los documentos", "indicador rce", ["F003"]],
+    ["Todos los documentos", "usd", ["F002"]],
+  ])("%s, searching %j", (filtro, busqueda, series) => {
+    expect(filtrarEspeciales(ops, filtro, busqueda).map((o) => o.f.serie)).toEqual(series);
+  });
+});
