@@ -46,29 +46,63 @@ interface Corriente {
 }
 
 /**
+ * Inflates one entry piece by piece, adding each piece's length to the running count `cuenta`;
+ * stops as soon as it passes `limite` (false) without inflating the rest. The pieces go to `alTrozo`.
+ */
+function inflarContando(entrada: JSZip.JSZipObject, cuenta: { total: number }, limite: number, alTrozo?: (t: Uint8Array) => void): Promise<boolean> {
+  return new Promise<boolean>((resolver, rechazar) => {
+    const corriente = (entrada as unknown as { internalStream(tipo: "uint8array"): Corriente }).internalStream("uint8array");
+    corriente
+      .on("data", (trozo) => {
+        cuenta.total += trozo.length;
+        if (cuenta.total > limite) {
+          corriente.pause();
+          resolver(false);
+          return;
+        }
+        alTrozo?.(trozo);
+      })
+      .on("end", () => resolver(true))
+      .on("error", rechazar)
+      .resume();
+  });
+}
+
+/**
  * Inflates every entry piece by piece and counts what comes out, stopping as soon as the total
  * passes `limite`: the sizes a directory declares can lie. True when the whole fits.
  */
 export async function cabeInflado(bytes: Uint8Array, limite: number): Promise<boolean> {
   const zip = await JSZip.loadAsync(bytes);
-  let total = 0;
+  const cuenta = { total: 0 };
   for (const entrada of Object.values(zip.files)) {
     if (entrada.dir) continue;
-    const cabe = await new Promise<boolean>((resolver, rechazar) => {
-      const corriente = (entrada as unknown as { internalStream(tipo: "uint8array"): Corriente }).internalStream("uint8array");
-      corriente
-        .on("data", (trozo) => {
-          total += trozo.length;
-          if (total > limite) {
-            corriente.pause();
-            resolver(false);
-          }
-        })
-        .on("end", () => resolver(true))
-        .on("error", rechazar)
-        .resume();
-    });
-    if (!cabe) return false;
+    if (!(await inflarContando(entrada, cuenta, limite))) return false;
   }
   return true;
+}
+
+/**
+ * The files of a ZIP (directories left out) and, once inflated under one running count, the
+ * bytes of those `elegir` keeps; null as soon as the count passes `limite`.
+ */
+export async function inflarEntradas(
+  bytes: Uint8Array, limite: number, elegir: (nombres: string[]) => string[],
+): Promise<{ nombre: string; bytes: Uint8Array }[] | null> {
+  const zip = await JSZip.loadAsync(bytes);
+  const nombres = Object.values(zip.files).filter((e) => !e.dir).map((e) => e.name);
+  const cuenta = { total: 0 };
+  const salida: { nombre: string; bytes: Uint8Array }[] = [];
+  for (const nombre of elegir(nombres)) {
+    const trozos: Uint8Array[] = [];
+    if (!(await inflarContando(zip.files[nombre], cuenta, limite, (t) => trozos.push(t)))) return null;
+    const junto = new Uint8Array(trozos.reduce((n, t) => n + t.length, 0));
+    let pos = 0;
+    for (const t of trozos) {
+      junto.set(t, pos);
+      pos += t.length;
+    }
+    salida.push({ nombre, bytes: junto });
+  }
+  return salida;
 }
