@@ -18,6 +18,7 @@ import { PantallaCambios } from "../cambios";
 import { Libros } from "../libros/Libros";
 import { SeccionCartera } from "../cartera";
 import { SeccionDestinos } from "../destinos/SeccionDestinos";
+import { SeccionControlSire } from "../controlSire/SeccionControlSire";
 import { RegistrosPeriodo, esSeccionRegistros } from "../comprobantes/RegistrosPeriodo";
 import { etiquetaPeriodo, etiquetaPeriodoCorta } from "../../lib/dinero";
 import { PantallaRespaldos, trasRestaurarEmpresa } from "../respaldos/PantallaRespaldos";
@@ -455,6 +456,7 @@ function ContenidoSeccion({
       break;
     case "sire": return sel.periodo && <SeccionSire key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}:${navegacion.vez}`} periodo={sel.periodo} pedido={navegacion.pedido} alElegir={alElegir} />;
     case "destinos": return sel.periodo && <SeccionDestinos key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}`} periodo={sel.periodo} admin={user.es_admin} gestionar={gestiona(user.rol)} />;
+    case "controlSire": return sel.periodo && <SeccionControlSire key={`${sel.periodo.ruc}:${sel.periodo.year}:${navegacion.vez}`} periodo={sel.periodo} gestionar={gestiona(user.rol)} pedido={navegacion.pedido} alCambiarMes={(mes) => sel.abrirPeriodo(Number(sel.periodo!.year), mes)} alIr={alElegir} />;
     case "cartera": return sel.periodo && <SeccionCartera periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
     case "subdiarios":
       if (sel.empresa) return <PantallaSubdiarios key={sel.empresa.ruc} empresa={sel.empresa} empresas={sel.empresas} esAdmin={user.es_admin} />;

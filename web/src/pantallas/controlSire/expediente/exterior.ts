@@ -1,6 +1,6 @@
 // The non-domiciled annex: 35 cells a line (up to ten free ones after), each line checked in
 // a fixed order so that the first failure is the one named.
-import { centavos } from "./formulario621";
+import { centavos } from "../../../lib/sire/filas";
 
 export const COLUMNAS_EXTERIOR = [
   "Período", "CAR", "Emisión", "Tipo", "Serie", "Número", "Valor", "Otros", "Total", "Tipo CF", "Serie CF", "Año DAM",

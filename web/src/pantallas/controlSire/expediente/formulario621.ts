@@ -2,6 +2,7 @@
 // figures of SUNAT's report and the declared ones. Cents throughout; the difference against the
 // declaration uses Zulk's figure rounded to whole soles, halves away from zero.
 import { escribirImporte } from "../../../lib/dinero";
+import { centavos } from "../../../lib/sire/filas";
 import type { LibroSire } from "../control";
 
 export const CASILLAS: Record<string, string> = {
@@ -65,14 +66,6 @@ export function esImporte621(t: string | undefined): boolean {
   return t !== undefined && IMPORTE.test(t);
 }
 
-export function centavos(t: string | undefined): bigint {
-  if (!t || !IMPORTE.test(t)) return 0n;
-  const negativo = t.startsWith("-");
-  const [e, d = ""] = (negativo ? t.slice(1) : t).split(".");
-  const v = BigInt(e) * 100n + BigInt(d.padEnd(2, "0"));
-  return negativo ? -v : v;
-}
-
 /** Whole soles, halves away from zero, as cents. */
 export function aSolesEnteros(c: bigint): bigint {
   const a = c < 0n ? -c : c;
@@ -113,7 +106,7 @@ function acumular(libro: LibroSire, f: FilaFiscal, sumas: Map<string, bigint>, a
 }
 
 /** The box table: each register's sources accumulated, then the stored or edited rows merged in. */
-export function estimar621(entradas: readonly Entrada621[], revision: readonly { id: string; sunat?: string; declarado?: string }[]): { filas: Fila621[]; alertas: string[] } {
+export function estimar621(entradas: readonly Entrada621[], revision: readonly Readonly<Record<string, string | undefined>>[]): { filas: Fila621[]; alertas: string[] } {
   const filas = new Map<string, Fila621>();
   const vacia = (id: string, nombre: string): Fila621 => ({ id, nombre, zulk: "", propuesta: "", definitivo: "", sunat: "", declarado: "", diferencia: "", deltaSunat: "" });
   for (const [id, nombre] of Object.entries(CASILLAS)) filas.set(id, vacia(id, nombre));
@@ -139,9 +132,10 @@ export function estimar621(entradas: readonly Entrada621[], revision: readonly {
     }
   }
   for (const r of revision) {
-    if (!/^\d{3}$/.test(r.id)) continue;
-    const fila = filas.get(r.id) ?? vacia(r.id, OTRA_CASILLA);
-    filas.set(r.id, fila);
+    const id = r.id ?? "";
+    if (!/^\d{3}$/.test(id)) continue;
+    const fila = filas.get(id) ?? vacia(id, OTRA_CASILLA);
+    filas.set(id, fila);
     fila.sunat = r.sunat ?? "";
     fila.declarado = r.declarado ?? "";
     fila.diferencia = "";

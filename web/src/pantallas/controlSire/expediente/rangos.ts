@@ -2,7 +2,7 @@
 // individual documents the company entered. Nothing is prorated: a range only counts and sums.
 import { escribirImporte } from "../../../lib/dinero";
 import type { LibroSire } from "../control";
-import { centavos } from "./formulario621";
+import { centavos } from "../../../lib/sire/filas";
 
 export interface DocumentoRango {
   tipo: string;
