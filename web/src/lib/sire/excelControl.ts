@@ -2,10 +2,9 @@
 // sheet conventions every SIRE workbook shares.
 import ExcelJS from "exceljs";
 import { excedePrecision, protegerTexto, textoCentavos } from "../reportes/diseno";
-import { leerImporte } from "../dinero";
 import { mostrarFechaHora } from "../fecha";
 import {
-  FUENTES, LIBROS, NOMBRE_FUENTE, diferenciaFila, etiquetaClave, representativo, resultadoControl, totalesControl, conDefinitivo,
+  FUENTES, LIBROS, NOMBRE_FUENTE, centavos, diferenciaFila, etiquetaClave, representativo, resultadoControl, totalesControl, conDefinitivo,
   type ControlMes, type FilaControl,
 } from "../../pantallas/controlSire/control";
 
@@ -37,15 +36,6 @@ export function hojaSire(libro: ExcelJS.Workbook, nombre: string, cabecera: read
   return hoja;
 }
 
-function cent(t: string | null | undefined): bigint | null {
-  if (t === null || t === undefined || t === "") return null;
-  try {
-    return leerImporte(t);
-  } catch {
-    return null;
-  }
-}
-
 const COLUMNAS_FILAS = [
   "Comprobante", "Documento", "Nombre", "Resultado", "Cambió la propuesta", "Asiento", "Fecha contable",
   ...FUENTES.flatMap((f) => ["base", "igv", "total"].map((c) => `${NOMBRE_FUENTE[f]} · ${c}`)),
@@ -61,14 +51,14 @@ function lineaFila(f: FilaControl, conDef: boolean): Celda[] {
   const red = a?.redondeo;
   const valores = FUENTES.flatMap((fuente) => {
     const v = fuente === "zulk" && !f.contabilizado ? null : f[fuente];
-    return (["base", "igv", "total"] as const).map((c) => cent(v?.[c]));
+    return (["base", "igv", "total"] as const).map((c) => centavos(v?.[c]));
   });
   return [
     etiquetaClave(f.clave), r?.tercero ?? "", r?.nombre ?? "", resultadoControl(f, conDef), f.cambio ? "Sí" : "",
     a ? `${a.codigo ?? ""} · ${a.numero ?? ""}` : "", a?.fecha ?? "",
     ...valores,
     diferenciaFila(f, "base"), diferenciaFila(f, "igv"), diferenciaFila(f, "total"),
-    f.definitivo?.car ?? "", cent(a?.igv), cent(a?.total), cent(red?.ajustada), cent(red?.diferencia), red?.cuenta ?? "", red?.autor ?? "",
+    f.definitivo?.car ?? "", centavos(a?.igv), centavos(a?.total), centavos(red?.ajustada), centavos(red?.diferencia), red?.cuenta ?? "", red?.autor ?? "",
     red?.fecha ? mostrarFechaHora(red.fecha) : "",
   ];
 }

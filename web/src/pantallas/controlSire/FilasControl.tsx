@@ -1,10 +1,9 @@
 // The month's control rows of one register: filters, search, pages of 40 and the row's detail.
 import { useEffect, useMemo, useState } from "react";
-import { leerImporte } from "../../lib/dinero";
 import { mostrarFecha, mostrarFechaHora } from "../../lib/fecha";
 import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
 import {
-  FILTROS, NOMBRE_FUENTE, conDefinitivo, cuentaFiltro, cumpleBusqueda, cumpleFiltro, diferenciaFila, etiquetaClave, representativo, resultadoControl,
+  FILTROS, NOMBRE_FUENTE, centavos, conDefinitivo, cuentaFiltro, cumpleBusqueda, cumpleFiltro, diferenciaFila, etiquetaClave, representativo, resultadoControl,
   type FiltroFilas, type FilaControl, type RegistroControl, type ValoresFuente,
 } from "./control";
 import { textoMonto } from "./Insignia";
@@ -12,12 +11,8 @@ import { textoMonto } from "./Insignia";
 const POR_PAGINA = 40;
 
 function monto(t: string | null | undefined): string {
-  if (t === null || t === undefined || t === "") return "—";
-  try {
-    return textoMonto(leerImporte(t));
-  } catch {
-    return t;
-  }
+  const c = centavos(t);
+  return c === null ? (t || "—") : textoMonto(c);
 }
 
 function Totales({ v }: { v: ValoresFuente | null | undefined }) {

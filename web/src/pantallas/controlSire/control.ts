@@ -120,7 +120,8 @@ export function resultadoControl(f: FilaControl, conDefinitivo: boolean): string
   return "Conforme";
 }
 
-function centavos(texto: string | null | undefined): bigint | null {
+/** Cents of an amount text from a command; none when missing or unreadable. */
+export function centavos(texto: string | null | undefined): bigint | null {
   if (texto === null || texto === undefined || texto === "") return null;
   try {
     return leerImporte(texto);

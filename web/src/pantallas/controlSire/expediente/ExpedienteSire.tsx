@@ -103,6 +103,8 @@ export default function ExpedienteSire({ periodo: p, pestana: inicial, alSalir }
   const excel = () =>
     operar("Preparando Excel…", async () => {
       if (!datos) return;
+      // The guard runs before building and again once built, so nothing changed meanwhile is saved.
+      await verificarExpediente(periodo, datos);
       const { excelExpediente } = await import("./exportar");
       const blob = await excelExpediente(datos, periodo);
       await verificarExpediente(periodo, datos);
@@ -112,6 +114,7 @@ export default function ExpedienteSire({ periodo: p, pestana: inicial, alSalir }
   const zip = () =>
     operar("Verificando originales y preparando ZIP…", async () => {
       if (!datos) return;
+      await verificarExpediente(periodo, datos);
       const { zipExpediente } = await import("./exportar");
       const blob = await zipExpediente(datos, periodo, p.nombre);
       await verificarExpediente(periodo, datos);
