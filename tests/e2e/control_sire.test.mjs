@@ -19,7 +19,7 @@ const PROVEEDOR = "20512345678";
 const LIBROS = "/v1/contribuyente/migeigv/libros";
 const PDF = "%PDF-1.4\n1 0 obj << >> endobj\n%%EOF\n";
 // The names SIRE gives an empty generated register and its constancia (soles).
-const registro = (libro) => `LE${RUC}20240300${libro === "RCE" ? "080400" : "140400"}021012.txt`;
+const registro = (libro, mes = "03") => `LE${RUC}2024${mes}00${libro === "RCE" ? "080400" : "140400"}021012.txt`;
 const constancia = `LE${RUC}2024030008040001101 20.pdf`.replace(" ", "");
 
 test("Control SIRE: the year, a month reconciled, closed and reopened, and its dossier", { timeout: 900_000 }, async (t) => {
@@ -59,7 +59,14 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
       documento: { tipoDocumento: "01", serieDocumento: "F001", referencia: "77", fechaDocumento: "2024-04-10", rucTercero: PROVEEDOR,
         razonSocial: "Proveedor SAC", moneda: "PEN", base: "100.00", igv: "18.00", total: "118.00" },
     });
-    await elegirPeriodo(pagina, 2024, 3, "Abril 2024");
+    // February: both empty registers archived and the month closed, through the commands.
+    await elegirPeriodo(pagina, 2024, 2, "Abril 2024");
+    const febrero = { ruc: RUC, ejercicio: 2024, mes: 2 };
+    for (const libro of ["RCE", "RVIE"])
+      await comando(pagina, "archivar_sire", { periodo: febrero, libro, anterior: "0", archivo: { nombre: registro(libro, "02"), contenido: Buffer.from("\n").toString("base64") }, constancia: null });
+    const { firma } = await comando(pagina, "control_sire", { periodo: febrero });
+    await comando(pagina, "cierre_sire", { periodo: febrero, cerrar: true, firma, motivo: "Febrero conciliado" });
+    await elegirPeriodo(pagina, 2024, 3, "Febrero 2024");
     carpeta = await carpetaExportacion(pagina, programa);
   });
 
@@ -67,10 +74,11 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
     await navegacion.getByRole("button", { name: "Control SIRE" }).click();
     await principal.getByRole("heading", { name: "Seguimiento del ejercicio" }).waitFor();
     await principal.getByText(`${RUC} · Ejercicio 2024`).waitFor();
-    await principal.getByText("0 de 12 meses cerrados · 0 con diferencias · 0 listos para cerrar").waitFor();
+    await principal.getByText("1 de 12 meses cerrados · 0 con diferencias · 0 listos para cerrar").waitFor();
+    await fila(principal, "Febrero").getByText("Cerrado").waitFor();
+    await fila(principal, "Febrero").getByText("0 en definitivo").first().waitFor();
     const marzoFila = fila(principal, "Marzo");
     await marzoFila.getByText("Activo").waitFor();
-    await fila(principal, "Abril").getByText("1 en propuesta").or(fila(principal, "Abril").getByText("Sin registro")).first().waitFor();
     // Nothing archived or pending in a month without documents: nothing to review.
     assert.match(await fila(principal, "Mayo").innerText(), /Sin registro[\s\S]*Sin registro[\s\S]*—\s*Pendiente/);
     await fotos("anio");
@@ -157,6 +165,8 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
 
   await t.test("another month from the year table switches the working period", async () => {
     await principal.getByRole("button", { name: "Ejercicio 2024" }).click();
+    await principal.getByText("1 de 12 meses cerrados · 0 con diferencias · 1 listos para cerrar").waitFor();
+    await fila(principal, "Marzo").getByText("Conciliado").waitFor();
     await fila(principal, "Abril").getByRole("button", { name: "Revisar abril" }).click();
     await principal.getByText(`${RUC} · Abril 2024 · PEN`).waitFor();
     await pagina.getByRole("button", { name: "Abril 2024" }).first().waitFor();
