@@ -6,7 +6,7 @@ import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, MarcoDialogo } from "../../lib/ui";
 import { apiControl, periodoSire } from "./api";
-import { ARCHIVO_GRANDE, LIMITE_ARCHIVO, nombreConstancia, type ParteArchivo } from "./archivos";
+import { ARCHIVO_GRANDE, LIMITE_ARCHIVO, archivarRegistros, nombreConstancia, type ParteArchivo } from "./archivos";
 import { LIBROS, type ControlMes, type LibroSire } from "./control";
 
 export type ClaseArchivo = "registro" | "constancia" | "ambos";
@@ -51,30 +51,26 @@ export function DialogoArchivo({ periodo, control, pedido, alCerrar, alTerminar 
   async function confirmar() {
     setError("");
     setEstado("Procesando…");
-    const partes: string[] = [];
-    let errores = "";
+    let resultado: { aviso: string; error: string };
     try {
       const subido = subir ? await leerArchivo(archivo) : null;
-      const libros = clase === "ambos" ? LIBROS : [libro];
       const claseArchivo = constancia ? "constancia" : "registro";
-      for (const l of libros) {
-        setEstado(`${subir ? "Leyendo " : "Consultando "}${l}…`);
-        const anterior = control[l]?.[claseArchivo]?.id;
-        try {
-          await apiControl.archivar(p, l, anterior ? String(anterior) : "0", subido, constancia ? (subido ? subido.nombre : nombre.trim()) : null);
-          partes.push(`${l} · ${constancia ? "Constancia guardada" : "Registro guardado"}`);
-        } catch (e) {
-          if (libros.length === 1) throw e;
-          errores = `${errores}${errores ? " " : ""}${l} · ${textoDeFallo(e)}`;
-        }
-      }
+      resultado = await archivarRegistros(
+        clase === "ambos" ? LIBROS : [libro],
+        constancia,
+        (l) => {
+          const anterior = control[l]?.[claseArchivo]?.id;
+          return apiControl.archivar(p, l, anterior ? String(anterior) : "0", subido, constancia ? (subido ? subido.nombre : nombre.trim()) : null);
+        },
+        (l) => setEstado(`${subir ? "Leyendo " : "Consultando "}${l}…`),
+      );
     } catch (e) {
       setError(textoDeFallo(e));
       setEstado("");
       return;
     }
     setEstado("");
-    alTerminar(partes.join(" · "), errores);
+    alTerminar(resultado.aviso, resultado.error);
   }
 
   return (

@@ -1,7 +1,7 @@
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 import { aBase64 } from "../../lib/bytes";
-import { archivoDePartes, nombreConstancia } from "./archivos";
+import { archivarRegistros, archivoDePartes, nombreConstancia } from "./archivos";
 
 const p = { ruc: "20123456789", ejercicio: 2025, mes: 3 };
 
@@ -33,4 +33,23 @@ describe("download of an original", () => {
     expect(await zip.files["3-c.txt"].async("string")).toBe("3");
   });
   it("no part at all", async () => expect(archivoDePartes([], p, 1)).rejects.toBe("Falta el archivo original."));
+});
+
+describe("archiving one register or both", () => {
+  const falla = (libro: string) => async (l: string) => {
+    if (l === libro) throw "SUNAT no respondió";
+  };
+  it("with both, a failing RVIE still stores the RCE and names its register", async () => {
+    const vistos: string[] = [];
+    expect(await archivarRegistros(["RCE", "RVIE"], false, falla("RVIE"), (l) => vistos.push(l))).toEqual({ aviso: "RCE · Registro guardado", error: "RVIE · SUNAT no respondió" });
+    expect(vistos).toEqual(["RCE", "RVIE"]);
+  });
+  it("both failing are joined by a blank", async () => {
+    const r = await archivarRegistros(["RCE", "RVIE"], true, async (l) => { throw `sin ${l}`; });
+    expect(r).toEqual({ aviso: "", error: "RCE · sin RCE RVIE · sin RVIE" });
+  });
+  it("with one, its failure is the action's", async () => {
+    await expect(archivarRegistros(["RVIE"], true, falla("RVIE"))).rejects.toBe("SUNAT no respondió");
+    expect(await archivarRegistros(["RCE"], true, async () => {})).toEqual({ aviso: "RCE · Constancia guardada", error: "" });
+  });
 });

@@ -2,6 +2,7 @@
 // original stored in one or several parts.
 import JSZip from "jszip";
 import { deBase64 } from "../../lib/bytes";
+import { textoDeFallo } from "../../lib/invocar";
 import type { LibroSire } from "./control";
 
 export const LIMITE_ARCHIVO = 24 * 1024 * 1024;
@@ -29,4 +30,27 @@ export async function archivoDePartes(partes: readonly ParteArchivo[], p: { ruc:
   partes.forEach((parte, i) => zip.file(`${i + 1}-${parte.nombre}`, deBase64(parte.contenido)));
   const bytes = await zip.generateAsync({ type: "uint8array", compression: "DEFLATE" });
   return { nombre: `Partes_${p.ruc}_${p.ejercicio}_${p.mes}_${id}.zip`, bytes: bytes as Uint8Array<ArrayBuffer> };
+}
+
+/**
+ * Archives one register, or both in order: with one, its failure is the action's; with both, each
+ * failure is named after its register and the other register still runs. Answers the notice (the
+ * parts that were stored) and the failures.
+ */
+export async function archivarRegistros(
+  libros: readonly LibroSire[], constancia: boolean, archivar: (libro: LibroSire) => Promise<unknown>, alEmpezar: (libro: LibroSire) => void = () => {},
+): Promise<{ aviso: string; error: string }> {
+  const partes: string[] = [];
+  const errores: string[] = [];
+  for (const l of libros) {
+    alEmpezar(l);
+    try {
+      await archivar(l);
+      partes.push(`${l} · ${constancia ? "Constancia guardada" : "Registro guardado"}`);
+    } catch (e) {
+      if (libros.length === 1) throw e;
+      errores.push(`${l} · ${textoDeFallo(e)}`);
+    }
+  }
+  return { aviso: partes.join(" · "), error: errores.join(" ") };
 }

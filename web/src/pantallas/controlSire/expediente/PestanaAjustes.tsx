@@ -22,6 +22,11 @@ export function incluirAjuste(filas: readonly FilaRevision[], a: FilaRevision): 
   return filas.some((f) => f.id === a.id) ? filas.map((f) => (f.id === a.id ? a : f)) : [...filas, a];
 }
 
+/** The form may be included: a document, a detail of three characters, and a constancia when rectified. */
+export function ajusteCompleto(a: FilaRevision): boolean {
+  return (a.documento ?? "").trim() !== "" && (a.detalle ?? "").trim().length >= 3 && (a.estado !== "Rectificado" || (a.constancia ?? "").trim() !== "");
+}
+
 function nuevo(libro: Libro, base: Partial<FilaRevision> = {}): FilaRevision {
   const vacio = Object.fromEntries(["documento", "tercero", "car", "baseAntes", "baseDespues", "igvAntes", "igvDespues", "antes", "despues", "constancia", "detalle"].map((c) => [c, ""]));
   return { ...vacio, libro, accion: "Modificar", ...base, estado: "Pendiente", id: crypto.randomUUID() } as FilaRevision;
@@ -59,7 +64,7 @@ export function PestanaAjustes(m: MarcoPestana) {
     const v = versiones.find((x) => x.id === id)!;
     return `#${v.id} · ${mostrarFechaHora(v.fecha)} · ${v.origen}`;
   };
-  const puedeIncluir = forma && forma.documento.trim() !== "" && forma.detalle.trim().length >= 3 && (forma.estado !== "Rectificado" || forma.constancia.trim() !== "");
+  const puedeIncluir = forma !== null && ajusteCompleto(forma);
 
   return (
     <div className="flex flex-col gap-4 text-sm">

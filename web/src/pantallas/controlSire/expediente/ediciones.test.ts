@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { revisarEdicion } from "./ExpedienteSire";
 import { aplicarCasillas } from "./Pestana621";
-import { incluirAjuste } from "./PestanaAjustes";
+import { ajusteCompleto, incluirAjuste } from "./PestanaAjustes";
 import { agregarImportadas, incluirOperacion } from "./PestanaExterior";
 import { casillasModificadas } from "./PestanaHistorial";
 import { cambiarCuenta } from "./PestanaPagos";
@@ -29,6 +29,13 @@ describe("edits of the tabs", () => {
     ["a wrong amount", [], ajuste({ despues: "2,00" }), "Revisa el monto anterior y posterior."],
     ["a second open follow-up of a document", [ajuste({ id: "b", estado: "Revisado" })], ajuste(), "Ya existe un seguimiento abierto para ese documento."],
   ])("%s is refused", (_, filas, a, mensaje) => expect(() => incluirAjuste(filas, a)).toThrow(mensaje));
+  it.each([
+    [{ documento: "01-F001-1", detalle: "Nota", estado: "Pendiente", constancia: "" }, true],
+    [{ documento: "01-F001-1", detalle: "Nota", estado: "Rectificado", constancia: "" }, false],
+    [{ documento: "01-F001-1", detalle: "Nota", estado: "Rectificado", constancia: "C-1" }, true],
+    [{ documento: " ", detalle: "Nota", estado: "Pendiente", constancia: "" }, false],
+    [{ documento: "01-F001-1", detalle: " ab ", estado: "Pendiente", constancia: "" }, false],
+  ])("adjustment %j may be included: %s", (a, esperado) => expect(ajusteCompleto(a)).toBe(esperado));
   it("a closed follow-up does not block; an edit replaces its own row", () => {
     const filas = incluirAjuste([ajuste({ id: "b", estado: "Rectificado" })], ajuste());
     expect(incluirAjuste(filas, ajuste({ detalle: "x" })).map((f) => [f.id, f.detalle])).toEqual([["b", undefined], ["a", "x"]]);
