@@ -2,7 +2,7 @@
 // documents and workbooks with the SHA-256 of every entry.
 import ExcelJS from "exceljs";
 import JSZip from "jszip";
-import { deBase64, huellaSha256 } from "../../../lib/bytes";
+import { deBase64PorPartes, huellaSha256 } from "../../../lib/bytes";
 import { protegerTexto } from "../../../lib/reportes/diseno";
 import { excelControl, TIPO_EXCEL } from "../../../lib/sire/excelControl";
 import type { Libro } from "../../../lib/sire/panel";
@@ -131,7 +131,7 @@ export async function zipExpediente(d: DatosExpediente, p: PeriodoSire, empresa:
       if (!d.carpeta.versiones.some((v) => String(v.id) === String(ultimo.id) && v.libro === libro && v.clase === clase)) throw "Actualiza el control antes de descargar.";
       const partes = await fuentes.recuperar(p, String(ultimo.id));
       if (partes.length === 0) throw "Falta el archivo original.";
-      for (const [i, parte] of partes.entries()) await agregar(`${libro}/${clase}/${nombreEntrada(`${i + 1}_${parte.nombre}`)}`, deBase64(parte.contenido));
+      for (const [i, parte] of partes.entries()) await agregar(`${libro}/${clase}/${nombreEntrada(`${i + 1}_${parte.nombre}`)}`, await deBase64PorPartes(parte.contenido));
     }
   }
 
@@ -140,7 +140,7 @@ export async function zipExpediente(d: DatosExpediente, p: PeriodoSire, empresa:
   for (const a of d.carpeta.adjuntos) {
     const libro = delMes.get(a.documento);
     if (!libro || !/^[A-Za-z0-9_-]+$/.test(a.documento) || !["XML", "CDR", "PDF"].includes(a.clase)) throw ADJUNTO_FUERA;
-    const contenido = deBase64(await fuentes.sustento(p, a.documento, a.clase));
+    const contenido = await deBase64PorPartes(await fuentes.sustento(p, a.documento, a.clase));
     if ((await huellaSha256(contenido)) !== a.huella.toLowerCase()) throw "No coincide la huella del adjunto. Actualiza el expediente.";
     await agregar(`${libro}/Sustentos/${a.documento}_${a.clase}${a.clase === "PDF" ? ".pdf" : ".xml"}`, contenido);
   }
