@@ -3,6 +3,7 @@ import type { Balance } from "../../pantallas/libros/api";
 import type { ComprobanteDiario } from "../../pantallas/comprobantes/api";
 import type { DocumentoTributario } from "../../pantallas/documentos/api";
 import type { DatosEstados } from "../estados/datos";
+import type { DatosCartera } from "../../pantallas/cartera/api";
 
 /** A voucher of an earlier month of the year, reduced to what the trial balance needs. */
 export interface ComprobanteCompacto {
@@ -31,7 +32,8 @@ export interface CortePle {
   ventas: DocumentoTributario[];
   anteriores: ComprobanteCompacto[];
   plan: CuentaPlanPle[];
-  cartera?: unknown;
+  /** The receivables and payables up to the month's end; an older server leaves it out. */
+  cartera?: Pick<DatosCartera, "moneda" | "sinAsiento" | "movimientos" | "aplicaciones">;
 }
 
 /** "A" Apertura, "M" Movimiento, "T" Transferencia o cancelación, "C" Cierre. */

@@ -1,8 +1,9 @@
 // The inventory-book rows the books propose: the 3.17 trial balance at the cut-off day, cash and
 // equivalents (3.2) and capital (3.16.1). Vouchers of class "C" (closing) stay out.
 import { escribirImporte, leerImporte } from "../dinero";
-import { clasificar, type Saldo } from "../estados/clasificacion";
+import type { Saldo } from "../estados/clasificacion";
 import { leerFuente } from "../estados/datos";
+import { estadoAlCorte, type EstadoFinanciero } from "../estados/estados";
 import { claseDe, type Ajustes, type CortePle } from "./corte";
 import type { Avisos } from "./diario";
 import { campoPeriodo, ultimoDia, type Parametros } from "./formatos";
@@ -24,8 +25,14 @@ export interface CuentaInventario extends Acumulado {
 const lados = (neto: bigint): [bigint, bigint] => (neto >= 0n ? [neto, 0n] : [0n, -neto]);
 const texto = escribirImporte;
 
+/** The accounts of the cut-off and the statements computed on one month that holds all of it. */
+export interface Inventario {
+  cuentas: CuentaInventario[];
+  estado: EstadoFinanciero;
+}
+
 /** The year's vouchers up to the cut-off day, accumulated per account by class. */
-export function cuentasInventario(corte: CortePle, p: Parametros, a: Ajustes, avisos: Avisos): CuentaInventario[] {
+export function cuentasInventario(corte: CortePle, p: Parametros, a: Ajustes, avisos: Avisos): Inventario {
   const dia = p.dia ?? ultimoDia(p.year, p.month);
   const limite = `${p.year}-${String(p.month).padStart(2, "0")}-${String(dia).padStart(2, "0")}`;
   const cuentas = new Map<string, Acumulado>();
@@ -51,6 +58,7 @@ export function cuentasInventario(corte: CortePle, p: Parametros, a: Ajustes, av
   const enFuente = new Set(fuente.cuentas.map((c) => c.cuenta));
   for (const cuenta of cuentas.keys()) if (!enFuente.has(cuenta)) avisos.pendientes.push(`La cuenta ${cuenta} falta en los saldos del ejercicio.`);
   const reducida = {
+    ...fuente,
     cuentas: fuente.cuentas
       .filter((c) => cuentas.has(c.cuenta))
       .map((c) => {
@@ -59,14 +67,16 @@ export function cuentasInventario(corte: CortePle, p: Parametros, a: Ajustes, av
         return { ...c, meses: [{ anio: p.year, mes: p.month, debe: ad + x.movDebe + x.trDebe, haber: ah + x.movHaber + x.trHaber }] };
       }),
   };
-  const saldos = new Map(clasificar(reducida, { anio: p.year, mes: p.month }, false).map((s) => [s.cuenta, s]));
-  return [...cuentas.entries()]
+  const estado = estadoAlCorte(reducida, { anio: p.year, mes: p.month });
+  const saldos = new Map(estado.saldos.map((s) => [s.cuenta, s]));
+  const lista = [...cuentas.entries()]
     .sort(([x], [y]) => (x < y ? -1 : x > y ? 1 : 0))
     .map(([cuenta, x]) => ({ cuenta, ...x, saldo: saldos.get(cuenta) ?? null }));
+  return { cuentas: lista, estado };
 }
 
 /** The 3.17 text rows: per account its opening, movements, sums, balance, transfers and distribution. */
-export function filasBalance317(cuentas: readonly CuentaInventario[], p: Parametros, avisos: Avisos): string[][] {
+export function filasBalance317({ cuentas, estado }: Inventario, p: Parametros, avisos: Avisos): string[][] {
   const periodo = campoPeriodo("031700", p);
   let activoPasivo = 0n;
   let resultado = 0n;
@@ -81,7 +91,7 @@ export function filasBalance317(cuentas: readonly CuentaInventario[], p: Paramet
     resultado += ganancia - perdida;
     return [periodo, c.cuenta, ...[ad, ah, c.movDebe, c.movHaber, md, mh, deudor, acreedor, c.trDebe, c.trHaber, activo, pasivo, perdida, ganancia].map(texto), "", "", "1"];
   });
-  if (activoPasivo !== resultado) avisos.pendientes.push("Revisa las diferencias de situación financiera y resultados antes de generar los estados.");
+  if (activoPasivo !== resultado || estado.diferencia !== 0n || estado.neto !== estado.porFuncion) avisos.pendientes.push("Revisa las diferencias de situación financiera y resultados antes de generar los estados.");
   const prefijos = ["Sin rubro", "Rubro de", "Título", "Cuenta ausente"];
   const saldoNoNulo = (c: CuentaInventario) => c.apertura + c.movDebe - c.movHaber + c.trDebe - c.trHaber !== 0n;
   if (cuentas.some((c) => saldoNoNulo(c) && c.saldo?.revision.some((r) => prefijos.some((x) => r.startsWith(x)))))

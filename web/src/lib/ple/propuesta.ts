@@ -3,6 +3,8 @@
 import type { Ajustes, CortePle } from "./corte";
 import { filasBancos, filasCaja, filasDiario, filasMayor, filasPlan, type Avisos } from "./diario";
 import { esInventario, esPlan, formato, FORMATOS, type ArchivoPle, type Parametros } from "./formatos";
+import { AUXILIARES, filasAuxiliar } from "./auxiliares";
+import { filasCatalogo } from "./catalogo01";
 import { cuentasInventario, filasBalance317, filasCapital, filasEfectivo } from "./inventarios";
 import { revisarConjunto } from "./paquete";
 import { filasRegistro, REGISTROS } from "./registros";
@@ -12,7 +14,7 @@ export interface Propuesta extends Avisos {
 }
 
 /** The formats whose rows the books can propose. */
-export const PROPUESTOS = new Set(["010100", "010200", "030200", "031601", "031700", "050100", "050200", "050300", "050400", "060100", ...REGISTROS]);
+export const PROPUESTOS = new Set(["010100", "010200", "030100", "030200", "031601", "031700", "032000", "050100", "050200", "050300", "050400", "060100", ...Object.keys(AUXILIARES), ...REGISTROS]);
 
 const unicos = (lista: string[]) => [...new Set(lista)];
 
@@ -30,14 +32,16 @@ export function proponer(corte: CortePle, p: Parametros, seleccion: readonly str
   }
   for (const c of seleccion.filter(esPlan)) filas[c] = filasPlan(corte, c, p, avisos);
   if (["030200", "031601", "031700", "030100", "032000"].some(hay)) {
-    const cuentas = cuentasInventario(corte, p, a, avisos);
+    const inventario = cuentasInventario(corte, p, a, avisos);
     if (hay("031700") || hay("030100") || hay("032000")) {
-      const filas317 = filasBalance317(cuentas, p, avisos);
+      const filas317 = filasBalance317(inventario, p, avisos);
       if (hay("031700")) filas["031700"] = filas317;
     }
-    if (hay("030200")) filas["030200"] = filasEfectivo(corte, cuentas, p);
-    if (hay("031601")) filas["031601"] = filasCapital(cuentas, p, avisos);
+    for (const c of ["030100", "032000"] as const) if (hay(c)) filas[c] = filasCatalogo(c, inventario.estado, p, avisos);
+    if (hay("030200")) filas["030200"] = filasEfectivo(corte, inventario.cuentas, p);
+    if (hay("031601")) filas["031601"] = filasCapital(inventario.cuentas, p, avisos);
   }
+  for (const c of seleccion.filter((x) => x in AUXILIARES)) filas[c] = filasAuxiliar(corte, c, p, a, avisos);
   for (const c of seleccion.filter((x) => REGISTROS.includes(x))) filas[c] = filasRegistro(corte, c, p, a, avisos);
   return { filas, observaciones: unicos(avisos.observaciones), pendientes: unicos(avisos.pendientes) };
 }
