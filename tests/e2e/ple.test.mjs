@@ -1,6 +1,7 @@
 // The electronic books against the real program: a month with vouchers, one carrying its
 // document, proposed as "Diario y Mayor", refused once the books change under it, and saved as
-// the ZIP of Windows-1252 text files that SUNAT's PLE program reads.
+// the ZIP of Windows-1252 text files that SUNAT's PLE program reads; the working workbook saved,
+// edited and taken back.
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -8,7 +9,9 @@ import path from "node:path";
 import { test } from "node:test";
 import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
 
-const JSZip = createRequire(new URL("../../web/package.json", import.meta.url))("jszip");
+const requerir = createRequire(new URL("../../web/package.json", import.meta.url));
+const JSZip = requerir("jszip");
+const ExcelJS = requerir("exceljs");
 const RUC = "20100070970";
 const MARZO = { ruc: RUC, ejercicio: 2024, mes: 3 };
 
@@ -73,6 +76,26 @@ test("the electronic books of a month saved as the PLE ZIP", { timeout: 480_000 
     assert.ok(diario.includes(Buffer.from([0x80])), "€ is byte 0x80");
     const plan = (await zip.file(nombre("050300")).async("nodebuffer")).toString("latin1").split("\r\n");
     assert.ok(plan.length > 1500, `the base chart: ${plan.length} rows`);
+    assert.deepEqual(fallosDePagina, []);
+  });
+
+  await t.test("the working workbook saved, edited outside and taken back; an extra column refused", async () => {
+    await zona.getByRole("button", { name: "Excel de trabajo" }).click();
+    const ruta = path.join(carpeta, `PLE-${RUC}-202403-trabajo.xlsx`);
+    await zona.getByText(`Guardado en ${ruta}`, { exact: true }).waitFor({ timeout: 60_000 });
+    const libro = new ExcelJS.Workbook();
+    await libro.xlsx.readFile(ruta);
+    const hoja = libro.getWorksheet("PLE 050100");
+    assert.equal(hoja.getCell("A2").value, `${RUC} · 20240300 · PEN · 050100`);
+    hoja.getCell("P4").value = "Glosa revisada";
+    const elegir = zona.getByLabel("Incorporar Excel");
+    const tipo = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    await elegir.setInputFiles({ name: "trabajo.xlsx", mimeType: tipo, buffer: Buffer.from(await libro.xlsx.writeBuffer()) });
+    await zona.getByText("Formatos incorporados a esta exportación · 5.1", { exact: true }).waitFor({ timeout: 60_000 });
+    await zona.getByRole("button", { name: /^5\.1 · Diario · Importado · 6 filas$/ }).waitFor();
+    hoja.getCell("V5").value = "x";
+    await elegir.setInputFiles({ name: "trabajo.xlsx", mimeType: tipo, buffer: Buffer.from(await libro.xlsx.writeBuffer()) });
+    await zona.getByRole("alert").filter({ hasText: "PLE 050100 · Campo adicional en V5" }).waitFor({ timeout: 60_000 });
     assert.deepEqual(fallosDePagina, []);
   });
 });

@@ -6,6 +6,8 @@ import type { ComprobanteDiario } from "../../pantallas/comprobantes/api";
 import type { Ficha } from "../../pantallas/plan/ficha";
 import { SIN_AJUSTES, type Ajustes, type CortePle } from "./corte";
 import { SIN_CARTERA } from "./auxiliares";
+import { NOTA_317, REVISA_317, reporte317, reporteCatalogo, reporteDetalle } from "./impresos";
+import { cuentasInventario } from "./inventarios";
 import { revisarConjunto } from "./paquete";
 import { proponer } from "./propuesta";
 import { PARAMETROS } from "./prueba";
@@ -124,5 +126,47 @@ describe("receivables and payables auxiliaries", () => {
 
   it("the cut-off day leaves later items out", () => {
     expect(proponer(cartera([venta]), { ...PARAMETROS, dia: 9 }, ["030300"], SIN_AJUSTES).filas["030300"]).toEqual([]);
+  });
+});
+
+describe("printed forms", () => {
+  const EMPRESA = { ruc: PARAMETROS.ruc, nombre: "Empresa SAC" };
+  const inventario = (c = corte()) => cuentasInventario(c, PARAMETROS, APERTURA, { observaciones: [], pendientes: [] });
+
+  it("3.17 by function: totals, the year's profit on the opposite side, and balanced adjusted sums", () => {
+    const r = reporte317(inventario(), PARAMETROS, EMPRESA, new Map([["1212", "Facturas por cobrar"]]));
+    expect([r.titulo, r.periodo, r.archivo, r.nota]).toEqual(["Formato 3.17 · Balance de comprobación", "Al 31/03/2026", "inventarios-3-17-20100070970-2026-03", NOTA_317]);
+    expect(r.grupos?.map((g) => g.titulo)).toEqual(["Cuenta", "Saldos iniciales", "Movimientos", "Saldos finales", "Balance general", "Resultados por función"]);
+    const fila = (cuenta: string) => r.filas.find((f) => f.celdas[0] === cuenta)!.celdas;
+    expect(fila("2011")).toEqual(["2011", "Cuenta 2011", 30000n, 0n, 0n, 6000n, 24000n, 0n, 24000n, 0n, 0n, 0n]);
+    expect(fila("7011").slice(2)).toEqual([0n, 0n, 0n, 10000n, 0n, 10000n, 0n, 0n, 0n, 10000n]);
+    const [totales, resultado, ajustados] = r.filas.slice(-3).map((f) => f.celdas);
+    expect(totales.slice(2)).toEqual([80000n, 80000n, 17800n, 17800n, 91800n, 91800n, 85800n, 81800n, 6000n, 10000n]);
+    expect(resultado).toEqual(["", "Utilidad del ejercicio", "", "", "", "", "", "", 0n, 4000n, 4000n, 0n]);
+    expect(ajustados.slice(8)).toEqual([85800n, 85800n, 10000n, 10000n]);
+    expect(r.avisos).toEqual([]);
+  });
+
+  it("3.17 asks to review the accounts when a cost awaits its distribution", () => {
+    const c = corte([...CUENTAS, ["6011", null]]);
+    c.comprobantes[2].lineas![0].cuenta = "6011";
+    expect(reporte317(inventario(c), PARAMETROS, EMPRESA, new Map()).avisos).toEqual([REVISA_317]);
+  });
+
+  it("3.1 and 3.20 printed under their format's title with the cut-off as period", () => {
+    const r = reporteCatalogo("030100", inventario(), { ...PARAMETROS, dia: 20 }, EMPRESA);
+    expect([r.titulo, r.periodo, r.columnas[1], r.archivo]).toEqual(["Formato 3.1 · Estado de Situación Financiera", "Al 20/03/2026", "Al 20/03/2026", "inventarios-030100-situacion-20100070970-2026-03"]);
+    expect(reporteCatalogo("032000", inventario(), PARAMETROS, EMPRESA).titulo).toBe("Formato 3.20 · Estado de Resultados por función");
+  });
+
+  it("the detail of a file: its period by group, amounts as amounts, problems before observations", () => {
+    const avisos = { pendientes: ["P"], observaciones: ["O"] };
+    const diario = reporteDetalle({ codigo: "050100", filas: [["20260300", "C1", "M1", "1011", "", "", "PEN", "", "", "00", "", "0", "01/03/2026", "", "01/03/2026", "Cobro", "", "100.00", "x", "", "1"]] }, PARAMETROS, EMPRESA, avisos);
+    expect([diario.titulo, diario.periodo, diario.archivo, diario.avisos, diario.filtrable]).toEqual(["PLE 5.1 · Diario", "03/2026", "detalle-050100-20100070970-2026-03", ["P", "O"], true]);
+    expect(diario.filas[0].celdas.slice(16, 19)).toEqual(["", 10000n, "x"]);
+    expect([diario.anchos[1], diario.anchos[3], diario.anchos[19]]).toEqual([32, 16, 32]);
+    expect(reporteDetalle({ codigo: "031700", filas: [] }, { ...PARAMETROS, dia: 15 }, EMPRESA, avisos).periodo).toBe("Al 15/03/2026");
+    expect(reporteDetalle({ codigo: "070100", filas: [] }, PARAMETROS, EMPRESA, avisos).periodo).toBe("2026");
+    expect(() => reporteDetalle({ codigo: "032300", filas: [] }, PARAMETROS, EMPRESA, avisos)).toThrow("Las notas ya son un PDF.");
   });
 });

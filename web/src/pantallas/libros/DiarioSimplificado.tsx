@@ -36,23 +36,14 @@ export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usu
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center gap-4 text-sm">
-        <label className="flex items-center gap-2">
-          Cuentas
-          <select className="h-9 rounded-md border bg-background px-2" value={nivel} onChange={(e) => setNivel(Number(e.target.value))}>
-            <option value={0}>Detallado · Código completo</option>
-            <option value={2}>Resumido · 2 dígitos</option>
-            <optgroup label="Personalizado">
-              {Array.from({ length: 10 }, (_, i) => i + 3).map((n) => <option key={n} value={n}>{`Hasta ${n} dígitos`}</option>)}
-            </optgroup>
-          </select>
-        </label>
-        <label className="flex items-center gap-2">
-          Criterio de signos
-          <select className="h-9 rounded-md border bg-background px-2" value={criterio} onChange={(e) => setCriterio(e.target.value as Criterio52)}>
-            <option value="naturaleza">Por naturaleza contable</option>
-            <option value="debe-haber">Debe − Haber</option>
-          </select>
-        </label>
+        <OpcionesSimplificado
+          nivel={nivel}
+          criterio={criterio}
+          alCambiar={(o) => {
+            setNivel(o.nivel);
+            setCriterio(o.criterio);
+          }}
+        />
         <BotonActualizar alActualizar={actualizar} />
       </div>
       <SelectorMeses titulo={`Meses de ${ejercicio}`} meses={meses} alCambiar={setMeses} />
@@ -72,6 +63,31 @@ export function DiarioSimplificado({ periodo, usuario }: { periodo: Periodo; usu
         </>
       )}
     </div>
+  );
+}
+
+/** The account level and the sign criterion of the printed 5.2. */
+export function OpcionesSimplificado({ nivel, criterio, alCambiar }: { nivel: number; criterio: Criterio52; alCambiar: (o: { nivel: number; criterio: Criterio52 }) => void }) {
+  return (
+    <>
+      <label className="flex items-center gap-2">
+        Cuentas
+        <select className="h-9 rounded-md border bg-background px-2" value={nivel} onChange={(e) => alCambiar({ nivel: Number(e.target.value), criterio })}>
+          <option value={0}>Detallado · Código completo</option>
+          <option value={2}>Resumido · 2 dígitos</option>
+          <optgroup label="Personalizado">
+            {Array.from({ length: 10 }, (_, i) => i + 3).map((n) => <option key={n} value={n}>{`Hasta ${n} dígitos`}</option>)}
+          </optgroup>
+        </select>
+      </label>
+      <label className="flex items-center gap-2">
+        Criterio de signos
+        <select className="h-9 rounded-md border bg-background px-2" value={criterio} onChange={(e) => alCambiar({ nivel, criterio: e.target.value as Criterio52 })}>
+          <option value="naturaleza">Por naturaleza contable</option>
+          <option value="debe-haber">Debe − Haber</option>
+        </select>
+      </label>
+    </>
   );
 }
 

@@ -68,7 +68,7 @@ export function Libros({ periodo, usuario, primerEjercicio, esAdmin = false, alI
       {pestana === "paquete" && <PantallaPaquete key={clave} periodo={periodo} usuario={usuario} />}
       {pestana === "ple" && (
         <Suspense fallback={<LineaCarga texto="Cargando formatos…" />}>
-          <LibrosPle key={clave} periodo={periodo} />
+          <LibrosPle key={clave} periodo={periodo} usuario={usuario} />
         </Suspense>
       )}
     </section>

@@ -7,16 +7,22 @@ import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
 import { invocar, textoDeFallo } from "../../lib/invocar";
 import { CLASES, type Ajustes, type Clase, type CortePle } from "../../lib/ple/corte";
-import { esInventario, esPlan, FORMATOS, formato, nombreArchivo, NOTAS_PDF, OPERACIONES, OPORTUNIDADES, tieneContenido, ultimoDia, type Parametros } from "../../lib/ple/formatos";
+import { esInventario, esPlan, FORMATOS, formato, nombreArchivo, NOTAS_PDF, OPERACIONES, OPORTUNIDADES, tieneContenido, ultimoDia, type ArchivoPle, type Parametros } from "../../lib/ple/formatos";
+import { EXCEL } from "../../lib/ple/excel";
 import { ARCHIVO_GRANDE, leerFilas, MAXIMO_ARCHIVO, type ArchivoLeido } from "../../lib/ple/lectura";
-import { alternarFormato, SELECCIONES, type Locales } from "../../lib/ple/propuesta";
+import { alternarFormato, esTexto, SELECCIONES, type Locales } from "../../lib/ple/propuesta";
 import { TrabajadorPle } from "../../lib/ple/trabajador";
 import type { Revision } from "../../lib/ple/trabajo";
+import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import { guardarArchivo } from "../../lib/reportes/exportar";
+import type { Reporte } from "../../lib/reportes/registro";
+import { reporteDetalle } from "../../lib/ple/impresos";
+import { TIPOS_MIME } from "../../lib/reportes/generar";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { etiquetaComprobante } from "../comprobantes/editor";
 import { Reintento } from "./Controles";
-import { estadoArchivo, incorporar, mismoCorte, nombreBase, parametrosIniciales, puedeDeclararVacio, SELECCION_INICIAL, textoSinFilas } from "./ple";
+import { estadoArchivo, IMPRESOS, incorporar, mismoCorte, nombreBase, parametrosIniciales, puedeDeclararVacio, reporteImpreso, SELECCION_INICIAL, textoSinFilas, type Opciones52 } from "./ple";
+import { OpcionesSimplificado } from "./DiarioSimplificado";
 
 const CLASE_SELECT = "h-9 rounded-md border bg-background px-2";
 const POR_PAGINA = 30;
@@ -24,7 +30,7 @@ const CAMBIARON = "Los datos del período cambiaron. Actualiza el corte y revisa
 
 const pedirCorte = (p: Periodo) => invocar<CortePle>("corte_ple", { ruc: p.ruc, ejercicio: Number(p.year), mes: p.month });
 
-export function LibrosPle({ periodo }: { periodo: Periodo }) {
+export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usuario }) {
   const [corte, setCorte] = useState<CortePle | null>(null);
   const [errorCarga, setErrorCarga] = useState("");
   const [recargas, setRecargas] = useState(0);
@@ -39,6 +45,7 @@ export function LibrosPle({ periodo }: { periodo: Periodo }) {
   const [error, setError] = useState("");
   const [ocupado, setOcupado] = useState(false);
   const [descartar, setDescartar] = useState(false);
+  const [opciones52, setOpciones52] = useState<Opciones52>({ nivel: 0, criterio: "naturaleza" });
   const trabajador = useRef<TrabajadorPle | null>(null);
   if (!trabajador.current) trabajador.current = new TrabajadorPle();
   useEffect(() => () => trabajador.current?.cerrar(), []);
@@ -101,6 +108,7 @@ export function LibrosPle({ periodo }: { periodo: Periodo }) {
   const pendientes = revision?.pendientes ?? [];
   const archivoActual = archivos.find((a) => a.codigo === actual) ?? null;
   const conInventario = seleccion.some(esInventario);
+  const empresa = { ruc: periodo.ruc, nombre: periodo.nombre };
 
   const ejecutar = async (texto: string, paso: () => Promise<void>) => {
     if (ocupado) return;
@@ -116,8 +124,8 @@ export function LibrosPle({ periodo }: { periodo: Periodo }) {
       setOcupado(false);
     }
   };
-  const incorporarLeidos = (leidos: ArchivoLeido[], codigo: string) => {
-    const r = incorporar(locales, leidos.map((l) => ({ codigo, filas: l.filas, pdf: l.pdf })), propuesta);
+  const incorporarArchivos = (nuevos: ArchivoPle[]) => {
+    const r = incorporar(locales, nuevos, propuesta);
     setLocales(r.locales);
     if (r.primero) setActual(r.primero);
     setConfirmado(false);
@@ -127,7 +135,18 @@ export function LibrosPle({ periodo }: { periodo: Periodo }) {
     ejecutar(`Leyendo ${archivo.name}…`, async () => {
       if (archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
       const leido = await trabajador.current!.pedir<ArchivoLeido>({ accion: "leer", archivo, codigo: actual, parametros: p });
-      incorporarLeidos([leido], actual);
+      incorporarArchivos([{ codigo: actual, filas: leido.filas, pdf: leido.pdf }]);
+    });
+  const conTexto = seleccion.some(esTexto);
+  const excelTrabajo = () =>
+    ejecutar("Preparando el Excel…", async () => {
+      const bytes = await trabajador.current!.pedir<Uint8Array>({ accion: "excel", archivos, parametros: p, empresa: periodo.nombre });
+      setEstado(await guardarArchivo(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: TIPOS_MIME.xlsx }), `${nombreBase(p)}-trabajo.xlsx`, () => false));
+    });
+  const incorporarExcel = (archivo: File) =>
+    ejecutar(`Leyendo ${archivo.name}…`, async () => {
+      if (archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
+      incorporarArchivos(await trabajador.current!.pedir<ArchivoPle[]>({ accion: "leerExcel", archivo, seleccion, parametros: p }));
     });
   const generarZip = () =>
     ejecutar("Comprobando el corte y preparando el ZIP…", async () => {
@@ -222,17 +241,35 @@ export function LibrosPle({ periodo }: { periodo: Periodo }) {
         </ul>
       </div>
 
+      <div className="flex flex-col gap-1 text-sm">
+        <div className="flex flex-wrap items-center gap-3">
+          <Boton variante="contorno" tamano="chico" disabled={ocupado} onClick={() => (conTexto ? excelTrabajo() : setError(EXCEL.sinTexto))}>
+            Excel de trabajo
+          </Boton>
+          <ElegirArchivo texto="Incorporar Excel" acepta=".xlsx" desactivado={ocupado} alElegir={incorporarExcel} />
+        </div>
+        <p className="text-xs text-muted-foreground">
+          El Excel reemplaza las hojas seleccionadas con datos. Los cambios son temporales y se pierden al salir. No se modifican los asientos.
+        </p>
+      </div>
+
       <Clasificacion corte={corte} ajustes={ajustes} conInventario={conInventario} bloqueado={conLocales} alCambiar={(a) => { setAjustes(a); limpiarMensajes(); }} alQuitarLocales={() => { setLocales({}); limpiarMensajes(); }} locales={Object.keys(locales).length} />
 
       {archivoActual && (
         <FormatoActual
           archivo={archivoActual}
           parametros={p}
+          usuario={usuario}
+          detalle={() => reporteDetalle(archivoActual, p, empresa, { pendientes, observaciones: propuesta?.observaciones ?? [] })}
+          impreso={IMPRESOS.has(actual) ? () => reporteImpreso(actual, corte, p, ajustes, empresa, opciones52) : null}
+          confirmado={confirmado}
+          opciones52={opciones52}
+          alCambiar52={setOpciones52}
           estadoArchivo={estadoArchivo(actual, locales, propuesta)}
           local={!!locales[actual]}
           ocupado={ocupado}
           alLeer={leerArchivoLocal}
-          alPegar={(texto) => ejecutar("Leyendo filas…", async () => incorporarLeidos([{ filas: leerFilas(actual, texto) }], actual))}
+          alPegar={(texto) => ejecutar("Leyendo filas…", async () => incorporarArchivos([{ codigo: actual, filas: leerFilas(actual, texto) }]))}
           alRestaurar={() => {
             const { [actual]: _, ...resto } = locales;
             setLocales(resto);
@@ -383,9 +420,15 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
   );
 }
 
-function FormatoActual({ archivo, parametros, estadoArchivo: estado, local, ocupado, alLeer, alPegar, alRestaurar, alDeclarar }: {
-  archivo: { codigo: string; filas: string[][]; pdf?: Uint8Array | null; sinDatos?: boolean };
+function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirmado, opciones52, alCambiar52, estadoArchivo: estado, local, ocupado, alLeer, alPegar, alRestaurar, alDeclarar }: {
+  archivo: ArchivoPle;
   parametros: Parametros;
+  usuario: Usuario;
+  detalle: () => Reporte;
+  impreso: (() => Reporte) | null;
+  confirmado: boolean;
+  opciones52: Opciones52;
+  alCambiar52: (o: Opciones52) => void;
   estadoArchivo: string;
   local: boolean;
   ocupado: boolean;
@@ -404,6 +447,23 @@ function FormatoActual({ archivo, parametros, estadoArchivo: estado, local, ocup
       <p className="text-muted-foreground">
         {nombreArchivo(archivo.codigo, parametros, tieneContenido(archivo))} · {estado}
       </p>
+      {pdf ? <p className="text-muted-foreground">Las notas ya son un PDF.</p> : archivo.filas.length > 0 && <BarraExportacion reporte={detalle} usuario={usuario} />}
+      {impreso && (
+        <div className="flex flex-col gap-2 rounded-md border border-dashed p-3">
+          <h4 className="font-medium">{`${f.numero} impreso ${archivo.codigo === "031700" ? "· Resultado por función" : ""}`.trim()}</h4>
+          {archivo.codigo === "050200" && (
+            <div className="flex flex-wrap items-center gap-4">
+              <OpcionesSimplificado nivel={opciones52.nivel} criterio={opciones52.criterio} alCambiar={alCambiar52} />
+            </div>
+          )}
+          <BarraExportacion reporte={impreso} usuario={usuario} deshabilitada={!confirmado || (archivo.codigo !== "050200" && archivo.filas.length === 0)} />
+          <p className="text-xs text-muted-foreground">
+            {archivo.codigo === "031700" ? "El TXT usa resultados por naturaleza. " : ""}
+            {archivo.codigo === "050200" ? "El nivel y el criterio de signos solo cambian el impreso. El TXT conserva los códigos completos y los importes originales. " : ""}
+            Confirma la revisión del corte para habilitar el impreso de Zulk.
+          </p>
+        </div>
+      )}
       {!pdf && (
         <>
           {archivo.filas.length === 0 ? (
@@ -426,20 +486,7 @@ function FormatoActual({ archivo, parametros, estadoArchivo: estado, local, ocup
         </>
       )}
       <div className="flex flex-wrap items-center gap-3">
-        <label className="inline-flex cursor-pointer items-center rounded-md border px-3 py-1.5">
-          {pdf ? "Adjuntar notas en PDF" : "Incorporar TXT"}
-          <input
-            type="file"
-            className="sr-only"
-            accept={pdf ? ".pdf" : ".txt,.tsv"}
-            disabled={ocupado}
-            onChange={(e) => {
-              const elegido = e.target.files?.[0];
-              e.target.value = "";
-              if (elegido) alLeer(elegido);
-            }}
-          />
-        </label>
+        <ElegirArchivo texto={pdf ? "Adjuntar notas en PDF" : "Incorporar TXT"} acepta={pdf ? ".pdf" : ".txt,.tsv"} desactivado={ocupado} alElegir={alLeer} />
         {local && !archivo.sinDatos && <Boton variante="contorno" tamano="chico" onClick={alRestaurar}>Restaurar formato</Boton>}
         {!pdf && (declarable || archivo.sinDatos) && (
           <label className="flex items-center gap-2">
@@ -456,6 +503,25 @@ function FormatoActual({ archivo, parametros, estadoArchivo: estado, local, ocup
         </details>
       )}
     </div>
+  );
+}
+
+function ElegirArchivo({ texto, acepta, desactivado, alElegir }: { texto: string; acepta: string; desactivado: boolean; alElegir: (f: File) => void }) {
+  return (
+    <label className="inline-flex cursor-pointer items-center rounded-md border px-3 py-1.5">
+      {texto}
+      <input
+        type="file"
+        className="sr-only"
+        accept={acepta}
+        disabled={desactivado}
+        onChange={(e) => {
+          const elegido = e.target.files?.[0];
+          e.target.value = "";
+          if (elegido) alElegir(elegido);
+        }}
+      />
+    </label>
   );
 }
 

@@ -1,0 +1,188 @@
+// The electronic books' cut of one company made from the "base" chart (PCGE, 1,961 accounts):
+// twelve months of 2024 with 20,000 journal lines each (two-line vouchers: an invoice or purchase
+// on 1212 or 4212 and its collection or payment, each applied to the one before), and the
+// receivables and payables of 2023 as well, so that the cut reads 200,000 receivable and payable
+// lines. `corte_ple` for December through the dispatcher: its time and reply size after ANALYZE,
+// beside the share of its two largest parts, the receivables and the earlier months' journal.
+//
+//   bench_corte_ple [lines a month, default 20000] [lines of 2023, default 80000]
+//
+// The bulk is loaded by SQL as the rows posting writes.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "comun.hpp"
+#include "equipo.hpp"
+#include "servidor.hpp"
+#include "db/error.hpp"
+
+namespace fs = std::filesystem;
+using namespace zulk;
+using comandos::Json;
+using zulk::bench::Equipo;
+using zulk::bench::morir;
+using zulk::bench::Reloj;
+using zulk::bench::segundos;
+
+namespace {
+
+constexpr const char* ruc = "20100000001";
+
+// Vouchers {desde}..{hasta} of year {anio}, {por_mes} a month: an even i is an invoice (1212
+// debit) or a purchase (4212 credit), the odd i after it collects or pays it against 1041.
+constexpr const char* sql_cargar = R"(
+CREATE TEMP TABLE gen ON COMMIT DROP AS
+SELECT i, (i / 2) % 2 = 0 AS cobrar,
+       make_date({anio}, 1 + least(11, ((i - {desde}) / {por_mes}))::int, 1 + ((i / 2) % 27)::int + (i % 2)::int) AS fecha,
+       lpad((20000000000 + (i / 2) % 1000)::text, 11, '0') AS tercero,
+       ((1 + abs(hashint8extended(i / 2, 7)) % 500000) / 100.0)::numeric(14, 2) AS importe
+FROM generate_series({desde}, {hasta} - 1) i;
+INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+SELECT md5('c' || g.i)::uuid, '{ruc}', extract(year FROM g.fecha)::int, extract(month FROM g.fecha)::int, g.fecha, 'General',
+       row_number() OVER (PARTITION BY extract(year FROM g.fecha), extract(month FROM g.fecha) ORDER BY g.i),
+       'Operación ' || g.i, 'PEN', '{usuario}'::uuid,
+       jsonb_build_object('id', md5('c' || g.i)::uuid, 'fecha', g.fecha, 'subdiario', 'General', 'glosa', 'Operación ' || g.i,
+         'lineas', jsonb_build_array(
+           jsonb_build_object('cuenta', CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'rucTercero', g.tercero,
+                              'razonSocial', 'Tercero ' || g.tercero, 'tipoDocumento', '01', 'serieDocumento', 'F001',
+                              'numeroDocumento', (g.i / 2)::text, 'vencimiento', (g.fecha + 30)::text),
+           jsonb_build_object('cuenta', CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END)))
+FROM gen g ORDER BY g.i;
+INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, anexo, debe, haber)
+SELECT md5('c' || g.i)::uuid, '{ruc}', 1, CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'Cartera', 'T' || (g.i / 2) % 1000,
+       CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END
+FROM gen g
+UNION ALL
+SELECT md5('c' || g.i)::uuid, '{ruc}', 2, CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END, 'Otra', NULL,
+       CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END
+FROM gen g;
+-- A purchase or sales document for every tenth invoice or purchase, linked to it.
+INSERT INTO public.documentos_tributarios (id, ruc, ejercicio, mes, datos, origen, usuario)
+SELECT md5('d' || g.i)::uuid, '{ruc}', extract(year FROM g.fecha)::int, extract(month FROM g.fecha)::int,
+       jsonb_build_object('libro', CASE WHEN g.cobrar THEN 'RVIE' ELSE 'RCE' END, 'rucTercero', g.tercero,
+                          'razonSocial', 'Tercero ' || g.tercero, 'tipoDocumento', '01', 'serieDocumento', 'F001',
+                          'referencia', (g.i / 2)::text, 'fechaDocumento', g.fecha::text, 'moneda', 'PEN',
+                          'base', g.importe::text, 'igv', '0.00', 'total', g.importe::text),
+       'Asiento', '{usuario}'::uuid
+FROM gen g WHERE g.i % 20 IN (0, 2);
+INSERT INTO public.documentos_asientos (ruc, documento, comprobante)
+SELECT '{ruc}', md5('d' || g.i)::uuid, md5('c' || g.i)::uuid FROM gen g WHERE g.i % 20 IN (0, 2);
+INSERT INTO public.cartera_aplicaciones (ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor)
+SELECT '{ruc}', md5('l' || g.i)::uuid, g.fecha, md5('c' || (g.i - 1))::uuid, 1, md5('c' || g.i)::uuid, 1, g.importe,
+       jsonb_build_object('accion', 'aplicar', 'tercero', g.tercero, 'clase', CASE WHEN g.cobrar THEN 'cobrar' ELSE 'pagar' END),
+       jsonb_build_object('id', '{usuario}', 'nombre', 'admin')
+FROM gen g WHERE g.i % 2 = 1;
+)";
+
+template <class F>
+double milisegundos(F&& f) {
+  std::vector<double> v;
+  double total = 0;
+  while (v.size() < 3 && (v.empty() || total < 30'000)) {
+    const auto t = Reloj::now();
+    f();
+    v.push_back(segundos(t) * 1000);
+    total += v.back();
+  }
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zulk::bench::nombre_programa = "bench_corte_ple";
+  const long por_mes = (argc > 1 ? std::max(200L, std::atol(argv[1])) : 20'000) / 2 * 2;
+  const long previas = (argc > 2 ? std::max(0L, std::atol(argv[2])) : 80'000) / 2 * 2;
+  const fs::path casa = zulk::bench::carpeta_temporal("corte-ple");
+  auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
+  auto conexion = pool->tomar();
+  if (!conexion) morir(db::mensaje_de_error(conexion.error()));
+  db::Conexion& su = **conexion;
+  auto sql = [&](const std::string& texto, auto&&... args) {
+    auto r = su.ejecutar(texto, args...);
+    if (!r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
+    return std::move(*r);
+  };
+  auto guion = [&](const std::string& texto) {
+    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
+  };
+  zulk::bench::crear_administrador(*pool, "admin");
+  guion("ALTER SYSTEM SET autovacuum = off");
+  guion("SELECT pg_reload_conf()");
+  Equipo admin(casa / "equipo", o.puerto, pool, "admin");
+  admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"},
+                             {"ejercicio", 2023}, {"origen", "base"}});
+  for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
+  const std::string usuario(sql("SELECT id FROM public.usuarios_sistema").texto(0, 0));
+  guion(fmt::format("INSERT INTO public.terceros (ruc, codigo, nombre, tipo, persona, documento, numero) "
+                    "SELECT '{}', 'T' || k, 'Tercero ' || k, 'Otro', 'Jurídica', 'RUC', (20000000000 + k)::text "
+                    "FROM generate_series(0, 999) k",
+                    ruc));
+
+  // 2023 as one block of vouchers spread over its months, then the twelve months of 2024.
+  const long vouchers_2024 = por_mes / 2 * 12;
+  const long vouchers_2023 = previas / 2;
+  const auto carga = Reloj::now();
+  auto cargar = [&](int anio, long desde, long hasta, long por_mes_vouchers) {
+    if (hasta <= desde) return;
+    if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+    guion(fmt::format(fmt::runtime(sql_cargar), fmt::arg("anio", anio), fmt::arg("desde", desde), fmt::arg("hasta", hasta),
+                      fmt::arg("por_mes", std::max(1L, por_mes_vouchers)), fmt::arg("ruc", ruc), fmt::arg("usuario", usuario)));
+    if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
+  };
+  cargar(2023, 0, vouchers_2023, (vouchers_2023 + 11) / 12 / 2 * 2 + 2);
+  cargar(2024, vouchers_2023, vouchers_2023 + vouchers_2024, por_mes / 2);
+  guion("ANALYZE");
+  const std::string lineas(sql("SELECT count(*) FROM public.partidas WHERE ruc = $1", std::string(ruc)).texto(0, 0));
+  const std::string diciembre(sql("SELECT count(*) FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante "
+                                  "WHERE c.ruc = $1 AND c.ejercicio = 2024 AND c.mes = 12",
+                                  std::string(ruc))
+                                  .texto(0, 0));
+  const std::string cartera(sql("SELECT count(*) FROM public.cartera_lineas WHERE ruc = $1", std::string(ruc)).texto(0, 0));
+  const std::string documentos(sql("SELECT count(*) FROM public.documentos_tributarios WHERE ruc = $1 AND ejercicio = 2024 AND mes = 12",
+                                   std::string(ruc))
+                                   .texto(0, 0));
+  const std::string cuentas(sql("SELECT count(*) FROM empresa_20100000001.plan_cuentas").texto(0, 0));
+  fmt::print("One company made from \"base\" ({} accounts): {} journal lines in two-line vouchers, {} of them a month in 2024\n"
+             "(December: {}), {} receivable and payable lines up to December 2024 (2023 included), an application for\n"
+             "every collection or payment, {} purchase and sales documents in December; loaded and analysed in {:.1f} s.\n"
+             "Median of up to three calls.\n\n",
+             cuentas, lineas, por_mes, diciembre, cartera, documentos, segundos(carga));
+  std::fflush(stdout);
+
+  const Json corte = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}};
+  std::size_t bytes = 0;
+  std::string texto;
+  const double ms = milisegundos([&] {
+    texto = admin.texto("corte_ple", corte);
+    bytes = texto.size();
+  });
+  const Json j = Json::parse(texto);
+  texto.clear();
+  fmt::print("corte_ple, December 2024:          {:>8.0f} ms, {:>6.1f} MB of JSON ({} vouchers of the month, {} of earlier months,\n"
+             "                                   {} receivable and payable lines, {} applications, {} accounts in the chart)\n",
+             ms, bytes / 1e6, j["comprobantes"].size(), j["anteriores"].size(), j["cartera"]["movimientos"].size(),
+             j["cartera"]["aplicaciones"].size(), j["plan"].size());
+  // The receivables alone, inside the database as the user's own role.
+  const std::string rol(sql("SELECT format('%I', public.zulk_role('admin'))").texto(0, 0));
+  std::size_t b_cartera = 0;
+  const double ms_cartera = milisegundos([&] {
+    if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+    guion("SET LOCAL SESSION AUTHORIZATION " + rol);
+    b_cartera = std::stoul(std::string(sql("SELECT length(public.cartera_corte($1, 2024, 12)::text)", std::string(ruc)).texto(0, 0)));
+    (void)su.deshacer();
+  });
+  fmt::print("  of which public.cartera_corte:   {:>8.0f} ms, {:>6.1f} MB (alone, in the database)\n", ms_cartera, b_cartera / 1e6);
+  fmt::print("  the earlier months' journal:     {:>8.1f} MB of the reply\n", j["anteriores"].dump().size() / 1e6);
+  std::error_code e;
+  fs::remove_all(casa, e);
+  return 0;
+}
