@@ -12,9 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <fmt/core.h>
 
@@ -27,6 +25,7 @@ namespace fs = std::filesystem;
 using namespace zulk;
 using comandos::Json;
 using zulk::bench::Equipo;
+using zulk::bench::milisegundos;
 using zulk::bench::morir;
 using zulk::bench::Reloj;
 using zulk::bench::segundos;
@@ -80,20 +79,6 @@ SELECT '{ruc}', md5('l' || g.i)::uuid, g.fecha, md5('c' || (g.i - 1))::uuid, 1, 
        jsonb_build_object('id', '{usuario}', 'nombre', 'admin')
 FROM gen g WHERE g.i % 2 = 1;
 )";
-
-template <class F>
-double milisegundos(F&& f) {
-  std::vector<double> v;
-  double total = 0;
-  while (v.size() < 3 && (v.empty() || total < 30'000)) {
-    const auto t = Reloj::now();
-    f();
-    v.push_back(segundos(t) * 1000);
-    total += v.back();
-  }
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -154,17 +139,19 @@ int main(int argc, char** argv) {
   fmt::print("One company made from \"base\" ({} accounts): {} journal lines in two-line vouchers, {} of them a month in 2024\n"
              "(December: {}), {} receivable and payable lines up to December 2024 (2023 included), an application for\n"
              "every collection or payment, {} purchase and sales documents in December; loaded and analysed in {:.1f} s.\n"
-             "Median of up to three calls.\n\n",
+             "Median of up to five calls.\n\n",
              cuentas, lineas, por_mes, diciembre, cartera, documentos, segundos(carga));
   std::fflush(stdout);
 
   const Json corte = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}};
   std::size_t bytes = 0;
   std::string texto;
-  const double ms = milisegundos([&] {
-    texto = admin.texto("corte_ple", corte);
-    bytes = texto.size();
-  });
+  const double ms = milisegundos(
+      [&] {
+        texto = admin.texto("corte_ple", corte);
+        bytes = texto.size();
+      },
+      30'000);
   const Json j = Json::parse(texto);
   texto.clear();
   fmt::print("corte_ple, December 2024:          {:>8.0f} ms, {:>6.1f} MB of JSON ({} vouchers of the month, {} of earlier months,\n"
