@@ -91,23 +91,16 @@ int main(int argc, char** argv) {
   auto conexion = pool->tomar();
   if (!conexion) morir(db::mensaje_de_error(conexion.error()));
   db::Conexion& su = **conexion;
-  auto sql = [&](const std::string& texto, auto&&... args) {
-    auto r = su.ejecutar(texto, args...);
-    if (!r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
-    return std::move(*r);
-  };
-  auto guion = [&](const std::string& texto) {
-    if (auto r = su.ejecutar_guion(texto); !r) morir(texto.substr(0, 80) + ": " + db::mensaje_de_error(r.error()));
-  };
+  zulk::bench::Sql sql{su};
   zulk::bench::crear_administrador(*pool, "admin");
-  guion("ALTER SYSTEM SET autovacuum = off");
-  guion("SELECT pg_reload_conf()");
+  sql.guion("ALTER SYSTEM SET autovacuum = off");
+  sql.guion("SELECT pg_reload_conf()");
   Equipo admin(casa / "equipo", o.puerto, pool, "admin");
   admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"},
                              {"ejercicio", 2023}, {"origen", "base"}});
   for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
   const std::string usuario(sql("SELECT id FROM public.usuarios_sistema").texto(0, 0));
-  guion(fmt::format("INSERT INTO public.terceros (ruc, codigo, nombre, tipo, persona, documento, numero) "
+  sql.guion(fmt::format("INSERT INTO public.terceros (ruc, codigo, nombre, tipo, persona, documento, numero) "
                     "SELECT '{}', 'T' || k, 'Tercero ' || k, 'Otro', 'Jurídica', 'RUC', (20000000000 + k)::text "
                     "FROM generate_series(0, 999) k",
                     ruc));
@@ -119,13 +112,13 @@ int main(int argc, char** argv) {
   auto cargar = [&](int anio, long desde, long hasta, long por_mes_vouchers) {
     if (hasta <= desde) return;
     if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-    guion(fmt::format(fmt::runtime(sql_cargar), fmt::arg("anio", anio), fmt::arg("desde", desde), fmt::arg("hasta", hasta),
+    sql.guion(fmt::format(fmt::runtime(sql_cargar), fmt::arg("anio", anio), fmt::arg("desde", desde), fmt::arg("hasta", hasta),
                       fmt::arg("por_mes", std::max(1L, por_mes_vouchers)), fmt::arg("ruc", ruc), fmt::arg("usuario", usuario)));
     if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
   };
   cargar(2023, 0, vouchers_2023, (vouchers_2023 + 11) / 12 / 2 * 2 + 2);
   cargar(2024, vouchers_2023, vouchers_2023 + vouchers_2024, por_mes / 2);
-  guion("ANALYZE");
+  sql.guion("ANALYZE");
   const std::string lineas(sql("SELECT count(*) FROM public.partidas WHERE ruc = $1", std::string(ruc)).texto(0, 0));
   const std::string diciembre(sql("SELECT count(*) FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante "
                                   "WHERE c.ruc = $1 AND c.ejercicio = 2024 AND c.mes = 12",
@@ -163,7 +156,7 @@ int main(int argc, char** argv) {
   std::size_t b_cartera = 0;
   const double ms_cartera = milisegundos([&] {
     if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-    guion("SET LOCAL SESSION AUTHORIZATION " + rol);
+    sql.guion("SET LOCAL SESSION AUTHORIZATION " + rol);
     b_cartera = std::stoul(std::string(sql("SELECT length(public.cartera_corte($1, 2024, 12)::text)", std::string(ruc)).texto(0, 0)));
     (void)su.deshacer();
   });
