@@ -5,7 +5,7 @@
 // lines. `corte_ple` for December through the dispatcher: its time and reply size after ANALYZE,
 // beside the share of its two largest parts, the receivables and the earlier months' journal.
 //
-//   bench_corte_ple [lines a month, default 20000] [lines of 2023, default 80000]
+//   bench_corte_ple [lines a month, default 20000] [receivable and payable lines of 2023, default 80000]
 //
 // The bulk is loaded by SQL as the rows posting writes.
 #include <algorithm>
@@ -85,6 +85,7 @@ FROM gen g WHERE g.i % 2 = 1;
 int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_corte_ple";
   const long por_mes = (argc > 1 ? std::max(200L, std::atol(argv[1])) : 20'000) / 2 * 2;
+  // One receivable or payable line a voucher: 2023 holds these many two-line vouchers.
   const long previas = (argc > 2 ? std::max(0L, std::atol(argv[2])) : 80'000) / 2 * 2;
   const fs::path casa = zulk::bench::carpeta_temporal("corte-ple");
   auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
 
   // 2023 as one block of vouchers spread over its months, then the twelve months of 2024.
   const long vouchers_2024 = por_mes / 2 * 12;
-  const long vouchers_2023 = previas / 2;
+  const long vouchers_2023 = previas;
   const auto carga = Reloj::now();
   auto cargar = [&](int anio, long desde, long hasta, long por_mes_vouchers) {
     if (hasta <= desde) return;
@@ -151,16 +152,25 @@ int main(int argc, char** argv) {
              "                                   {} receivable and payable lines, {} applications, {} accounts in the chart)\n",
              ms, bytes / 1e6, j["comprobantes"].size(), j["anteriores"].size(), j["cartera"]["movimientos"].size(),
              j["cartera"]["aplicaciones"].size(), j["plan"].size());
-  // The receivables alone, inside the database as the user's own role.
+  // Its parts alone, inside the database as the user's own role.
   const std::string rol(sql("SELECT format('%I', public.zulk_role('admin'))").texto(0, 0));
-  std::size_t b_cartera = 0;
-  const double ms_cartera = milisegundos([&] {
-    if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-    sql.guion("SET LOCAL SESSION AUTHORIZATION " + rol);
-    b_cartera = std::stoul(std::string(sql("SELECT length(public.cartera_corte($1, 2024, 12)::text)", std::string(ruc)).texto(0, 0)));
-    (void)su.deshacer();
-  });
-  fmt::print("  of which public.cartera_corte:   {:>8.0f} ms, {:>6.1f} MB (alone, in the database)\n", ms_cartera, b_cartera / 1e6);
+  auto parte = [&](const char* nombre, const std::string& llamada) {
+    std::size_t b = 0;
+    const double ms_parte = milisegundos([&] {
+      if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
+      sql.guion("SET LOCAL SESSION AUTHORIZATION " + rol);
+      b = std::stoul(std::string(sql("SELECT length((" + llamada + ")::text)", std::string(ruc)).texto(0, 0)));
+      (void)su.deshacer();
+    });
+    fmt::print("  {:<32} {:>8.0f} ms, {:>6.1f} MB\n", nombre, ms_parte, b / 1e6);
+    std::fflush(stdout);
+  };
+  parte("public.cartera_corte", "public.cartera_corte($1, 2024, 12)");
+  parte("public.consulta_diario, December", "public.consulta_diario($1, 2024, 12)");
+  parte("public.consulta_diario, November", "public.consulta_diario($1, 2024, 11)");
+  parte("public.estados_financieros", "public.estados_financieros($1, 2024, 12)");
+  parte("public.balance_comprobacion", "public.balance_comprobacion($1, 2024, 12)");
+  parte("public.listar_documentos, sales", "public.listar_documentos($1, 2024, 12, '140000')");
   fmt::print("  the earlier months' journal:     {:>8.1f} MB of the reply\n", j["anteriores"].dump().size() / 1e6);
   std::error_code e;
   fs::remove_all(casa, e);

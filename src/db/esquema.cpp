@@ -65,6 +65,7 @@ constexpr Lugar orden[] = {
     {36, "36_migracion.sql"},
     {37, "37_referencias_registros.sql"},
     {38, "38_instalacion.sql"},
+    {39, "39_libros_electronicos.sql"},
 };
 constexpr std::string_view archivo_cierre = "cierre.sql";
 

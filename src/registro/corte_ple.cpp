@@ -17,21 +17,6 @@ namespace zulk::registro {
 
 namespace {
 
-// Each voucher of the earlier months, reduced to what a trial balance needs; the journal
-// function runs once per month of the array.
-constexpr const char* sql_anteriores = R"sql(
-SELECT coalesce(json_agg(json_build_object(
-    'id', c -> 'id', 'fecha', c -> 'fecha', 'numero', c -> 'numero', 'subdiario', c -> 'subdiario',
-    'etiquetaSubdiario', c -> 'etiquetaSubdiario', 'glosa', c -> 'glosa',
-    'lineas', CASE WHEN json_typeof(c -> 'lineas') = 'array' THEN
-      (SELECT json_agg(json_build_object('cuenta', l -> 'cuenta', 'debe', l -> 'debe', 'haber', l -> 'haber') ORDER BY o)
-       FROM json_array_elements(c -> 'lineas') WITH ORDINALITY AS x(l, o)) END)
-  ORDER BY m, c ->> 'fecha', c ->> 'id'), '[]'::json)
-FROM unnest($3::int4[]) AS m,
-     LATERAL (SELECT public.consulta_diario($1, $2, m)::json -> 'comprobantes' AS lista OFFSET 0) AS d,
-     LATERAL json_array_elements(CASE WHEN json_typeof(d.lista) = 'array' THEN d.lista ELSE '[]'::json END) AS c
-)sql";
-
 constexpr const char* sql_plan = R"sql(
 SELECT coalesce(json_agg(json_build_object('cuenta', p.cuenta, 'descripcion', p.descripcion,
                                            'clase', p.configuracion ->> 'clase', 'registro', p.configuracion ->> 'registro')
@@ -69,7 +54,7 @@ std::expected<std::string, std::string> corte_ple(db::Conexion& c, const std::st
   auto meses = meses_anteriores_ple(fuente_de(*objeto), ejercicio, mes);
   if (!meses) return std::unexpected(std::move(meses.error()));
   const db::Param pa[] = {ruc, ejercicio, arreglo_enteros(*meses)};
-  auto anteriores = un_valor(c, sql_anteriores, pa);
+  auto anteriores = un_valor(c, "SELECT public.diario_compacto($1,$2,$3)", pa);
   if (!anteriores) return anteriores;
   anadir_miembro(*objeto, "anteriores", *anteriores);
   const db::Param pc[] = {ruc, ejercicio, mes};
