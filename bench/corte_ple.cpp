@@ -3,7 +3,8 @@
 // on 1212 or 4212 and its collection or payment, each applied to the one before), and the
 // receivables and payables of 2023 as well, so that the cut reads 200,000 receivable and payable
 // lines. `corte_ple` for December through the dispatcher: its time and reply size after ANALYZE,
-// beside the share of its two largest parts, the receivables and the earlier months' journal.
+// beside each of its parts alone in the database (the month's statement is the journal, the
+// trial balance and the statement source of the month).
 //
 //   bench_corte_ple [lines a month, default 20000] [receivable and payable lines of 2023, default 80000]
 //
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   parte("public.cartera_corte", "public.cartera_corte($1, 2024, 12)");
   parte("public.consulta_diario, December", "public.consulta_diario($1, 2024, 12)");
   parte("public.consulta_diario, November", "public.consulta_diario($1, 2024, 11)");
+  parte("public.diario_compacto, 1 to 11", "public.diario_compacto($1, 2024, ARRAY[1,2,3,4,5,6,7,8,9,10,11])");
   parte("public.estados_financieros", "public.estados_financieros($1, 2024, 12)");
   parte("public.balance_comprobacion", "public.balance_comprobacion($1, 2024, 12)");
   parte("public.listar_documentos, sales", "public.listar_documentos($1, 2024, 12, '140000')");

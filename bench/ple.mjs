@@ -1,6 +1,7 @@
 // The electronic books in the report worker at scale: a month of 100,000 journal lines on the
 // base chart (PCGE, 1,961 accounts), proposed as 5.1, 5.3, 6.1, 1.1, 1.2 and 3.17, checked as a
-// set, and packed as the PLE ZIP. Prints each step's time, the peak resident memory and the sizes.
+// set, and packed as the PLE ZIP; then the working workbook of 5.1 written and read back. Prints
+// each step's time, the peak resident memory after the ZIP and after the workbook, and the sizes.
 // Run: node bench/ple.mjs [lineas]. The page's modules are loaded through Vite's module runner.
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -56,4 +57,11 @@ t = performance.now();
 const zip = await ejecutarPle({ accion: "zip", archivos: revision.archivos.filter((a) => ["050100", "050300", "060100"].includes(a.codigo)), parametros });
 console.log(`ZIP of 5.1, 5.3 and 6.1: ${reloj(t)} · ${mb(zip.length)}`);
 console.log(`data: ${comprobantes.length} vouchers, ${LINEAS} lines, chart of ${plan.length} accounts · peak resident memory ${mb(process.resourceUsage().maxRSS * 1024)}`);
+const diario = revision.archivos.filter((a) => a.codigo === "050100");
+t = performance.now();
+const libro = await ejecutarPle({ accion: "excel", archivos: diario, parametros, empresa: "Bench S.A.C." });
+console.log(`working workbook of 5.1 (${diario[0].filas.length} rows): written in ${reloj(t)} · ${mb(libro.length)}`);
+t = performance.now();
+const leidos = await ejecutarPle({ accion: "leerExcel", archivo: new File([libro], "trabajo.xlsx"), seleccion: ["050100"], parametros });
+console.log(`read back in ${reloj(t)} (inflated-size check included) · ${leidos[0].filas.length} rows · peak resident memory ${mb(process.resourceUsage().maxRSS * 1024)}`);
 await servidor.close();
