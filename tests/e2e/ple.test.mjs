@@ -7,7 +7,7 @@ import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { test } from "node:test";
-import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
+import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador, guardarDesde } from "./pasos.mjs";
 
 const requerir = createRequire(new URL("../../web/package.json", import.meta.url));
 const JSZip = requerir("jszip");
@@ -96,6 +96,21 @@ test("the electronic books of a month saved as the PLE ZIP", { timeout: 480_000 
     hoja.getCell("V5").value = "x";
     await elegir.setInputFiles({ name: "trabajo.xlsx", mimeType: tipo, buffer: Buffer.from(await libro.xlsx.writeBuffer()) });
     await zona.getByRole("alert").filter({ hasText: "PLE 050100 · Campo adicional en V5" }).waitFor({ timeout: 60_000 });
+    assert.deepEqual(fallosDePagina, []);
+  });
+
+  await t.test("the printed 3.17 is saved as a workbook once the review is confirmed", async () => {
+    await zona.getByRole("button", { name: "3.17", exact: true }).click();
+    const impreso = zona.locator("div").filter({ has: pagina.getByRole("heading", { name: "3.17 impreso · Resultado por función" }) }).last();
+    await impreso.getByRole("button", { name: "Excel", exact: true, disabled: true }).waitFor();
+    await zona.getByText("Revisé el corte", { exact: false }).click();
+    const ruta = await guardarDesde(impreso, "Excel", path.join(carpeta, `inventarios-3-17-${RUC}-2024-03.xlsx`));
+    const libro = new ExcelJS.Workbook();
+    await libro.xlsx.readFile(ruta);
+    const celdas = [];
+    libro.worksheets[0].eachRow((fila) => celdas.push(...fila.values.filter((v) => typeof v === "string")));
+    assert.ok(celdas.includes("Formato 3.17 · Balance de comprobación"), celdas.slice(0, 12).join(" | "));
+    assert.ok(celdas.includes("Utilidad del ejercicio"), "the year's result under its own row");
     assert.deepEqual(fallosDePagina, []);
   });
 });
