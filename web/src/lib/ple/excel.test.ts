@@ -4,7 +4,8 @@ import { describe, expect, it } from "vitest";
 
 import { zipEscrito } from "../zip.prueba";
 import { EXCEL, escribirExcel, leerExcel, MAXIMO_INFLADO, nombreHoja } from "./excel";
-import { ARCHIVO_GRANDE } from "./lectura";
+import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "./lectura";
+import { ejecutarPle } from "./trabajo";
 import { DIARIO, PARAMETROS, VALIDAS } from "./prueba";
 
 const SELECCION = ["050100", "050300", "060100", "032300"];
@@ -77,6 +78,13 @@ describe("the working workbook", () => {
     expect(bomba.length).toBeLessThan(400_000);
     await expect(leerExcel(bomba, SELECCION, PARAMETROS)).rejects.toThrow(EXCEL.inflado);
     await expect(leerExcel(new TextEncoder().encode("Período|CUO"), SELECCION, PARAMETROS)).rejects.toThrow(EXCEL.noEsLibro);
+  });
+
+  it("the worker refuses a workbook over 24 MiB before reading it", async () => {
+    let leido = false;
+    const grande = { name: "trabajo.xlsx", size: MAXIMO_ARCHIVO + 1, arrayBuffer: async () => ((leido = true), new ArrayBuffer(0)) } as unknown as File;
+    await expect(ejecutarPle({ accion: "leerExcel", archivo: grande, seleccion: SELECCION, parametros: PARAMETROS })).rejects.toThrow(ARCHIVO_GRANDE);
+    expect(leido).toBe(false);
   });
 
   it("on random bytes and damaged workbooks gives one of its messages, never anything else", async () => {
