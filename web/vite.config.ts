@@ -37,7 +37,7 @@ export default defineConfig({
   },
   server: { proxy },
   test: {
-    include: ["src/**/*.test.ts"],
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
   },
 });

@@ -1,7 +1,8 @@
 // The destination section against the real program, with the server's "today" fixed away from
 // the machine's: a rule activated on the page, an earlier voucher brought in line through
 // "Regularizar" while a waiting one is classified by the server's date, and the monthly
-// reconciliation consolidated, reverted and linked to a transfer entered by hand.
+// reconciliation consolidated, reverted and linked to a transfer entered by hand; then January,
+// closed in Control SIRE, reached from a duplicated transfer in the editor and its coverage recognised.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -124,6 +125,53 @@ test("destinations: rules, period review and monthly reconciliation", { timeout:
     await pestana("Conciliación histórica");
     await zona.getByText("No hay orígenes cerrados que coincidan con la selección.").waitFor();
     await zona.getByText("No se detectaron traslados sueltos compatibles con estos orígenes cerrados.").waitFor();
+  });
+
+  await t.test("Conciliación histórica: January closed in Control SIRE, reached from a duplicated transfer and recognised", async () => {
+    const enero = { ruc: RUC, ejercicio: 2024, mes: 1 };
+    await comando(pagina, "abrir_periodo", enero);
+    const d = (cuenta, debe, haber) => ({ origen: 1, base: "6311", cuenta, puntos: 10000, centroCosto: "", debe, haber });
+    await contabilizar(pagina, enero, {
+      fecha: "2024-01-05", subdiario, glosa: "Transporte de enero",
+      lineas: [l("6311", "120.00", "0.00"), l("4212", "0.00", "120.00")], destinos: [d("94", "120.00", "0.00"), d("791", "0.00", "120.00")],
+    });
+    // January's two definitive registers, empty, then the month closed as Control SIRE closes it.
+    for (const [libro, codigo] of [["RCE", "080400"], ["RVIE", "140400"]]) {
+      const archivo = { nombre: `LE${RUC}20240100${codigo}021012.txt`, contenido: btoa("\n") };
+      await comando(pagina, "archivar_sire", { periodo: enero, libro, anterior: "0", archivo, constancia: null });
+    }
+    const control = await comando(pagina, "control_sire", { periodo: enero });
+    assert.equal(control.estado, "Conciliado");
+    await comando(pagina, "cierre_sire", { periodo: enero, cerrar: true, firma: control.firma, motivo: "Mes conciliado" });
+
+    // A March transfer of the same amount by hand: the editor offers the historical coverage. The
+    // editor waits for the day's quote, stored here through its command.
+    await comando(pagina, "guardar_cambio", { ruc: RUC, fecha: "2024-03-01", compra: "3.701", venta: "3.712", revision: null });
+    await navegacion.getByRole("button", { name: "Asientos contables" }).click();
+    const editor = pagina.getByRole("form", { name: "Editor de asientos" });
+    await editor.getByLabel("Glosa del comprobante").fill("Traslado del transporte");
+    for (const [n, cuenta, lado, importe] of [[1, "94", "Debe", "120.00"], [2, "791", "Haber", "120.00"]]) {
+      await editor.getByRole("combobox", { name: `Cuenta · línea ${n}` }).fill(cuenta);
+      await editor.getByRole("combobox", { name: `Cuenta · línea ${n}` }).press("Enter");
+      await editor.getByLabel(`${lado} · línea ${n}`).fill(importe);
+    }
+    await editor.getByRole("button", { name: /^Contabilizar comprobante/ }).click();
+    await editor.getByRole("alert").filter({ hasText: "(período cerrado)" }).waitFor();
+    await editor.getByRole("button", { name: "Conservar borrador y revisar cobertura histórica" }).click();
+    await zona.getByRole("tab", { name: "Conciliación histórica", selected: true }).waitFor();
+
+    const fila = zona.getByRole("row").filter({ hasText: "Transporte de enero" });
+    await fila.getByRole("button", { name: "Reconocer cobertura" }).click();
+    const dialogo = pagina.getByRole("dialog", { name: "Reconocer cobertura" });
+    await dialogo.getByRole("button", { name: "Ver propuesta" }).click();
+    await dialogo.getByText("Solo constancia de revisión. Sin asiento adicional ni cambios en el Diario.").waitFor();
+    await dialogo.getByPlaceholder("Describe la decisión del contador").fill("Cobertura de enero revisada");
+    await dialogo.getByRole("checkbox", { name: "Confirmo los orígenes, importes y fecha de esta propuesta." }).check();
+    await dialogo.getByRole("button", { name: "Guardar constancia sin asiento" }).click();
+    await estado("Constancia guardada sin generar partidas adicionales.").waitFor();
+    await fila.getByText("Revisión del 2024-03-31").waitFor();
+    await zona.getByText("Historial de constancias y ajustes · 1").waitFor();
+    assert.equal(await fila.getByRole("button", { name: "Reconocer cobertura" }).count(), 0);
     await fotos("historica");
     assert.deepEqual(fallosDePagina, []);
   });

@@ -27,6 +27,7 @@ export function RegistrosPeriodo({
   seccion,
   puedeEliminarLote,
   alElegir,
+  alAbrirCobertura,
 }: {
   periodo: Periodo;
   usuario: string;
@@ -35,7 +36,9 @@ export function RegistrosPeriodo({
   puedeEliminarLote: boolean;
   /** The workspace's section; the view draws only its own ones and loads only for them. */
   seccion: string;
-  alElegir: (s: SeccionInicio | "destinos") => void;
+  alElegir: (s: SeccionInicio) => void;
+  /** A duplicated destination: the section "Asientos de destino" on its historical tab. */
+  alAbrirCobertura: () => void;
 }) {
   const [datos, setDatos] = useState<Cargados | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -118,7 +121,7 @@ export function RegistrosPeriodo({
     return (
       <>
         {aviso}
-        <EditorComprobante key={documento?.id ?? "nuevo"} registros={registros} documento={documento} alAbrirCobertura={() => alElegir("destinos")} />
+        <EditorComprobante key={documento?.id ?? "nuevo"} registros={registros} documento={documento} alAbrirCobertura={alAbrirCobertura} />
       </>
     );
   }
@@ -130,7 +133,7 @@ export function RegistrosPeriodo({
           key={edicion.id}
           registros={registros}
           edicion={edicion}
-          alAbrirCobertura={() => alElegir("destinos")}
+          alAbrirCobertura={alAbrirCobertura}
           alTerminarEdicion={(mensaje) => {
             setEdicion(null);
             setEstado(mensaje);

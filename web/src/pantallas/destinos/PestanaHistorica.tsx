@@ -15,7 +15,7 @@ import type { MarcoPestana } from "./SeccionDestinos";
 
 const imp = (t: string) => mostrarImporte(leerImporte(t));
 
-interface Apertura {
+export interface Apertura {
   clase: Clase;
   grupos: Grupo[];
   manual?: Manual;
@@ -25,9 +25,6 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
   const { periodo, datos } = marco;
   const [vista, setVista] = useState<VistaHistorica | null>(null);
   const [fallo, setFallo] = useState<string | null>(null);
-  const [mes, setMes] = useState("");
-  const [estado, setEstado] = useState<FiltroEstado>("");
-  const [busqueda, setBusqueda] = useState("");
   const [apertura, setApertura] = useState<Apertura | null>(null);
   const [ver, setVer] = useState<string | null>(null);
 
@@ -44,10 +41,32 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
     };
   }, [periodo, datos.diario]);
 
-  const subdiarios = datos.subdiarios;
-  const visibles = useMemo(() => (vista ? filtrarGrupos(vista.grupos, mes, estado, busqueda, subdiarios) : []), [vista, mes, estado, busqueda, subdiarios]);
   if (!vista) return fallo ? <p role="alert" className="text-sm text-destructive">{fallo}</p> : <LineaCarga texto="Revisando la cobertura de los períodos cerrados…" />;
+  const referencia = (v: { fecha: string; subdiario: string; numero: number }) => etiquetaVoucher(v, datos.subdiarios);
+  return (
+    <>
+      <VistaConciliacionHistorica marco={marco} vista={vista} alDecidir={setApertura} alVer={setVer} />
+      <DialogoComprobante ruc={periodo.ruc} id={ver} titulo={ver ?? ""} delMes={datos.diario.comprobantes} alCerrar={() => setVer(null)} />
+      {apertura && <DialogoDecision key={JSON.stringify([apertura.clase, apertura.grupos[0]?.clave, apertura.manual?.id])} marco={marco} vista={vista} apertura={apertura} referencia={referencia} alCerrar={() => setApertura(null)} />}
+    </>
+  );
+}
 
+/** The tab over a view the server answered: audit of transfers, origins, filters and history. */
+export function VistaConciliacionHistorica({
+  marco, vista, alDecidir, alVer,
+}: {
+  marco: Pick<MarcoPestana, "periodo" | "datos" | "gestionar" | "ocupado">;
+  vista: VistaHistorica;
+  alDecidir: (a: Apertura) => void;
+  alVer: (id: string) => void;
+}) {
+  const { periodo, datos } = marco;
+  const [mes, setMes] = useState("");
+  const [estado, setEstado] = useState<FiltroEstado>("");
+  const [busqueda, setBusqueda] = useState("");
+  const subdiarios = datos.subdiarios;
+  const visibles = useMemo(() => filtrarGrupos(vista.grupos, mes, estado, busqueda, subdiarios), [vista, mes, estado, busqueda, subdiarios]);
   const cerrado = datos.diario.cerradoSire === true;
   const puede = marco.gestionar && !cerrado && !marco.ocupado;
   const referencia = (v: { fecha: string; subdiario: string; numero: number }) => etiquetaVoucher(v, subdiarios);
@@ -76,7 +95,7 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
           return (
             <div key={`${t.id}:${t.familia}:${t.inverso}`} className="flex flex-col gap-1 rounded-lg border p-3 text-sm">
               <div className="flex flex-wrap items-center gap-2">
-                <button type="button" className="text-primary underline" onClick={() => setVer(t.id)}>{referencia(t)}</button>
+                <button type="button" className="text-primary underline" onClick={() => alVer(t.id)}>{referencia(t)}</button>
                 <span>{t.glosa}</span>
                 <strong>{imp(t.importe)}</strong>
                 <span className="text-xs text-muted-foreground">{t.cerrado ? "Cerrado" : "Abierto"}</span>
@@ -89,7 +108,7 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
                 <TablaLineas lineas={t.partidas} />
               </details>
               <Boton tamano="chico" className="self-start" escribe disabled={!puede || t.mixto || opciones.length === 0}
-                onClick={() => setApertura({ clase: "corregir", grupos: opciones, manual: t })}>
+                onClick={() => alDecidir({ clase: "corregir", grupos: opciones, manual: t })}>
                 Revisar duplicidad
               </Boton>
             </div>
@@ -129,14 +148,14 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
               return (
                 <tr key={g.clave} className="border-b align-top last:border-0">
                   <td className="px-3 py-1.5">
-                    <button type="button" className="text-primary underline" onClick={() => setVer(g.origen)}>{referencia(g)}</button>
+                    <button type="button" className="text-primary underline" onClick={() => alVer(g.origen)}>{referencia(g)}</button>
                     <div className="text-xs">{`${g.base} · ${g.glosa}${g.inverso ? " · Inverso" : ""}`}</div>
                     {g.documento && <div className="text-xs text-muted-foreground">{g.documento.replaceAll("|", " / ")}</div>}
                     <details>
                       <summary className="cursor-pointer text-xs">Ver cobertura</summary>
                       <TablaLineas lineas={g.actual} />
                       {g.referencias.map((id, k) => (
-                        <button key={id} type="button" className="block text-xs text-primary underline" onClick={() => setVer(id)}>{`Ver traslado vinculado ${k + 1}`}</button>
+                        <button key={id} type="button" className="block text-xs text-primary underline" onClick={() => alVer(id)}>{`Ver traslado vinculado ${k + 1}`}</button>
                       ))}
                     </details>
                   </td>
@@ -150,9 +169,9 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
                     {g.bloqueo ?? (
                       <div className="flex flex-wrap gap-1">
                         {s === 0n && !g.revisado && (
-                          <Boton variante="contorno" tamano="chico" escribe disabled={!puede} onClick={() => setApertura({ clase: "reconocer", grupos: [g] })}>Reconocer cobertura</Boton>
+                          <Boton variante="contorno" tamano="chico" escribe disabled={!puede} onClick={() => alDecidir({ clase: "reconocer", grupos: [g] })}>Reconocer cobertura</Boton>
                         )}
-                        <Boton variante="contorno" tamano="chico" escribe disabled={!puede} onClick={() => setApertura({ clase: "regularizar", grupos: [g] })}>Regularizar diferencias</Boton>
+                        <Boton variante="contorno" tamano="chico" escribe disabled={!puede} onClick={() => alDecidir({ clase: "regularizar", grupos: [g] })}>Regularizar diferencias</Boton>
                       </div>
                     )}
                   </td>
@@ -173,10 +192,10 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
             <div className="flex flex-col gap-2 pt-2">
               <p>{`${d.fecha ? mostrarFechaHora(d.fecha) : ""} · ${d.motivo}`}</p>
               <div className="flex flex-wrap gap-2">
-                {d.ajuste && <button type="button" className="text-primary underline" onClick={() => setVer(d.ajuste!)}>Ver asiento de ajuste</button>}
-                {typeof d.manual === "string" && <button type="button" className="text-primary underline" onClick={() => setVer(d.manual as string)}>Ver traslado revisado</button>}
+                {d.ajuste && <button type="button" className="text-primary underline" onClick={() => alVer(d.ajuste!)}>Ver asiento de ajuste</button>}
+                {typeof d.manual === "string" && <button type="button" className="text-primary underline" onClick={() => alVer(d.manual as string)}>Ver traslado revisado</button>}
                 {((d.casos ?? []) as CasoPropuesta[]).map((k) => (
-                  <button key={k.clave} type="button" className="text-primary underline" onClick={() => setVer(k.origen)}>{`Ver origen del ${referencia(k)}`}</button>
+                  <button key={k.clave} type="button" className="text-primary underline" onClick={() => alVer(k.origen)}>{`Ver origen del ${referencia(k)}`}</button>
                 ))}
               </div>
               <VistaPropuesta propuesta={d as unknown as Propuesta} referencia={referencia} />
@@ -185,8 +204,6 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
         ))}
       </div>
 
-      <DialogoComprobante ruc={periodo.ruc} id={ver} titulo={ver ?? ""} delMes={datos.diario.comprobantes} alCerrar={() => setVer(null)} />
-      {apertura && <DialogoDecision key={JSON.stringify([apertura.clase, apertura.grupos[0]?.clave, apertura.manual?.id])} marco={marco} vista={vista} apertura={apertura} referencia={referencia} alCerrar={() => setApertura(null)} />}
     </div>
   );
 }
@@ -245,7 +262,7 @@ export function VistaPropuesta({ propuesta, referencia }: { propuesta: Propuesta
 
 type ModoCriterio = "conservar" | "adoptar" | "indicar";
 
-function DialogoDecision({
+export function DialogoDecision({
   marco, vista, apertura, referencia, alCerrar,
 }: {
   marco: MarcoPestana;

@@ -254,6 +254,7 @@ export function EspacioTrabajo({
                   puedeEliminarLote={gestiona(user.rol)}
                   seccion={seccion}
                   alElegir={elegir}
+                  alAbrirCobertura={() => elegir("destinos", { pestana: "historica" })}
                 />
               )}
               {LIGADAS_A_PERIODO.has(seccion) && errorCarga && <p role="alert">{errorCarga}</p>}
@@ -455,7 +456,7 @@ function ContenidoSeccion({
       if (sel.periodo) return <Libros key={objetivo ? `${objetivo.titulo}:${objetivo.vista}` : ""} inicial={objetivo?.vista === "estados" || objetivo?.vista === "conciliacionFinanciera" ? "estados" : undefined} conciliar={objetivo?.vista === "conciliacionFinanciera"} periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} primerEjercicio={sel.empresa?.firstYear} esAdmin={user.es_admin && !soloLectura} alIr={alElegir} />;
       break;
     case "sire": return sel.periodo && <SeccionSire key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}:${navegacion.vez}`} periodo={sel.periodo} pedido={navegacion.pedido} alElegir={alElegir} />;
-    case "destinos": return sel.periodo && <SeccionDestinos key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}`} periodo={sel.periodo} admin={user.es_admin} gestionar={gestiona(user.rol)} />;
+    case "destinos": return sel.periodo && <SeccionDestinos key={`${sel.periodo.ruc}:${sel.periodo.year}:${sel.periodo.month}:${navegacion.vez}`} periodo={sel.periodo} admin={user.es_admin} gestionar={gestiona(user.rol)} historica={navegacion.pedido.pestana === "historica"} />;
     case "controlSire": return sel.periodo && <SeccionControlSire key={`${sel.periodo.ruc}:${sel.periodo.year}:${navegacion.vez}`} periodo={sel.periodo} gestionar={gestiona(user.rol)} pedido={navegacion.pedido} alCambiarMes={(mes) => sel.abrirPeriodo(Number(sel.periodo!.year), mes)} alIr={alElegir} />;
     case "cartera": return sel.periodo && <SeccionCartera periodo={sel.periodo} usuario={{ id: user.user_id, nombre: user.nombre_completo }} />;
     case "subdiarios":

@@ -7,7 +7,7 @@ export type PasoSire = "Comparativo" | "Operaciones especiales" | "Preliminar" |
 export interface PedidoNavegacion {
   libro?: Libro;
   paso?: PasoSire;
-  /** The tab of the monthly dossier to open. */
+  /** The tab to open: the monthly dossier's, or "historica" of the destination section. */
   pestana?: string;
 }
 
