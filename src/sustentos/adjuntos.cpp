@@ -10,6 +10,7 @@
 
 #include "comun/base64.hpp"
 #include "comun/utf8.hpp"
+#include "sustentos/datos.hpp"
 
 namespace zulk::sustentos {
 
@@ -147,16 +148,14 @@ std::string normalizar_parte(std::string_view parte) {
 }
 
 std::string nombre_esperado_sustento(const nlohmann::json& datos, std::string_view ruc_empresa) {
-  auto texto = [&](const char* clave) {
-    const auto i = datos.find(clave);
-    return i != datos.end() && i->is_string() ? i->get<std::string>() : std::string();
-  };
-  const std::string anio = texto("anioDam");
+  const std::string anio = texto_de(datos, "anioDam");
   if (!anio.empty())
-    return fmt::format("aduana|{}|{}|{}|{}", texto("tipoDocumento"), texto("serieDocumento"), anio, texto("referencia"));
-  const std::string emisor = texto("libro") == "RVIE" ? std::string(ruc_empresa) : texto("rucTercero");
-  return fmt::format("{}|{}|{}|{}", emisor, texto("tipoDocumento"), normalizar_parte(texto("serieDocumento")),
-                     normalizar_parte(texto("referencia")));
+    return fmt::format("aduana|{}|{}|{}|{}", texto_de(datos, "tipoDocumento"), texto_de(datos, "serieDocumento"), anio,
+                       texto_de(datos, "referencia"));
+  const std::string emisor =
+      texto_de(datos, "libro") == "RVIE" ? std::string(ruc_empresa) : texto_de(datos, "rucTercero");
+  return fmt::format("{}|{}|{}|{}", emisor, texto_de(datos, "tipoDocumento"),
+                     normalizar_parte(texto_de(datos, "serieDocumento")), normalizar_parte(texto_de(datos, "referencia")));
 }
 
 }  // namespace zulk::sustentos

@@ -6,6 +6,7 @@
 
 #include "migracion/exigir.hpp"
 #include "sustentos/conciliacion.hpp"
+#include "sustentos/datos.hpp"
 
 namespace zulk::sustentos {
 
@@ -24,11 +25,6 @@ std::string mayusculas(std::string_view s) {
   for (char& c : r)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return r;
-}
-
-std::string texto_de(const json& o, const char* clave) {
-  const auto i = o.find(clave);
-  return i != o.end() && i->is_string() ? i->get<std::string>() : std::string();
 }
 
 std::string clave(std::string_view ruc, std::string_view tipo, std::string_view serie, std::string_view numero) {

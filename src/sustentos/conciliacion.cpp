@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "sustentos/datos.hpp"
+
 namespace zulk::sustentos {
 
 using nlohmann::json;
@@ -18,11 +20,6 @@ std::optional<Forma> forma_de(std::string_view raiz) {
   if (raiz == "CreditNote") return Forma{"CreditNoteLine", "CreditedQuantity", "LegalMonetaryTotal"};
   if (raiz == "DebitNote") return Forma{"DebitNoteLine", "DebitedQuantity", "RequestedMonetaryTotal"};
   return std::nullopt;
-}
-
-std::string texto_de(const json& datos, const char* clave) {
-  const auto i = datos.find(clave);
-  return i != datos.end() && i->is_string() ? i->get<std::string>() : std::string();
 }
 
 bool tiene_texto(const json& datos, const char* clave) {

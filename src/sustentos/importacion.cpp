@@ -13,6 +13,7 @@
 #include "plataforma/uuid.hpp"
 #include "sustentos/adjuntos.hpp"
 #include "sustentos/analisis.hpp"
+#include "sustentos/datos.hpp"
 
 namespace zulk::sustentos {
 
@@ -23,11 +24,6 @@ namespace {
 const json vacio = json::object();
 
 constexpr std::string_view seleccion_cambiada = "Cambió la selección o ya se guardó. Repite la vista previa.";
-
-std::string texto_de(const json& o, const char* clave) {
-  const auto i = o.find(clave);
-  return i != o.end() && i->is_string() ? i->get<std::string>() : std::string();
-}
 
 struct Guardado {
   std::string documento;
