@@ -340,6 +340,31 @@ function HistorialMensual({ c, referencia }: { c: ComprobanteDiario; referencia:
 
 const ultimoDia = (anio: number, mes: number) => `${anio}-${String(mes).padStart(2, "0")}-${String(new Date(Date.UTC(anio, mes, 0)).getUTCDate()).padStart(2, "0")}`;
 
+interface OpcionesOrigen {
+  filas: { f: FilaMapa; i: number; etiqueta: string }[];
+  etiquetas: Map<number, string>;
+}
+const SIN_OPCIONES: OpcionesOrigen = { filas: [], etiquetas: new Map() };
+
+/**
+ * The select "Origen y saldo disponible" of one assignment. A transfer of many pairs is suggested
+ * hundreds of assignments over thousands of eligible rows: each list is drawn once the user
+ * reaches its select (focus or pointer), and until then holds the chosen row alone.
+ */
+function SelectorOrigen({ valor, opciones, propia, alElegir }: { valor: number; opciones: OpcionesOrigen; propia: string | null; alElegir: (fila: number) => void }) {
+  const [abierto, setAbierto] = useState(false);
+  const elegida = opciones.etiquetas.get(valor);
+  return (
+    <select className={`${CLASE_ENTRADA} w-96`} value={valor} onFocus={() => setAbierto(true)} onPointerDown={() => setAbierto(true)}
+      onChange={(e) => alElegir(Number(e.target.value))}>
+      {elegida === undefined && propia !== null && <option value={valor}>{propia}</option>}
+      {abierto
+        ? opciones.filas.map(({ i, etiqueta }) => <option key={i} value={i}>{etiqueta}</option>)
+        : elegida !== undefined && <option value={valor}>{elegida}</option>}
+    </select>
+  );
+}
+
 function DialogoOperacion({
   marco, mapa, dialogo, consolidado, referencia, alCerrar,
 }: {
@@ -390,16 +415,22 @@ function DialogoOperacion({
   const deshabilitado = ocupado || marco.ocupado || motivo.trim().length < 5 ||
     (revision !== null && (revision.mensaje !== null || (revision.sustituir > 0n && !sustituir))) || (hayCruce && !cruce) ||
     (accion === "crear" && (fecha === "" || glosa.trim() === ""));
-  // Eligible rows per pair of the transfer (key -1: any row, for crear), once per map.
+  const etiquetaOpcion = (f: FilaMapa) => `${referencia(f.origen, f)} · ${f.base} · ${etiquetaPar(f)} · ${mostrarImporte(disponible(f))}`;
+  // Eligible rows per pair of the transfer (key -1: any row, for crear) with their labels, once per
+  // map (the labels read only the map and the section's journals, which `referencia` is made from).
   const porPar = useMemo(() => {
-    const m = new Map<number, { f: FilaMapa; i: number }[]>();
-    const todas = mapa.filas.map((f, i) => ({ f, i }));
-    m.set(-1, todas.filter(({ f }) => elegible(f)));
-    mapa.sueltos.forEach((s, k) => { if (s.id === manual) m.set(k, todas.filter(({ f }) => elegible(f, s))); });
+    const m = new Map<number, OpcionesOrigen>();
+    const todas = mapa.filas.map((f, i) => ({ f, i, etiqueta: "" }));
+    const opciones = (lista: typeof todas): OpcionesOrigen => {
+      const filas = lista.map((o) => ({ ...o, etiqueta: etiquetaOpcion(o.f) }));
+      return { filas, etiquetas: new Map(filas.map((o) => [o.i, o.etiqueta])) };
+    };
+    m.set(-1, opciones(todas.filter(({ f }) => elegible(f))));
+    mapa.sueltos.forEach((s, k) => { if (s.id === manual) m.set(k, opciones(todas.filter(({ f }) => elegible(f, s)))); });
     return m;
   }, [mapa, manual]);
-  const elegibles = (par?: (typeof mapa.sueltos)[number]) => porPar.get(par ? mapa.sueltos.indexOf(par) : -1) ?? [];
-  const etiquetaOpcion = (f: FilaMapa) => `${referencia(f.origen, f)} · ${f.base} · ${etiquetaPar(f)} · ${mostrarImporte(disponible(f))}`;
+  const opcionesDe = (par?: (typeof mapa.sueltos)[number]) => porPar.get(par ? mapa.sueltos.indexOf(par) : -1) ?? SIN_OPCIONES;
+  const elegibles = (par?: (typeof mapa.sueltos)[number]) => opcionesDe(par).filas;
 
   const confirmar = async () => {
     setOcupado(true);
@@ -424,13 +455,10 @@ function DialogoOperacion({
       <div key={idx} className="flex flex-wrap items-end gap-2">
         <label className="flex flex-col gap-1 text-xs">
           Origen y saldo disponible
-          <select className={`${CLASE_ENTRADA} w-96`} value={a.fila} onChange={(e) => {
-            const nueva = mapa.filas[Number(e.target.value)];
-            poner(accion === "crear" ? { fila: Number(e.target.value), importe: "", cargo: nueva.cargo, abono: nueva.abono, centro: nueva.centro } : { fila: Number(e.target.value), importe: "" });
-          }}>
-            {!elegibles(par).some(({ i }) => i === a.fila) && f && <option value={a.fila}>{etiquetaOpcion(f)}</option>}
-            {elegibles(par).map(({ f: g, i }) => <option key={i} value={i}>{etiquetaOpcion(g)}</option>)}
-          </select>
+          <SelectorOrigen valor={a.fila} opciones={opcionesDe(par)} propia={f ? etiquetaOpcion(f) : null} alElegir={(fila) => {
+            const nueva = mapa.filas[fila];
+            poner(accion === "crear" ? { fila, importe: "", cargo: nueva.cargo, abono: nueva.abono, centro: nueva.centro } : { fila, importe: "" });
+          }} />
         </label>
         <label className="flex flex-col gap-1 text-xs">
           Importe
