@@ -1,10 +1,10 @@
 // Supporting documents on a throwaway server, in a company made from the PCGE chart ("base"),
 // through `importar_sustentos` as the page calls it: the preview and the confirmation of 500 UBL
 // invoices for a month of 500 documents, of one 8 MiB XML of about 100,000 elements, and of one
-// 32 MiB ZIP of 250 invoices and their PDFs (the intake's 500 files); documents per second and the peak memory of each
-// step, with xmlwf (well-formedness alone) over the same XML files as the floor. Then the
-// document tray (`listar_documentos`, with each document's originals) of a month of 5,000
-// documents holding two originals each, and the plan of the originals' lookup.
+// 32 MiB ZIP of 250 invoices and their PDFs (the intake's 500 files); documents per second and
+// the peak memory of each step, with xmlwf (well-formedness alone) over the same XML files as the
+// floor. Then the document tray (`listar_documentos`, with each document's originals) of a month
+// of 5,000 documents holding two originals each, and the plan of the originals' lookup.
 //
 //   bench_sustentos
 #include <algorithm>
@@ -77,13 +77,17 @@ std::size_t elementos(const std::string& xml) {
   return n;
 }
 
-// The peak resident memory since the last reset, in MiB (Linux keeps it per process).
-void reiniciar_pico() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double pico_mib() {
+// The process's resident memory now (VmRSS) or its peak since the last reset (VmHWM), in MiB.
+double memoria_mib(const char* campo) {
   std::ifstream f("/proc/self/status");
   for (std::string l; std::getline(f, l);)
-    if (l.starts_with("VmHWM:")) return std::stod(l.substr(6)) / 1024;
+    if (l.starts_with(campo)) return std::stod(l.substr(std::string_view(campo).size())) / 1024;
   return 0;
+}
+// Resets the peak to what is resident now and answers that.
+double reiniciar_pico() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return memoria_mib("VmRSS:");
 }
 
 }  // namespace
@@ -127,7 +131,7 @@ int main() {
   };
   auto importar = [&](int mes, const Json& archivos) {
     Ronda r{};
-    reiniciar_pico();
+    const double antes = reiniciar_pico();
     auto t = Reloj::now();
     const Json filas = admin.ok("importar_sustentos", {{"periodo", de_mes(mes)}, {"archivos", archivos}, {"seleccion", nullptr}, {"destino", nullptr}});
     r.previa = segundos(t);
@@ -139,7 +143,7 @@ int main() {
     t = Reloj::now();
     const Json guardadas = admin.ok("importar_sustentos", {{"periodo", de_mes(mes)}, {"archivos", archivos}, {"seleccion", claves}, {"destino", nullptr}});
     r.confirmacion = segundos(t);
-    r.pico = pico_mib();
+    r.pico = memoria_mib("VmHWM:") - antes;
     r.filas = filas.size();
     r.guardadas = guardadas.size();
     return r;
@@ -166,6 +170,8 @@ int main() {
 
   fmt::print("Company from \"base\" ({} accounts), 2024; documents registered by hand (source Manual).\n",
              superusuario(fmt::format("SELECT count(*) FROM empresa_{}.plan_cuentas", ruc)));
+  fmt::print("Peak memory: the program's process (dispatcher and command thread) above what it held before the\n"
+             "request, which the driver had already built; the database server's is not counted.\n");
   fmt::print("| files | bytes | preview | confirmation | documents/s (both) | peak memory | xmlwf (XML only) |\n"
              "|---|---:|---:|---:|---:|---:|---:|\n");
   auto fila = [&](const std::string& que, std::size_t bytes, const Ronda& r, long documentos, double xmlwf_s) {
