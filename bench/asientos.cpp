@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -435,7 +436,9 @@ int main(int argc, char** argv) {
     for (const auto& c : j_diario["comprobantes"]) lineas_diario += c["lineas"].size();
     poner("balance_md5", md5(balance));
     poner("mayor_md5", md5(mayor));
-    poner("diario_md5", md5(Json::parse(diario).get<std::string>()));
+    // The journal's "hoy" is the server's date: left out, so that the answer compares across days.
+    static const std::regex hoy(R"("hoy": "[0-9]{4}-[0-9]{2}-[0-9]{2}", )");
+    poner("diario_md5", md5(std::regex_replace(Json::parse(diario).get<std::string>(), hoy, "")));
     const bool balance_igual = static_cast<int>(j_balance["cuentas"].size()) == filas_balance &&
                                centavos(j_balance["totales"]["debe"].get<std::string>()) == debe_plano &&
                                centavos(j_balance["totales"]["haber"].get<std::string>()) == haber_plano;
