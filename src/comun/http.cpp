@@ -189,9 +189,13 @@ std::expected<long, FalloHttp> recibir_http(const OpcionesHttp& opciones, const 
   if (t.estado == 0) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.estado);
   if (t.detenida) return std::unexpected(FalloHttp::incompleta);
   if (hecho != CURLE_OK) {
-    // Cut by the operation's deadline rather than the request's own limit.
-    if (plazo.vencido() || (hecho == CURLE_OPERATION_TIMEDOUT && total < opciones.total))
+    // Cut by the operation's deadline rather than the request's own limit. curl's clock may
+    // end the request a moment before ours: wait that out, so callers see the deadline passed.
+    if (hecho == CURLE_OPERATION_TIMEDOUT && total < opciones.total) {
+      (void)plazo.esperar(plazo.restante());
       return std::unexpected(FalloHttp::plazo);
+    }
+    if (plazo.vencido()) return std::unexpected(FalloHttp::plazo);
     return std::unexpected(t.estado != 0 ? FalloHttp::incompleta : FalloHttp::conexion);
   }
   if (!t.iniciada && !t.iniciar()) return std::unexpected(FalloHttp::incompleta);

@@ -121,7 +121,7 @@ TEST_F(VistaPrevia, LaDescargaDirectaSeCortaEnSuLimite) {
   const auto inicio = std::chrono::steady_clock::now();
   auto r = sire::consultar_sire(*admin().estado, *admin().estado->pool_sesion.copiar(), std::move(c),
                                 std::chrono::milliseconds(300), tiempos_cortos());
-  EXPECT_EQ(r, std::unexpected(std::string("SUNAT demoró demasiado. Vuelve a intentarlo.")));
+  EXPECT_EQ(r, std::unexpected(std::string("SUNAT demoró demasiado. Vuelve a intentarlo."))) << (r ? std::string("ok") : r.error());
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(2500));
   EXPECT_EQ(origen(), "-");
 }
