@@ -2,6 +2,7 @@
 // session, reached through the commands exactly as the page reaches them.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,6 +45,16 @@ struct Equipo {
   }
   comandos::Json ok(const std::string& comando, comandos::Json argumentos) {
     return comandos::Json::parse(texto(comando, std::move(argumentos)));
+  }
+  // The same, waiting as long as it takes: before the tables are analysed, or on a year of
+  // data, some commands take minutes.
+  std::string texto_sin_limite(const std::string& comando, comandos::Json argumentos) {
+    auto r = std::make_shared<pruebas::RespuestaGrabada>();
+    if (!despachador.despachar(comandos::Llamada{comando, "main", std::move(argumentos), "", {}, r}))
+      morir(comando + ": no command");
+    if (!r->esperar(std::chrono::hours(2))) morir(comando + ": no answer within two hours");
+    if (!r->ok) morir(comando + ": " + r->valor);
+    return std::move(r->valor);
   }
 };
 

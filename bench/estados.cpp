@@ -45,16 +45,6 @@ namespace {
 
 constexpr int cuentas_objetivo = 2'000;  // accounts with movements
 
-// A command's reply as the page receives it, waiting as long as it takes: before the tables are
-// analysed some take minutes.
-std::string texto_sin_limite(zulk::bench::Equipo& equipo, const std::string& comando, Json argumentos) {
-  auto r = std::make_shared<pruebas::RespuestaGrabada>();
-  if (!equipo.despachador.despachar(comandos::Llamada{comando, "main", std::move(argumentos), "", {}, r})) morir(comando + ": no command");
-  if (!r->esperar(std::chrono::hours(2))) morir(comando + ": no answer within two hours");
-  if (!r->ok) morir(comando + ": " + r->valor);
-  return std::move(r->valor);
-}
-
 // The standard output of a program run without a shell; nothing when it fails.
 std::optional<std::string> salida_de(const std::vector<std::string>& argumentos) {
   int tubo[2];
@@ -310,7 +300,7 @@ int main(int argc, char** argv) {
     auto medir = [&]() {
       Medida m{};
       std::string texto;
-      m.comando_ms = milisegundos([&] { texto = texto_sin_limite(admin, "estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}}); });
+      m.comando_ms = milisegundos([&] { texto = admin.texto_sin_limite("estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}}); });
       m.bytes = texto.size();
       const Json j = Json::parse(texto);
       m.cuentas = j["cuentas"].size();
@@ -353,7 +343,7 @@ int main(int argc, char** argv) {
       sql("SELECT length(public.panorama_destinos($1, 2024, 6)::text)", ruc);
       const double s_panorama = segundos(t);
       const auto t_comando = Reloj::now();
-      (void)texto_sin_limite(admin, "estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}});
+      (void)admin.texto_sin_limite("estados_financieros", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 12}});
       const double s_comando = segundos(t_comando);
       const double saldos_ms = milisegundos([&] { sql(sql_saldos, ruc); });
       const double agrupar_ms = milisegundos([&] { sql(sql_agrupar, ruc); });

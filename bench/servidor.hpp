@@ -80,6 +80,16 @@ inline void crear_usuario(db::Conexion& c, const std::string& nombre, bool admin
     morir(db::mensaje_de_error(r.error()));
 }
 
+// The first value of a statement run by the superuser on `pool`, empty when no row comes back;
+// a failure ends the run.
+inline std::string primer_valor(db::Pool& pool, const std::string& sql) {
+  auto c = pool.tomar();
+  if (!c) morir(db::mensaje_de_error(c.error()));
+  auto r = (*c)->ejecutar(sql);
+  if (!r) morir(sql + ": " + db::mensaje_de_error(r.error()));
+  return std::string(r->filas() ? r->texto(0, 0) : "");
+}
+
 // The superuser's statements of a driver: a failure ends the run, naming the statement's start.
 struct Sql {
   db::Conexion& c;

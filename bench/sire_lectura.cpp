@@ -18,10 +18,10 @@
 
 #include "comun.hpp"
 #include "equipo.hpp"
+#include "lotes.hpp"
 #include "servidor.hpp"
 #include "comun/zip.hpp"
 #include "documentos/recepcion.hpp"
-#include "plataforma/uuid.hpp"
 #include "sire/archivo.hpp"
 #include "sire/preliminar.hpp"
 
@@ -92,13 +92,7 @@ int main() {
   fmt::print("leer_zip_propuesta: {}\n", leer(true));
 
   auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
-  auto superusuario = [&](const std::string& sql) {
-    auto c = pool->tomar();
-    if (!c) morir(db::mensaje_de_error(c.error()));
-    auto r = (*c)->ejecutar(sql);
-    if (!r) morir(sql + ": " + db::mensaje_de_error(r.error()));
-    return std::string(r->filas() ? r->texto(0, 0) : "");
-  };
+  auto superusuario = [&](const std::string& sql) { return zulk::bench::primer_valor(*pool, sql); };
   {
     std::string columnas;
     for (int k = 0; k < 28; ++k) columnas += fmt::format("{}c{} text", k ? ", " : "", k);
@@ -139,36 +133,11 @@ int main() {
       {"lineas", {{{"cuenta", "6011"}, {"lado", "debe"}, {"formula", "B1"}, {"importe", ""}},
                   {{"cuenta", "4212"}, {"lado", "haber"}, {"formula", "B1"}, {"importe", ""}}}}}}});
   {
-    auto c = pool->tomar();
-    if (!c) morir(db::mensaje_de_error(c.error()));
-    auto r = (*c)->ejecutar("SELECT id::text, datos::text FROM public.documentos_tributarios WHERE ruc = $1 ORDER BY clave",
-                            std::string(ruc));
-    if (!r) morir(db::mensaje_de_error(r.error()));
     const auto t = Reloj::now();
-    Json lote = Json::array();
-    for (int i = 0; i < r->filas(); ++i) {
-      const Json d = Json::parse(std::string(r->texto(i, 1)));
-      Json comun = Json::object();
-      for (const char* k : {"tipoDocumento", "serieDocumento", "referencia", "fechaDocumento", "rucTercero", "razonSocial"})
-        comun[k] = d[k];
-      Json repetido = comun;
-      repetido.update({{"numeroDocumento", comun["referencia"]},
-                       {"referencia", d["serieDocumento"].get<std::string>() + "-" + d["referencia"].get<std::string>()},
-                       {"modoDocumento", "comun"}});
-      Json debe = {{"cuenta", "6011"}, {"debe", d["total"]}, {"haber", "0.00"}};
-      Json haber = {{"cuenta", "4212"}, {"debe", "0.00"}, {"haber", d["total"]}};
-      debe.update(repetido);
-      haber.update(repetido);
-      lote.push_back({{"documentoId", std::string(r->texto(i, 0))}, {"plantilla", "DOS"}, {"version", version_plantilla},
-                      {"subdiario", "Compras"}, {"fecha", "2024-03-29"}, {"glosa", "Compra"},
-                      {"documentoComun", comun}, {"lineas", Json::array({debe, haber})}, {"bases", {{"B1", d["total"]}}}});
-      if (lote.size() == por_lote || i + 1 == r->filas()) {
-        admin.ok("contabilizar_lote", {{"periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}}}, {"libro", "RCE"},
-                                       {"lote", plataforma::Uuid::v4().texto()}, {"filas", std::move(lote)}});
-        lote = Json::array();
-      }
-    }
-    fmt::print("Batch posting of {} vouchers in batches of {}: {:.1f} s.\n", r->filas(), por_lote, segundos(t));
+    const int n = zulk::bench::contabilizar_documentos(admin, *pool, ruc, 2024, 3, "DOS", version_plantilla, "2024-03-29",
+                                                       {{"6011", true, "total"}, {"4212", false, "total"}},
+                                                       {{"B1", "total"}}, por_lote);
+    fmt::print("Batch posting of {} vouchers in batches of {}: {:.1f} s.\n", n, por_lote, segundos(t));
   }
   superusuario("ANALYZE");
 

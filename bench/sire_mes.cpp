@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,10 @@
 
 #include "comun.hpp"
 #include "equipo.hpp"
+#include "lotes.hpp"
 #include "servidor.hpp"
 #include "comun/base64.hpp"
 #include "documentos/recepcion.hpp"
-#include "plataforma/uuid.hpp"
 #include "sire/archivo.hpp"
 #include "sire/preliminar.hpp"
 
@@ -54,6 +55,14 @@ std::string nombre_registro(int mes, bool rce, bool filas) {
 
 Json periodo(int mes) { return {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}}; }
 
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel reports them.
+std::string carga() {
+  std::ifstream f("/proc/loadavg");
+  std::string uno, cinco, quince;
+  f >> uno >> cinco >> quince;
+  return "load " + uno + " " + cinco + " " + quince;
+}
+
 struct Medida {
   double mediana, mejor;
   std::size_t bytes;
@@ -78,13 +87,7 @@ int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path casa = zulk::bench::carpeta_temporal("sire-mes");
   auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
-  auto superusuario = [&](const std::string& sql) {
-    auto c = pool->tomar();
-    if (!c) morir(db::mensaje_de_error(c.error()));
-    auto r = (*c)->ejecutar(sql);
-    if (!r) morir(sql + ": " + db::mensaje_de_error(r.error()));
-    return std::string(r->filas() ? r->texto(0, 0) : "");
-  };
+  auto superusuario = [&](const std::string& sql) { return zulk::bench::primer_valor(*pool, sql); };
   zulk::bench::crear_administrador(*pool, "usuario0");
   zulk::bench::Equipo admin(casa / "equipo", o.puerto, pool, "usuario0");
   admin.ok("crear_empresa", {{"ruc", ruc}, {"nombre", "Bench"}, {"direccion", "Lima"}, {"moneda", "PEN"},
@@ -113,39 +116,9 @@ int main() {
     Json docs = Json::array();
     for (const auto& d : propuesta.documentos) docs.push_back(d);
     if (auto r = documentos::recibir_documentos(*sesion, p, "SIRE", docs, true, comandos::Libro::RCE); !r) morir(r.error());
-    auto c = pool->tomar();
-    if (!c) morir(db::mensaje_de_error(c.error()));
-    auto r = (*c)->ejecutar("SELECT id::text, datos::text FROM public.documentos_tributarios "
-                            "WHERE ruc = $1 AND ejercicio = 2024 AND mes = $2 ORDER BY clave",
-                            std::string(ruc), mes);
-    if (!r) morir(db::mensaje_de_error(r.error()));
-    Json lote = Json::array();
-    for (int i = 0; i < r->filas(); ++i) {
-      const Json d = Json::parse(std::string(r->texto(i, 1)));
-      Json comun = Json::object();
-      for (const char* k : {"tipoDocumento", "serieDocumento", "referencia", "fechaDocumento", "rucTercero", "razonSocial"})
-        comun[k] = d[k];
-      Json repetido = comun;
-      repetido.update({{"numeroDocumento", comun["referencia"]},
-                       {"referencia", d["serieDocumento"].get<std::string>() + "-" + d["referencia"].get<std::string>()},
-                       {"modoDocumento", "comun"}});
-      Json lineas = Json::array();
-      for (const auto& [cuenta, debe, haber] : std::vector<std::array<Json, 3>>{
-               {"6011", d["base"], "0.00"}, {"40111", d["igv"], "0.00"}, {"4212", "0.00", d["total"]}}) {
-        Json l = {{"cuenta", cuenta}, {"debe", debe}, {"haber", haber}};
-        l.update(repetido);
-        lineas.push_back(l);
-      }
-      lote.push_back({{"documentoId", std::string(r->texto(i, 0))}, {"plantilla", "TRES"}, {"version", plantilla},
-                      {"subdiario", "Compras"}, {"fecha", fmt::format("2024-{:02}-28", mes)}, {"glosa", "Compra"},
-                      {"documentoComun", comun}, {"lineas", lineas},
-                      {"bases", {{"B1", d["total"]}, {"B2", d["base"]}, {"B3", d["igv"]}}}});
-      if (lote.size() == por_lote || i + 1 == r->filas()) {
-        admin.ok("contabilizar_lote", {{"periodo", periodo(mes)}, {"libro", "RCE"},
-                                       {"lote", plataforma::Uuid::v4().texto()}, {"filas", std::move(lote)}});
-        lote = Json::array();
-      }
-    }
+    zulk::bench::contabilizar_documentos(admin, *pool, ruc, 2024, mes, "TRES", plantilla, fmt::format("2024-{:02}-28", mes),
+                                         {{"6011", true, "base"}, {"40111", true, "igv"}, {"4212", false, "total"}},
+                                         {{"B1", "total"}, {"B2", "base"}, {"B3", "igv"}}, por_lote);
     auto version = sire::version_preliminar(*sesion, p, comandos::Libro::RCE);
     if (!version) morir(version.error());
     if (auto g = sire::guardar_propuesta(*sesion, p, comandos::Libro::RCE, "Archivo", propuesta, *version); !g)
@@ -159,27 +132,33 @@ int main() {
                segundos(preparacion));
   }
   superusuario("ANALYZE");
-  fmt::print("Set-up: {} tax documents and vouchers, {:.0f} s.\n\n",
-             superusuario("SELECT count(*) FROM public.documentos_tributarios"), segundos(preparacion));
+  fmt::print("Set-up: {} tax documents and vouchers, {:.0f} s ({}).\n", superusuario("SELECT count(*) FROM public.documentos_tributarios"),
+             segundos(preparacion), carga());
+  fmt::print("Data: documents {}, vouchers {}, journal lines {}, proposals {}, archived registers {}.\n\n",
+             superusuario("SELECT pg_size_pretty(pg_total_relation_size('public.documentos_tributarios'))"),
+             superusuario("SELECT pg_size_pretty(pg_total_relation_size('public.comprobantes'))"),
+             superusuario("SELECT pg_size_pretty(pg_total_relation_size('public.partidas'))"),
+             superusuario("SELECT pg_size_pretty(pg_total_relation_size('public.sire_preliminares'))"),
+             superusuario("SELECT pg_size_pretty(pg_total_relation_size('public.sire_soportes'))"));
 
-  const auto anio = medir(3, [&] { return admin.texto("control_sire", {{"periodo", periodo(0)}}).size(); });
-  fmt::print("control_sire of the year:  median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} kB\n", anio.mediana,
-             anio.mejor, anio.bytes / 1e3);
+  const auto anio = medir(3, [&] { return admin.texto_sin_limite("control_sire", {{"periodo", periodo(0)}}).size(); });
+  fmt::print("control_sire of the year:  median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} kB ({})\n", anio.mediana,
+             anio.mejor, anio.bytes / 1e3, carga());
   std::string firma;
   const auto mes = medir(3, [&] {
-    const std::string t = admin.texto("control_sire", {{"periodo", periodo(3)}});
+    const std::string t = admin.texto_sin_limite("control_sire", {{"periodo", periodo(3)}});
     firma = Json::parse(t)["firma"];
     return t.size();
   });
-  fmt::print("control_sire of March:     median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} MB, state {}\n", mes.mediana,
-             mes.mejor, mes.bytes / 1e6,
-             Json::parse(admin.texto("control_sire", {{"periodo", periodo(3)}}))["estado"].dump());
+  fmt::print("control_sire of March:     median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} MB, state {} ({})\n",
+             mes.mediana, mes.mejor, mes.bytes / 1e6,
+             Json::parse(admin.texto_sin_limite("control_sire", {{"periodo", periodo(3)}}))["estado"].dump(), carga());
   {
     const auto t = Reloj::now();
     auto r = admin.llamar("cierre_sire", {{"periodo", periodo(3)}, {"cerrar", true}, {"firma", firma},
                                           {"motivo", "Cierre de prueba"}});
-    fmt::print("cierre_sire of March (period row held the whole call): {:.3f} s, {}\n", segundos(t),
-               r.ok ? std::string("closed") : r.valor);
+    fmt::print("cierre_sire of March (period row held the whole call): {:.3f} s, {} ({})\n", segundos(t),
+               r.ok ? std::string("closed") : r.valor, carga());
   }
   {
     std::string grande;
@@ -187,22 +166,29 @@ int main() {
     const Json archivo = {{"nombre", nombre_registro(12, true, true)}, {"contenido", comun::a_base64(grande)}};
     const std::string anterior = superusuario(
         "SELECT max(id) FROM public.sire_soportes WHERE mes = 12 AND libro = 'RCE' AND clase = 'registro'");
+    // The archive reads the detailed control of the month first, for `cerrado` and `moneda` alone.
+    const auto t_control = Reloj::now();
+    (void)admin.texto_sin_limite("control_sire", {{"periodo", periodo(12)}});
+    const double s_control = segundos(t_control);
     const auto t = Reloj::now();
     auto r = admin.llamar("archivar_sire", {{"periodo", periodo(12)}, {"libro", "RCE"}, {"anterior", anterior},
                                             {"archivo", archivo}, {"constancia", nullptr}});
     if (!r.ok) morir("archivar_sire: " + r.valor);
-    fmt::print("archivar_sire of a {:.1f}-MB register of 50,000 rows ({:.1f} MB of base64): {:.3f} s\n",
-               grande.size() / 1e6, archivo["contenido"].get<std::string>().size() / 1e6, segundos(t));
+    fmt::print("archivar_sire of a {:.1f}-MB register of 50,000 rows ({:.1f} MB of base64): {:.3f} s, of which about "
+               "{:.3f} s the detailed control of December ({})\n",
+               grande.size() / 1e6, archivo["contenido"].get<std::string>().size() / 1e6, segundos(t), s_control, carga());
   }
   {
     std::string subida;
     for (int i = 0; i < 50'000; ++i) subida += fila_rce(11, 30'000 + i);
     const std::string contenido = comun::a_base64(subida);
     const auto t = Reloj::now();
-    const std::string r = admin.texto("consultar_sire", {{"periodo", periodo(11)}, {"libro", "RCE"}, {"contenido", contenido}});
-    fmt::print("consultar_sire of an uploaded {:.1f}-MB file of 50,000 rows against {} documents: {:.3f} s, reply {:.1f} MB\n",
+    const std::string r =
+        admin.texto_sin_limite("consultar_sire", {{"periodo", periodo(11)}, {"libro", "RCE"}, {"contenido", contenido}});
+    fmt::print("consultar_sire of an uploaded {:.1f}-MB file of 50,000 rows against {} documents: {:.3f} s, reply {:.1f} MB "
+               "({})\n",
                subida.size() / 1e6, superusuario("SELECT count(*) FROM public.documentos_tributarios"), segundos(t),
-               r.size() / 1e6);
+               r.size() / 1e6, carga());
   }
 
   servidor.reset();
