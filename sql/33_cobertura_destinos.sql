@@ -515,7 +515,13 @@ BEGIN
 
   SELECT coalesce(jsonb_agg(jsonb_build_object(
            'id', c.id, 'numero', c.numero, 'fecha', c.fecha, 'subdiario', c.subdiario, 'revision', c.revision,
-           'solicitud', c.solicitud, 'glosa', c.glosa, 'anterior', (c.ejercicio, c.mes) < (anio, periodo),
+           -- Of the request only what the map reads: whole requests would make this list as large as the
+           -- month's vouchers.
+           'solicitud', CASE WHEN c.solicitud ? 'destinos' THEN jsonb_build_object('destinos', c.solicitud -> 'destinos')
+                             ELSE '{}'::jsonb END
+                        || CASE WHEN c.solicitud ? 'amarre' THEN jsonb_build_object('amarre', c.solicitud -> 'amarre')
+                                ELSE '{}'::jsonb END,
+           'glosa', c.glosa, 'anterior', (c.ejercicio, c.mes) < (anio, periodo),
            'cerrado', pe.cerrado_sire,
            'documento', array_to_string(public.clave_compra(c.solicitud -> 'documentoComun'), '|'),
            'prevision', CASE WHEN NOT c.solicitud ? 'enlacesDestino' AND EXISTS (
