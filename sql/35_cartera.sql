@@ -81,8 +81,9 @@ JOIN public.subdiarios s ON s.ruc = c.ruc AND s.clave = c.subdiario
 CROSS JOIN LATERAL (SELECT CASE WHEN left(p.cuenta, 2) = '19' THEN 'provision'
                                 WHEN left(p.cuenta, 1) = '1' THEN 'cobrar' ELSE 'pagar' END AS clase) k
 -- A path, not -> 'lineas' -> i: that copies the whole array for every line. Automatic
--- destination lines lie past the request's lines and get an empty object.
-CROSS JOIN LATERAL (SELECT coalesce(c.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text], '{}') AS v) l
+-- destination lines lie past the request's lines and get an empty object. OFFSET 0 takes the
+-- line out once: flattened, every use of v below unpacks the whole request again.
+CROSS JOIN LATERAL (SELECT coalesce(c.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text], '{}') AS v OFFSET 0) l
 -- OFFSET 0 keeps these probes per line: joined, tables never analysed get a scan of every
 -- third party or document for each line.
 LEFT JOIN LATERAL (SELECT t.numero, t.nombre FROM public.terceros t WHERE t.ruc = p.ruc AND t.codigo = p.anexo OFFSET 0) t
