@@ -8,7 +8,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { iniciarSunatFalso } from "../fakes/iniciar_sunat.mjs";
 import { ARTEFACTOS } from "./programa.mjs";
-import { abrirPrograma, carpetaExportacion, comando, crearEmpresa, elegirPeriodo, entrarComoAdministrador, guardarDesde, llamar, ordenar } from "./pasos.mjs";
+import { abrirPrograma, carpetaExportacion, comando, contabilizar, crearEmpresa, elegirPeriodo, entrarComoAdministrador, guardarDesde, llamar, ordenar } from "./pasos.mjs";
 
 const desdeWeb = createRequire(new URL("../../web/package.json", import.meta.url));
 const ExcelJS = desdeWeb("exceljs");
@@ -59,9 +59,19 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
       documento: { tipoDocumento: "01", serieDocumento: "F001", referencia: "77", fechaDocumento: "2024-04-10", rucTercero: PROVEEDOR,
         razonSocial: "Proveedor SAC", moneda: "PEN", base: "100.00", igv: "18.00", total: "118.00" },
     });
-    // February: both empty registers archived and the month closed, through the commands.
+    // February: a purchase whose destination a rule makes with the voucher, both empty registers
+    // archived and the month closed, through the commands.
     await elegirPeriodo(pagina, 2024, 2, "Abril 2024");
     const febrero = { ruc: RUC, ejercicio: 2024, mes: 2 };
+    await comando(pagina, "guardar_destinos", {
+      ruc: RUC, origen: "6011", anterior: { modo: "asiento", filas: [] },
+      regla: { filas: [{ cargo: "20111", abono: "6111", centro: "", puntos: 10000 }], modo: "asiento", plazo: { entrePeriodos: true, dias: 0 } },
+    });
+    const subdiario = (await comando(pagina, "listar_subdiarios", { empresa: RUC }))[0].clave;
+    const destino = (cuenta, debe, haber) => ({ origen: 1, base: "6011", cuenta, puntos: 10000, centroCosto: "", debe, haber });
+    await contabilizar(pagina, febrero, { fecha: "2024-02-10", subdiario, glosa: "Compra de febrero",
+      destinos: [destino("20111", "100.00", "0.00"), destino("6111", "0.00", "100.00")],
+      lineas: [{ cuenta: "6011", debe: "100.00", haber: "0.00" }, { cuenta: "4212", debe: "0.00", haber: "100.00" }] });
     for (const libro of ["RCE", "RVIE"])
       await comando(pagina, "archivar_sire", { periodo: febrero, libro, anterior: "0", archivo: { nombre: registro(libro, "02"), contenido: Buffer.from("\n").toString("base64") }, constancia: null });
     const { firma } = await comando(pagina, "control_sire", { periodo: febrero });
@@ -149,7 +159,7 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
     assert.equal(r.error, "El período 3/2024 está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo.");
     // The destination section sees the closed month through the same command.
     await navegacion.getByRole("button", { name: "Asientos de destino" }).click();
-    await principal.getByRole("tab", { name: "Conciliación mensual" }).or(principal.getByRole("button", { name: "Conciliación mensual" })).first().click();
+    await principal.getByRole("tab", { name: "Conciliación mensual" }).click();
     await principal.getByText("Mes cerrado en Control SIRE. Solo consulta.").waitFor();
 
     await navegacion.getByRole("button", { name: "Control SIRE" }).click();
@@ -161,6 +171,24 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
     await re.getByRole("button", { name: "Confirmar reapertura" }).click();
     await principal.getByText("Período reabierto en Zulk.").waitFor();
     await principal.getByRole("button", { name: "Cerrar mes" }).waitFor();
+  });
+
+  await t.test("a decision on February's origin, closed by the closing command, in March's historical reconciliation", async () => {
+    await navegacion.getByRole("button", { name: "Asientos de destino" }).click();
+    await principal.getByRole("tab", { name: "Conciliación histórica" }).click();
+    const origen = fila(principal, "Compra de febrero");
+    await origen.getByText("Cubierto").waitFor();
+    await origen.getByRole("button", { name: "Reconocer cobertura" }).click();
+    const d = pagina.getByRole("dialog", { name: "Reconocer cobertura" });
+    await d.getByRole("button", { name: "Ver propuesta" }).click();
+    await d.getByPlaceholder("Describe la decisión del contador").fill("Cobertura de febrero revisada");
+    await d.getByLabel("Confirmo los orígenes, importes y fecha de esta propuesta.").check();
+    await d.getByRole("button", { name: /^(Guardar constancia sin asiento|Aprobar y contabilizar ajuste)$/ }).click();
+    await d.waitFor({ state: "detached" });
+    await principal.getByText("Historial de constancias y ajustes · 1").waitFor();
+    await navegacion.getByRole("button", { name: "Control SIRE" }).click();
+    await principal.getByRole("button", { name: "Revisar marzo" }).first().click();
+    await principal.getByText(`${RUC} · Marzo 2024 · PEN`).waitFor();
   });
 
   await t.test("another month from the year table switches the working period", async () => {
