@@ -252,5 +252,19 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
     await principal.getByRole("alert").filter({ hasText: "El período cambió en otro puesto. Actualiza y revisa antes de continuar." }).waitFor();
   });
 
+  await t.test("a closed month is read-only, its dossier too", async () => {
+    await principal.getByRole("button", { name: "Conciliación" }).click();
+    await principal.getByRole("button", { name: "Ejercicio 2024" }).click();
+    await fila(principal, "Febrero").getByRole("button", { name: "Revisar febrero" }).click();
+    await principal.getByText("El diario y los documentos de este mes están protegidos.").waitFor();
+    assert.equal(await principal.getByRole("button", { name: "Reabrir mes" }).isDisabled(), false);
+    assert.equal(await principal.getByRole("button", { name: "Sincronizar ambos definitivos" }).count(), 0);
+    assert.equal(await principal.getByRole("button", { name: "Cargar TXT o ZIP" }).count(), 0);
+    await principal.getByRole("button", { name: "621 y expediente" }).click();
+    await principal.getByText("Comercial Perú S.A.C. · 20100070970 · Mes cerrado · Solo lectura").waitFor();
+    assert.equal(await principal.getByLabel("FV 621 100").isDisabled(), true);
+    assert.equal(await principal.getByRole("button", { name: "Consultar casillas en SUNAT" }).count(), 0);
+  });
+
   assert.deepEqual(fallosDePagina, []);
 });
