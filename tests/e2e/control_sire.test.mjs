@@ -59,6 +59,14 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
       documento: { tipoDocumento: "01", serieDocumento: "F001", referencia: "77", fechaDocumento: "2024-04-10", rucTercero: PROVEEDOR,
         razonSocial: "Proveedor SAC", moneda: "PEN", base: "100.00", igv: "18.00", total: "118.00" },
     });
+    // Its PDF archived through the supporting documents' import, for the dossier's ZIP.
+    await navegacion.getByRole("button", { name: "Documentos tributarios" }).click();
+    await principal.getByRole("button", { name: "Importar sustentos" }).click();
+    const importar = pagina.getByRole("dialog", { name: "Importar sustentos" });
+    await importar.getByLabel("Seleccionar archivos del equipo").setInputFiles({ name: `${PROVEEDOR}-01-F001-77.pdf`, mimeType: "application/pdf", buffer: Buffer.from(PDF) });
+    await importar.getByRole("checkbox", { name: `Guardar ${PROVEEDOR}-01-F001-77.pdf` }).check();
+    await importar.getByRole("button", { name: "Archivar seleccionados (1)" }).click();
+    await principal.getByText("Se archivaron 1 adjuntos · 1 de compras y 0 de ventas.").waitFor();
     // February: a purchase whose destination a rule makes with the voucher, both empty registers
     // archived and the month closed, through the commands.
     await elegirPeriodo(pagina, 2024, 2, "Abril 2024");
@@ -204,6 +212,7 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
     await principal.getByRole("button", { name: "621 y expediente" }).click();
     await principal.getByRole("heading", { name: "Expediente mensual · 202404" }).waitFor();
     await principal.getByText("Comercial Perú S.A.C. · 20100070970 · Control interno").waitFor();
+    await principal.getByText("0 XML · 1 PDF · 0 CDR").waitFor();
     await principal.getByText("Importar TXT, CSV o ZIP o pegar columnas de Excel").click();
     await principal.getByLabel("Reporte de casillas").setInputFiles({ name: "casillas.csv", mimeType: "text/csv", buffer: Buffer.from("Casilla;Declarado\n100;\"S/ 1,234.50\"\n") });
     await fila(principal, "Ventas gravadas").getByRole("cell", { name: "1234.50" }).or(principal.getByLabel("FV 621 100")).first().waitFor();
@@ -237,6 +246,10 @@ test("Control SIRE: the year, a month reconciled, closed and reopened, and its d
       assert.equal(huellas[n], h, n);
     }
     assert.ok(nombres.includes("Revision.xlsx") && nombres.includes("Control.xlsx") && nombres.includes("RCE/Revision_local.json"));
+    // The archived PDF, fetched with descargar_sustento and checked against its stored fingerprint.
+    const pdf = nombres.find((n) => /^RCE\/Sustentos\/[0-9a-f-]+_PDF\.pdf$/.test(n));
+    assert.ok(pdf, nombres.join(", "));
+    assert.equal(await zip.file(pdf).async("string"), PDF);
     const revision = new ExcelJS.Workbook();
     await revision.xlsx.load(await zip.file("Revision.xlsx").async("nodebuffer"));
     assert.equal(revision.worksheets[0].name, "Resumen");
