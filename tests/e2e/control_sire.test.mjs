@@ -2,7 +2,7 @@
 // both definitive registers and a constancia, its workbook, closing (a posting is then refused and
 // the destination section turns read-only) and reopening, and the month's dossier with form 621.
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
+import { mkdir, readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { test } from "node:test";
@@ -23,6 +23,7 @@ const registro = (libro, mes = "03") => `LE${RUC}2024${mes}00${libro === "RCE" ?
 const constancia = `LE${RUC}2024030008040001101 20.pdf`.replace(" ", "");
 
 test("Control SIRE: the year, a month reconciled, closed and reopened, and its dossier", { timeout: 900_000 }, async (t) => {
+  await mkdir(ARTEFACTOS, { recursive: true });
   const token = { estado: 200, cuerpo: { access_token: "tok-1", expires_in: 3600 } };
   const sunat = await iniciarSunatFalso({
     "POST /v1/clientessol/cliente-1/oauth2/token/": [token],
