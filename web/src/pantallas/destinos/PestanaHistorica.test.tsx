@@ -8,7 +8,7 @@ import { describe, expect, it, vi } from "vitest";
 import grabado from "../../../../tests/datos/historica_respuestas.json?raw";
 import { ProveedorSoloLectura } from "../../lib/ui";
 import type { Propuesta } from "./api";
-import { DialogoDecision, VistaConciliacionHistorica, VistaPropuesta, type Apertura } from "./PestanaHistorica";
+import { DialogoDecision, SIN_FILTROS, VistaConciliacionHistorica, VistaPropuesta, type Apertura, type Filtros } from "./PestanaHistorica";
 import { etiquetaVoucher, origenesElegibles, type VistaHistorica } from "./historica";
 import type { MarcoPestana } from "./SeccionDestinos";
 
@@ -50,10 +50,10 @@ const boton = (html: string, texto: string) => botones(html).filter((b) => b.tex
 const filas = (html: string) =>
   html.split('<tr class="border-b align-top').slice(1).map((f) => limpio(f.replace(/<details>.*?<\/details>/gs, "").split("</tbody></table>")[0].replace(/^[^>]*>/, "")));
 
-const tab = (m: MarcoPestana, v: VistaHistorica = vista, soloLectura = false) =>
+const tab = (m: MarcoPestana, v: VistaHistorica = vista, soloLectura = false, filtros: Filtros = SIN_FILTROS) =>
   renderToStaticMarkup(
     <ProveedorSoloLectura valor={soloLectura}>
-      <VistaConciliacionHistorica marco={m} vista={v} alDecidir={() => {}} alVer={() => {}} />
+      <VistaConciliacionHistorica marco={m} vista={v} filtros={filtros} alFiltrar={() => {}} alDecidir={() => {}} alVer={() => {}} />
     </ProveedorSoloLectura>,
   );
 
@@ -76,6 +76,18 @@ describe("the tab over the recorded view", () => {
     expect(texto).toContain("Asiento de ajuste · General · 2024-03-28");
     expect(boton(html, "Ver asiento de ajuste")).toHaveLength(1);
     expect(boton(html, `Ver origen del ${referencia(revisado)}`)).toHaveLength(1);
+  });
+
+  it.each<[string, Partial<Filtros>, string[]]>([
+    ["pending", { estado: "Pendiente" }, ["80.00", "100.00"]],
+    ["with a certificate", { estado: "Con constancia" }, ["30.00"]],
+    ["another month", { mes: "2023-12" }, []],
+    ["a search by number", { busqueda: "00002" }, ["80.00"]],
+  ])("the filters the loader keeps: %s", (_, filtros, importes) => {
+    const html = tab(marco(), vista, false, { ...SIN_FILTROS, ...filtros });
+    const grupos = [revisado, de80, de100];
+    expect(filas(html).map((f) => grupos.find((g) => f.startsWith(referencia(g)))?.importe)).toEqual(importes);
+    expect(limpio(html).includes("No hay orígenes cerrados que coincidan con la selección.")).toBe(importes.length === 0);
   });
 
   it("reads keys the server adds", () => {

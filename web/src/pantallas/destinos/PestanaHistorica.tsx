@@ -15,6 +15,14 @@ import type { MarcoPestana } from "./SeccionDestinos";
 
 const imp = (t: string) => mostrarImporte(leerImporte(t));
 
+/** The filters of the origins' table; the loader keeps them, so that they outlive a reload. */
+export interface Filtros {
+  mes: string;
+  estado: FiltroEstado;
+  busqueda: string;
+}
+export const SIN_FILTROS: Filtros = { mes: "", estado: "", busqueda: "" };
+
 export interface Apertura {
   clase: Clase;
   grupos: Grupo[];
@@ -25,6 +33,7 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
   const { periodo, datos } = marco;
   const [vista, setVista] = useState<VistaHistorica | null>(null);
   const [fallo, setFallo] = useState<string | null>(null);
+  const [filtros, setFiltros] = useState<Filtros>(SIN_FILTROS);
   const [apertura, setApertura] = useState<Apertura | null>(null);
   const [ver, setVer] = useState<string | null>(null);
 
@@ -45,7 +54,7 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
   const referencia = (v: { fecha: string; subdiario: string; numero: number }) => etiquetaVoucher(v, datos.subdiarios);
   return (
     <>
-      <VistaConciliacionHistorica marco={marco} vista={vista} alDecidir={setApertura} alVer={setVer} />
+      <VistaConciliacionHistorica marco={marco} vista={vista} filtros={filtros} alFiltrar={setFiltros} alDecidir={setApertura} alVer={setVer} />
       <DialogoComprobante ruc={periodo.ruc} id={ver} titulo={ver ?? ""} delMes={datos.diario.comprobantes} alCerrar={() => setVer(null)} />
       {apertura && <DialogoDecision key={JSON.stringify([apertura.clase, apertura.grupos[0]?.clave, apertura.manual?.id])} marco={marco} vista={vista} apertura={apertura} referencia={referencia} alCerrar={() => setApertura(null)} />}
     </>
@@ -54,17 +63,17 @@ export function PestanaHistorica({ marco }: { marco: MarcoPestana }) {
 
 /** The tab over a view the server answered: audit of transfers, origins, filters and history. */
 export function VistaConciliacionHistorica({
-  marco, vista, alDecidir, alVer,
+  marco, vista, filtros, alFiltrar, alDecidir, alVer,
 }: {
   marco: Pick<MarcoPestana, "periodo" | "datos" | "gestionar" | "ocupado">;
   vista: VistaHistorica;
+  filtros: Filtros;
+  alFiltrar: (f: Filtros) => void;
   alDecidir: (a: Apertura) => void;
   alVer: (id: string) => void;
 }) {
   const { periodo, datos } = marco;
-  const [mes, setMes] = useState("");
-  const [estado, setEstado] = useState<FiltroEstado>("");
-  const [busqueda, setBusqueda] = useState("");
+  const { mes, estado, busqueda } = filtros;
   const subdiarios = datos.subdiarios;
   const visibles = useMemo(() => filtrarGrupos(vista.grupos, mes, estado, busqueda, subdiarios), [vista, mes, estado, busqueda, subdiarios]);
   const cerrado = datos.diario.cerradoSire === true;
@@ -119,21 +128,21 @@ export function VistaConciliacionHistorica({
       <div className="flex flex-wrap items-end gap-2">
         <label className="flex flex-col gap-1 text-xs">
           Origen cerrado
-          <select className={`${CLASE_ENTRADA} w-auto`} value={mes} onChange={(e) => setMes(e.target.value)}>
+          <select className={`${CLASE_ENTRADA} w-auto`} value={mes} onChange={(e) => alFiltrar({ ...filtros, mes: e.target.value })}>
             <option value="">Todos los períodos</option>
             {mesesDeGrupos(vista.grupos).map((m) => <option key={m} value={m}>{m}</option>)}
           </select>
         </label>
         <label className="flex flex-col gap-1 text-xs">
           Estado
-          <select className={`${CLASE_ENTRADA} w-auto`} value={estado} onChange={(e) => setEstado(e.target.value as FiltroEstado)}>
+          <select className={`${CLASE_ENTRADA} w-auto`} value={estado} onChange={(e) => alFiltrar({ ...filtros, estado: e.target.value as FiltroEstado })}>
             <option value="">Todos</option>
             {(["Cubierto", "Pendiente", "Exceso", "Con constancia"] as const).map((e) => <option key={e} value={e}>{e}</option>)}
           </select>
         </label>
         <label className="flex flex-col gap-1 text-xs">
           Buscar
-          <input className={`${CLASE_ENTRADA} w-72`} placeholder="Cuenta, documento, asiento o glosa" value={busqueda} onChange={(e) => setBusqueda(e.target.value)} />
+          <input className={`${CLASE_ENTRADA} w-72`} placeholder="Cuenta, documento, asiento o glosa" value={busqueda} onChange={(e) => alFiltrar({ ...filtros, busqueda: e.target.value })} />
         </label>
       </div>
 
