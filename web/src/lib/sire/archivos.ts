@@ -3,9 +3,9 @@
 import ExcelJS from "exceljs";
 import JSZip from "jszip";
 import { excedePrecision, protegerTexto, textoCentavos } from "../reportes/diseno";
-import { archivoReemplazo, estadoDecision, totalesComparativo, type FilaComparada, type TotalComparado } from "./comparar";
+import { archivoReemplazo, estadoDecision, totalesAsiento, totalesComparativo, type FilaComparada, type TotalComparado } from "./comparar";
 import { clasificarOperaciones, estimarRegimen } from "./especiales";
-import { ETIQUETAS, IMPORTES, NOTAS_CREDITO, avisoMovimiento, camposDiseno, centavos, etiquetaDocumento, nombreReemplazo, sumaGrupo, type Campo, type FilaSire } from "./filas";
+import { ETIQUETAS, IMPORTES, avisoMovimiento, camposDiseno, centavos, etiquetaDocumento, nombreReemplazo, sumaGrupo, type Campo, type FilaSire } from "./filas";
 import type { PanelSire } from "./panel";
 
 export const MIME_XLSX = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
@@ -68,22 +68,11 @@ function rango(desde: number, hasta: number): number[] {
   return Array.from({ length: hasta - desde + 1 }, (_, i) => desde + i);
 }
 
-interface Asiento {
-  total: bigint;
-  igv: bigint;
-}
-
 /** The single voucher's total and IGV, when they can stand beside the row. */
-function valoresAsiento(panel: PanelSire, f: FilaComparada): Asiento | null {
+function valoresAsiento(panel: PanelSire, f: FilaComparada): { total: bigint; igv: bigint } | null {
   const a = f.asientos.length === 1 ? f.asientos[0] : null;
   if (!a || !f.zulk || a.multiple || (a.moneda ?? "") !== (panel.moneda ?? "")) return null;
-  let total = 0n;
-  let igv = 0n;
-  for (const [cuenta, debe, haber] of a.partidas ?? []) {
-    total += centavos(debe);
-    if (cuenta.startsWith("40111")) igv += centavos(debe) - centavos(haber);
-  }
-  return { total: NOTAS_CREDITO.has(f.zulk.tipo) ? -total : total, igv: panel.libro === "RVIE" ? -igv : igv };
+  return totalesAsiento(panel.libro, f.zulk.tipo, a);
 }
 
 function lineaTotal(nombre: string, t: TotalComparado): Celda[] {

@@ -49,6 +49,18 @@ export interface FilaComparada {
   local: LocalSire | null;
 }
 
+/** A voucher's total (its debits, negated for credit notes) and its IGV (accounts 40111…, negated for sales). */
+export function totalesAsiento(libro: PanelSire["libro"], tipo: string, a: Pick<AsientoSire, "partidas">): { total: bigint; igv: bigint } {
+  let total = 0n;
+  let igv = 0n;
+  for (const p of a.partidas ?? []) {
+    const debe = centavos(p[1]);
+    total += debe;
+    if (p[0].startsWith("40111")) igv += debe - centavos(p[2]);
+  }
+  return { total: NOTAS_CREDITO.has(tipo) ? -total : total, igv: libro === "RVIE" ? -igv : igv };
+}
+
 /** The fingerprint a decision on the row must carry. */
 export function firmaFila(f: Pick<FilaComparada, "firma" | "calcularFirma">): string {
   return f.firma ?? f.calcularFirma();
@@ -126,15 +138,7 @@ export function compararRegistro(panel: PanelSire): FilaComparada[] {
       else {
         if ((F.moneda ?? "") !== contable) diferencias.push("Moneda contable distinta");
         if ((L.moneda ?? "") !== contable && L.origen !== "SIRE" && !tasaAsiento) diferencias.push("Sin tipo de cambio en el asiento");
-        let total = 0n;
-        let igv = 0n;
-        for (const p of F.partidas ?? []) {
-          const debe = centavos(p[1]);
-          total += debe;
-          if (p[0].startsWith("40111")) igv += debe - centavos(p[2]);
-        }
-        if (NOTAS_CREDITO.has(R.tipo)) total = -total;
-        if (panel.libro === "RVIE") igv = -igv;
+        const { total, igv } = totalesAsiento(panel.libro, R.tipo, F);
         if (L.origen === "Asiento") {
           R = { ...R, total: escribirImporte(total), igv: escribirImporte(igv) };
           diferencias.push("Asiento sin desglose tributario. Completar bases");
