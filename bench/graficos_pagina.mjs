@@ -85,15 +85,26 @@ const estados = {
   }).sort((a, b) => (a.cuenta < b.cuenta ? -1 : 1)),
 };
 const textoEstados = JSON.stringify({ ok: estados });
-globalThis.fetch = async () => new Response(`${textoEstados}\n`, { status: 200 });
+// The SIRE half reads March's recorded panels, archived register and dossier.
+const sire = JSON.parse(readFileSync(path.join(raiz, "tests/datos/revision_respuestas.json"), "utf8"));
+const respuestasSire = {
+  panel_sire: (a) => sire.paneles[a.libro],
+  version_sire: (a) => sire.versiones[a.clase],
+  expediente_sire: () => sire.expediente,
+};
+globalThis.fetch = async (ruta, { body }) => {
+  const comando = decodeURIComponent(String(ruta).split("/").pop());
+  const texto = comando === "estados_financieros" ? textoEstados : JSON.stringify({ ok: respuestasSire[comando](JSON.parse(body)) });
+  return new Response(`${texto}\n`, { status: 200 });
+};
 const respuesta = {
   globales: Array.from({ length: 60 }, (_, i) => ({ ruc: RUC, ejercicio: 2020 + Math.floor(i / 12), mes: 1 + (i % 12), seccion: "documentos", titulo: "Documentos sin asiento", libro: null, cantidad: 1 + i, empresa: periodo.nombre })),
-  control: { cerrado: false, destinosPendientes: 2, RCE: { pendientes: 3, cambios: 1 }, RVIE: { pendientes: 0, cambios: 0 } },
+  control: sire.alertas.control,
   vencidas: 4, observadas: 1, plan: 0,
 };
 console.log(`\none bell run: 60 periods of groups, a statement of ${cuentasEstado} accounts × 24 months (${(textoEstados.length / 1048576).toFixed(1)} MB)`);
 await medir("groups of the answer", () => gruposDeRespuesta(respuesta, { ruc: RUC, periodo }));
-const revision = await medir("deep review: read the statement and its observations", () => revisionProfunda(periodo, respuesta.control));
+const revision = await medir("deep review: the statement, both registers and the dossier", () => revisionProfunda(periodo, respuesta.control));
 console.log(`  deep-review groups: ${revision.grupos.map((g) => `${g.titulo} (${g.cantidad})`).join(", ") || "none"}`);
 await servidor.close();
 

@@ -1,6 +1,7 @@
 // The alerts bell against the real program: the failed quotes import of the open month, a
 // purchase of another month without entry and a draft left in this computer's storage become
-// groups of the bell; choosing the purchase opens its month first, then the tax documents.
+// groups of the bell; choosing the purchase opens its month first, then the tax documents; the
+// deep review of that month sends its supporting documents to the dossier's tab.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { abrirPrograma, comando, crearEmpresa, elegirPeriodo, entrarComoAdministrador } from "./pasos.mjs";
@@ -65,6 +66,18 @@ test("the alerts bell", { timeout: 420_000 }, async (t) => {
     await menu.getByRole("menuitem", { name: /Documentos sin asiento/ }).waitFor();
     assert.equal(await menu.getByRole("menuitem", { name: /Borradores en este equipo/ }).count(), 0);
     await pagina.keyboard.press("Escape");
+  });
+
+  await t.test("the review of February's registers and dossier opens the supporting documents' tab", async () => {
+    // Opening the bell runs the deep review over the real panels and dossier: the purchase has no XML.
+    await campana.click();
+    const sustentos = menu.getByRole("menuitem", { name: /Sustentos con alertas/ });
+    await sustentos.waitFor();
+    assert.equal((await sustentos.textContent()).replace(/\s+/g, " "), `1Sustentos con alertas${NOMBRE}${RUC} · 02/2024`);
+    await sustentos.click();
+    await pagina.getByRole("heading", { name: "Expediente mensual · 202402" }).waitFor();
+    await pagina.getByRole("tab", { name: "Sustentos", selected: true }).waitFor();
+    await pagina.getByRole("tabpanel", { name: "Sustentos" }).getByRole("cell", { name: "Sin XML · Sin XML ni PDF" }).waitFor();
     assert.deepEqual(fallosDePagina, []);
   });
 });

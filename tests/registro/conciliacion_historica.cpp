@@ -2,11 +2,9 @@
 // ("historico", "previsualizarHistorico", "aprobarHistorico"): origins of January, closed,
 // decided in March.
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <regex>
 
+#include "comun/grabado.hpp"
 #include "registro/entorno_conciliacion.hpp"
 
 namespace zulk::pruebas {
@@ -435,50 +433,7 @@ TEST_F(Historica, NetoYLineasConsolidadas) {
   EXPECT_EQ(sql("SELECT public.neto_destino($1, $2)::text", positivas, positivas), Json::array());
 }
 
-// The answers the page's component tests render (tests/datos/historica_respuestas.json), recorded
-// from this database: ids and origin keys numbered in order of appearance, signatures and clock
-// times fixed, so the file stays the server's answer run after run. A mismatch writes the new
-// answers beside the build for review.
-Json fijada(const Json& j, std::map<std::string, std::string>& ids, const std::string& clave = "") {
-  if (j.is_object()) {
-    Json r = Json::object();
-    for (const auto& [k, v] : j.items()) r[k] = fijada(v, ids, k);
-    return r;
-  }
-  if (j.is_array()) {
-    Json r = Json::array();
-    for (const auto& v : j) r.push_back(fijada(v, ids));
-    // A set of ids that the server lists in id order, which differs run to run.
-    if (clave == "protegidos") std::sort(r.begin(), r.end());
-    return r;
-  }
-  if (!j.is_string()) return j;
-  std::string t = j.get<std::string>();
-  if (clave == "firma" || clave == "revision") return clave;
-  if (clave == "clave") {
-    auto [pos, nuevo] = ids.try_emplace(t, "");
-    if (nuevo) pos->second = "clave-" + std::to_string(ids.size());
-    return pos->second;
-  }
-  static const std::regex hora(R"(^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}.*)");
-  if (std::regex_match(t, hora)) return "2024-03-20T10:00:00-05:00";
-  static const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-  std::string salida;
-  auto desde = t.cbegin();
-  for (std::sregex_iterator i(t.begin(), t.end(), uuid), fin; i != fin; ++i) {
-    salida.append(desde, t.cbegin() + i->position());
-    auto [pos, nuevo] = ids.try_emplace(i->str(), "");
-    if (nuevo) {
-      const std::string n = std::to_string(ids.size());
-      pos->second = "00000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n;
-    }
-    salida += pos->second;
-    desde = t.cbegin() + i->position() + i->length();
-  }
-  salida.append(desde, t.cend());
-  return salida;
-}
-
+// The answers the page's component tests render (tests/datos/historica_respuestas.json).
 // Two January origins of 100.00 and 80.00 left pending, a third of 30.00 regularised in March, and
 // a loose February transfer of 150.00 that may duplicate the first two.
 TEST_F(Historica, RespuestasQueLeeLaPagina) {
@@ -498,15 +453,7 @@ TEST_F(Historica, RespuestasQueLeeLaPagina) {
   for (const auto& g : v["grupos"])
     if (g["importe"] != "30.00") casos.push_back({{"clave", g["clave"]}, {"aplicado", g["importe"] == "100.00" ? "100.00" : "50.00"}});
   const Json corregir = {{"clase", "corregir"}, {"dia", "2024-03-28"}, {"casos", casos}, {"firma", v["firma"]}, {"manual", t}};
-  std::map<std::string, std::string> ids;
-  Json grabado = {{"vista", v}, {"propuesta", propuesta(corregir)}, {"peticion", corregir}};
-  grabado = fijada(grabado, ids);
-  std::ifstream f(std::string(ZULK_FUENTES) + "/tests/datos/historica_respuestas.json");
-  const Json guardado = f ? Json::parse(f) : Json();
-  if (guardado != grabado) {
-    std::ofstream(std::string(ZULK_CONSTRUCCION) + "/historica_respuestas.json") << grabado.dump(2) << "\n";
-    ADD_FAILURE() << "the recorded answers changed: see " << ZULK_CONSTRUCCION << "/historica_respuestas.json";
-  }
+  comparar_grabado("historica_respuestas.json", {{"vista", v}, {"propuesta", propuesta(corregir)}, {"peticion", corregir}});
 }
 
 }  // namespace

@@ -131,8 +131,8 @@ export function EspacioTrabajo({
       ruc: sel.empresa?.ruc ?? null,
       periodo: sel.periodo,
       ocupado: atareado,
-      elegir: (s, grupo) => {
-        elegir(s as Seccion, grupo.libro ? { libro: grupo.libro } : {});
+      elegir: (s, grupo, pedido) => {
+        elegir(s as Seccion, pedido);
         setObjetivo(grupo);
       },
       pendientes: () => {
@@ -467,7 +467,14 @@ function ContenidoSeccion({
         return (
           <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
             <h2 className="text-lg font-semibold">{`${sel.empresa.razon_social} · RUC ${sel.empresa.ruc}`}</h2>
-            <PantallaPlan key={sel.empresa.ruc} empresa={sel.empresa} esAdmin={user.es_admin && !soloLectura} servidor={servidor} />
+            <PantallaPlan
+              key={`${sel.empresa.ruc}:${objetivo?.rucPlan ?? ""}`}
+              empresa={sel.empresa}
+              esAdmin={user.es_admin && !soloLectura}
+              servidor={servidor}
+              revision={objetivo?.rucPlan === sel.empresa.ruc}
+              alCambiar={alRefrescarAlertas}
+            />
           </section>
         );
       }

@@ -6,6 +6,7 @@ import {
   PAUSA_ALERTAS, RecolectorAlertas, abrirGrupo, contarBorradores, encabezadoAlertas, gruposDeRespuesta, insignia, nombreCampana, vistaCampana,
   type FilaGlobal, type GrupoAlerta, type RespuestaAlertas,
 } from "./alertas";
+import type { PedidoNavegacion } from "./navegacion";
 
 const RUC = "20100070970";
 const MARZO: Periodo = { ruc: RUC, nombre: "Comercial Perú S.A.C.", year: "2024", month: 3 };
@@ -217,7 +218,8 @@ describe("opening a group", () => {
         ruc: RUC,
         periodo,
         ocupado: false,
-        elegir: (s: string) => hechos.push(`elegir ${s}`),
+        elegir: (s: string, _g: GrupoAlerta, pedido: PedidoNavegacion) =>
+          hechos.push(`elegir ${s}${Object.keys(pedido).length > 0 ? ` ${JSON.stringify(pedido)}` : ""}`),
         pendientes: (d: { ejercicio: number; mes: number }) => hechos.push(`pendientes ${d.ejercicio}-${d.mes}`),
         abrirPeriodo: async (ej: number, mes: number) => {
           hechos.push(`abrir_periodo ${ej}-${mes}`);
@@ -236,7 +238,15 @@ describe("opening a group", () => {
     ["migrated entries: the tray filtered on the month", { seccion: "pendientes", titulo: "", cantidad: 1, destino: destino(1) }, ["pendientes 2024-1"]],
     ["the chart group", { seccion: "plan", titulo: "", cantidad: 1, rucPlan: RUC }, ["elegir plan"]],
     ["another company's group", { seccion: "documentos", titulo: "", cantidad: 1, destino: destino(1, "20999999999") }, []],
-  ])("%s", async (_caso, grupo, esperado) => {
+    ["a SIRE difference of another month: the control on its book", { seccion: "controlSire", titulo: "", cantidad: 1, libro: "RVIE", destino: destino(2) },
+      ["ocupado", "abrir_periodo 2024-2", "libre", 'elegir controlSire {"libro":"RVIE"}']],
+    ["special operations: the book's special operations step", { seccion: "sire", titulo: "", cantidad: 1, libro: "RVIE", vista: "especiales", destino: destino(3) },
+      ['elegir sire {"libro":"RVIE","paso":"Operaciones especiales"}']],
+    ["the comparison's pending rows: the book's comparison", { seccion: "sire", titulo: "", cantidad: 1, libro: "RCE", destino: destino(3) }, ['elegir sire {"libro":"RCE"}']],
+    ["form 621: the dossier on its tab", { seccion: "controlSire", titulo: "", cantidad: 1, vista: "621", destino: destino(3) }, ['elegir controlSire {"pestana":"621"}']],
+    ["supporting documents: the dossier on its tab", { seccion: "controlSire", titulo: "", cantidad: 1, vista: "sustentos", destino: destino(3) }, ['elegir controlSire {"pestana":"sustentos"}']],
+    ["the statements' observations: the reports, which read the target", { seccion: "reportes", titulo: "", cantidad: 1, vista: "estados", destino: destino(3) }, ["elegir reportes"]],
+  ] as [string, GrupoAlerta, string[]][])("%s", async (_caso, grupo, esperado) => {
     const { a, hechos } = acciones(MARZO);
     await abrirGrupo(grupo, a);
     expect(hechos).toEqual(esperado);

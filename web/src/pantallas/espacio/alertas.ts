@@ -4,9 +4,11 @@
 import { clavePeriodo, type Periodo } from "../../lib/dinero";
 import { invocar, textoDeFallo } from "../../lib/invocar";
 import type { EstadoImportacion } from "../cambios";
+import type { Libro } from "../../lib/sire/panel";
 import { prefijoNuevos, type Almacen } from "../comprobantes/borradores";
+import type { PedidoNavegacion } from "./navegacion";
 
-export type Libro = "RCE" | "RVIE";
+export type { Libro };
 export type Vista = "conciliacionFinanciera" | "estados" | "especiales" | "sustentos" | "621";
 
 export interface DestinoAlerta {
@@ -41,7 +43,8 @@ export interface FilaGlobal {
 export interface ControlLibro {
   pendientes?: number | null;
   cambios?: number | null;
-  registro?: { id?: string | null } | null;
+  /** The archived definitive register of the book, when there is one. */
+  registro?: { id?: string | number | null } | null;
 }
 
 /** The SIRE month report as the bell reads it. */
@@ -352,8 +355,8 @@ export interface Apertura {
   ruc: string | null;
   periodo: Periodo | null;
   ocupado: boolean;
-  /** Selects the section with the group as alert target. */
-  elegir: (seccion: string, grupo: GrupoAlerta) => void;
+  /** Selects the section with the group as alert target and what the section is to open. */
+  elegir: (seccion: string, grupo: GrupoAlerta, pedido: PedidoNavegacion) => void;
   /** Selects "pendientes" filtered on the group's company and month. */
   pendientes: (destino: DestinoAlerta) => void;
   /** Opens a month of the selected company; rejects with the message to show. */
@@ -362,10 +365,18 @@ export interface Apertura {
   fallo: (texto: string) => void;
 }
 
+/** What the section opened for a group starts on: its book, the special operations, a dossier tab. */
+export function pedidoDeGrupo(g: GrupoAlerta): PedidoNavegacion {
+  const pedido: PedidoNavegacion = g.libro ? { libro: g.libro } : {};
+  if (g.seccion === "sire" && g.vista === "especiales") pedido.paso = "Operaciones especiales";
+  if (g.seccion === "controlSire" && (g.vista === "621" || g.vista === "sustentos")) pedido.pestana = g.vista;
+  return pedido;
+}
+
 export async function abrirGrupo(g: GrupoAlerta, a: Apertura): Promise<void> {
   if (a.ocupado) return;
   if (g.rucPlan !== undefined) {
-    if (g.rucPlan === a.ruc) a.elegir("plan", g);
+    if (g.rucPlan === a.ruc) a.elegir("plan", g, {});
     return;
   }
   const d = g.destino;
@@ -386,5 +397,5 @@ export async function abrirGrupo(g: GrupoAlerta, a: Apertura): Promise<void> {
       a.ocupar(false);
     }
   }
-  a.elegir(g.seccion, g);
+  a.elegir(g.seccion, g, pedidoDeGrupo(g));
 }
