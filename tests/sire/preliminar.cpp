@@ -440,9 +440,10 @@ TEST_F(Preliminar, LosRedondeosRevisadosSeGuardanTodosONinguno) {
       {"una omisión", Json::array({con(omitir)}), revisa},
       {"firma vieja", Json::array({con(bueno)}), "Cambió el registro. Actualiza y revisa los redondeos."},
   };
+  // A signature that differs in its first digit, whatever that digit is.
+  const std::string vieja = (firma[0] == '0' ? "1" : "0") + firma.substr(1);
   for (const auto& c : casos)
-    EXPECT_EQ(Json::parse(revisar(c.nombre == "firma vieja" ? "0" + firma.substr(1) : firma, c.decisiones).valor),
-              c.mensaje)
+    EXPECT_EQ(Json::parse(revisar(c.nombre == "firma vieja" ? vieja : firma, c.decisiones).valor), c.mensaje)
         << c.nombre;
   const Json despues = panel(admin());
   EXPECT_EQ(despues["version"], antes["version"]) << "none of them was stored";
