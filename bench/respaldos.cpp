@@ -3,7 +3,9 @@
 // throwaway PostgreSQL 15 cluster (the engine's 18 refuses Debian 12's pg_dump 15). Then the
 // phases of a full restore of the server file (verification, prior copy with its re-read,
 // load with its summary and roles, commit) and how long the tables stay locked, beside
-// pg_restore of the pg_dump archive into an empty database.
+// pg_restore of the pg_dump archive into an empty database. Last, the company restore
+// (`reemplazar`, through the command) of the largest company, from its company file and from
+// the server file.
 //
 //   bench_respaldos [vouchers]   (default 200,000: about 1,000,000 lines over 5 companies)
 #include <signal.h>
@@ -181,6 +183,20 @@ void copiar_a_15(db::Conexion& origen, const Cluster15& destino, const std::stri
   guion(*c, "ANALYZE");
 }
 
+// The full load with the time of its end apart: after the rows, the keys and indexes made
+// again, the summary, the roles and the derived balances.
+class CargaMedida : public respaldos::CargaCompleta {
+ public:
+  using CargaCompleta::CargaCompleta;
+  respaldos::Intento<void> terminar(const respaldos::Cabecera& cabecera) override {
+    const auto inicio = Reloj::now();
+    auto r = CargaCompleta::terminar(cabecera);
+    final = segundos(inicio);
+    return r;
+  }
+  double final = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,12 +218,14 @@ int main(int argc, char** argv) {
       for (int mes = 1; mes <= 12; ++mes) admin.ok("abrir_periodo", {{"ruc", ruc_de(i)}, {"ejercicio", 2024}, {"mes", mes}});
     }
   }
-  // Vouchers of five lines in bulk, four large companies and a small one (1 % of the rows).
+  // Vouchers of five lines in bulk: half of them in the first company, the small one 1 %, the
+// rest shared by the other three.
   const auto sembrado = Reloj::now();
   guion(su, fmt::format(R"(
     SET session_replication_role = replica;
     CREATE TEMP TABLE reparto AS
-      SELECT g AS n, CASE WHEN g % 100 = 0 THEN '{}' ELSE '2010000000' || (1 + g % 4) END AS ruc
+      SELECT g AS n, CASE WHEN g % 100 = 0 THEN '{}' WHEN g % 100 <= 50 THEN '20100000001'
+                          ELSE '2010000000' || (2 + g % 3) END AS ruc
       FROM generate_series(1, {}) g;
     INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
     SELECT md5(r.n::text)::uuid, r.ruc, 2024, 1 + r.n % 12, make_date(2024, 1 + r.n % 12, 1 + r.n % 28),
@@ -308,11 +326,13 @@ int main(int argc, char** argv) {
     const double previa = segundos(inicio);
     inicio = Reloj::now();
     std::set<std::string> cargadas;
+    double final = 0;
     {
-      respaldos::CargaCompleta carga(*c);
+      CargaMedida carga(*c);
       auto r = respaldos::leer_respaldo(archivo, clave, &carga);
       if (!r) morir("load: " + r.error().texto);
       cargadas = carga.cargadas();
+      final = carga.final;
     }
     const double carga = segundos(inicio);
     inicio = Reloj::now();
@@ -325,6 +345,8 @@ int main(int argc, char** argv) {
     restauracion.push_back(fmt::format("| verify | {:.2f} s |", verificar));
     restauracion.push_back(fmt::format("| prior copy and its re-read | {:.2f} s |", previa));
     restauracion.push_back(fmt::format("| load (COPY, sequences, summary, roles, derived balances) | {:.2f} s |", carga));
+    restauracion.push_back(fmt::format("| of which the rows (decryption and COPY into bare tables) | {:.2f} s |", carga - final));
+    restauracion.push_back(fmt::format("| of which keys and indexes made again, summary, roles, derived balances | {:.2f} s |", final));
     restauracion.push_back(fmt::format("| commit | {:.2f} s |", confirmar));
     restauracion.push_back(fmt::format("| tables locked (prior copy to commit) | {:.2f} s |", bloqueadas));
     restauracion.push_back(fmt::format("| ANALYZE after the commit | {:.2f} s |", analizar));
@@ -337,7 +359,37 @@ int main(int argc, char** argv) {
     const Medida m = programa({std::string(pg15) + "/pg_restore", "-h", "127.0.0.1", "-p", std::to_string(c15->puerto),
                                "-U", "postgres", "-d", "vacia", (casa / "servidor.dump").string()});
     if (!m.bien) morir("pg_restore");
-    restauracion.push_back(fmt::format("| pg_restore of the pg_dump -Fc archive into an empty database | {:.2f} s |", m.segundos));
+    // The archive's tables have no keys or indexes: compare it with the rows alone.
+    restauracion.push_back(fmt::format("| pg_restore of the pg_dump -Fc archive (tables without keys or indexes) into an empty database | {:.2f} s |", m.segundos));
+  }
+
+  // The company restore of the largest company, through the command as the page calls it.
+  std::vector<std::string> empresa;
+  {
+    const fs::path copias = casa / "copias_empresa";
+    fs::create_directories(copias);
+    const std::string grande = ruc_de(0);
+    fs::path de_empresa, de_servidor;
+    for (const bool sola : {true, false}) {
+      auto con = db::Conexion::conectar(parametros);
+      if (!con || !respaldos::comenzar_instantanea(*con)) morir("snapshot");
+      auto r = respaldos::escribir_respaldo(*con, {copias, "manual", clave, sola ? std::optional(grande) : std::nullopt,
+                                                   std::nullopt, nullptr});
+      if (!r) morir("backup: " + r.error().texto);
+      (sola ? de_empresa : de_servidor) = *r;
+      (void)con->deshacer();
+    }
+    zulk::bench::Equipo admin(casa / "equipo_empresa", o.puerto, pool, "admin");
+    const std::string vales = uno(su, fmt::format("SELECT count(*) FROM public.comprobantes WHERE ruc = '{}'", grande));
+    for (const auto& [tipo, archivo] : {std::pair{"company file", de_empresa}, std::pair{"server file", de_servidor}}) {
+      const std::string huella = admin.ok("verificar_respaldo", {{"ruta", archivo.string()}, {"clave", clave}})["huella"];
+      const auto inicio = Reloj::now();
+      admin.ok("restaurar_empresa", {{"avance", "__CHANNEL__:1"}, {"ruta", archivo.string()}, {"clave", clave},
+                                     {"huella", huella}, {"confirmacion", grande}, {"password", "clave-admin"},
+                                     {"destino", {{"ruc", grande}, {"modo", "reemplazar"}, {"actual", "Empresa 1"}}}});
+      empresa.push_back(fmt::format("| {} ({}), {} vouchers | {:.2f} s |", tipo, mb(fs::file_size(archivo)), vales,
+                                    segundos(inicio)));
+    }
   }
 
   fmt::print("| backup | write and re-read | write | verify alone | file | peak writing | peak verifying |\n"
@@ -347,6 +399,9 @@ int main(int argc, char** argv) {
   fmt::print("\nThe writer reads its whole file back before publishing it; \"write\" is the total less a verification.\n");
   fmt::print("\n| full restore of the server file | time |\n|---|---|\n");
   for (const auto& f : restauracion) fmt::print("{}\n", f);
+  fmt::print("\n| company restore, replacing the largest company (verification, prior copy, staging, writing, "
+             "ANALYZE) | time |\n|---|---|\n");
+  for (const auto& f : empresa) fmt::print("{}\n", f);
   prestamo = std::unexpected(db::ErrorBd{});
   pool->cerrar();
   (void)servidor->detener();

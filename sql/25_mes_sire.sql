@@ -133,7 +133,10 @@ REVOKE ALL ON FUNCTION public.sire_olvidar_meses() FROM zulk_operadores;
 CREATE OR REPLACE TRIGGER olvidar_meses_sire AFTER INSERT OR UPDATE OF cerrado_sire ON public.periodos
   FOR EACH STATEMENT EXECUTE FUNCTION public.sire_olvidar_meses();
 
--- Tables that do not exist yet get their trigger at the first start after they appear.
+-- Tables that do not exist yet get their trigger at the first start after they appear. A
+-- company restore (the superuser's session with zulk.restaurando set) opens the company's
+-- months before it rewrites their rows, and closes them again after: a lookup per row there
+-- would find every month open, at most of the rewrite's cost.
 DO $$
 DECLARE
   t text;
@@ -141,7 +144,9 @@ BEGIN
   FOREACH t IN ARRAY ARRAY['comprobantes', 'partidas', 'documentos_asientos', 'documentos_tributarios'] LOOP
     CONTINUE WHEN to_regclass('public.' || t) IS NULL;
     EXECUTE format('CREATE OR REPLACE TRIGGER bloquear_mes_sire BEFORE INSERT OR UPDATE OR DELETE ON public.%I '
-                   'FOR EACH ROW EXECUTE FUNCTION public.sire_proteger_mes()', t);
+                   'FOR EACH ROW WHEN (session_user <> ''postgres'' '
+                   'OR coalesce(current_setting(''zulk.restaurando'', true), '''') = '''') '
+                   'EXECUTE FUNCTION public.sire_proteger_mes()', t);
   END LOOP;
   IF to_regclass('public.sire_preliminares') IS NOT NULL THEN
     CREATE OR REPLACE TRIGGER bloquear_mes_sire BEFORE UPDATE OR DELETE ON public.sire_preliminares

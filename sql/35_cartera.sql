@@ -168,8 +168,11 @@ END
 $$;
 REVOKE ALL ON FUNCTION public.proteger_cartera() FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.proteger_cartera() FROM zulk_operadores;
+-- A company restore (the superuser's session with zulk.restaurando set to the company)
+-- deletes that company's applications before its lines: the guard has nothing to find there.
 CREATE OR REPLACE TRIGGER proteger_cartera BEFORE DELETE OR UPDATE ON public.partidas
-  FOR EACH ROW EXECUTE FUNCTION public.proteger_cartera();
+  FOR EACH ROW WHEN (session_user <> 'postgres' OR current_setting('zulk.restaurando', true) IS DISTINCT FROM OLD.ruc)
+  EXECUTE FUNCTION public.proteger_cartera();
 
 -- Journals that may post collections, payments, compensations and provisions.
 CREATE OR REPLACE FUNCTION public.subdiario_de_cartera(s public.subdiarios)

@@ -302,5 +302,41 @@ TEST_F(RestauracionEmpresa, LosRechazosNoCambianNada) {
   EXPECT_EQ(diferencias(empresa_de(segunda), antes), "");
 }
 
+// A company restore runs as the superuser with the setting naming the company: only then do
+// the SIRE month lock and the receivables guard stand aside while it rewrites the lines. An
+// operator's own setting changes nothing.
+TEST_F(RestauracionEmpresa, ElCierreSireSoloSeApartaParaLaRestauracion) {
+  const std::string id = uno("SELECT id::text FROM public.comprobantes WHERE ruc=$1 LIMIT 1", ruc);
+  const std::string revision = uno("SELECT revision::text FROM public.comprobantes WHERE id=$1::uuid", id);
+  exigir(superusuario().ejecutar("UPDATE public.periodos SET cerrado_sire=true WHERE ruc=$1 AND ejercicio=2024 AND mes=3", ruc));
+  const std::string cerrado = "El período 3/2024 está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo.";
+
+  auto pool = admin().estado->pool_sesion.copiar();
+  auto operador = exigir(pool->tomar());
+  exigir(operador->ejecutar("SELECT set_config('zulk.restaurando', $1, false)", ruc));
+  auto borrado = operador->ejecutar("SELECT public.eliminar_comprobante($1, 2024, 3, $2::uuid, $3::integer)", ruc, id, revision);
+  ASSERT_FALSE(borrado);
+  EXPECT_EQ(db::mensaje_de_error(borrado.error()), cerrado);
+
+  struct Caso {
+    const char* que;
+    const char* ajuste;
+    bool rechazado;
+  };
+  for (const Caso& caso : {Caso{"superuser without the setting", "", true},
+                           Caso{"superuser restoring this company", "20100000001", false}}) {
+    auto c = superusuario();
+    exigir(c.ejecutar_guion("BEGIN"));
+    exigir(c.ejecutar("SELECT set_config('zulk.restaurando', $1, true)", std::string(caso.ajuste)));
+    auto r = c.ejecutar("DELETE FROM public.partidas WHERE comprobante=$1::uuid", id);
+    EXPECT_EQ(!r, caso.rechazado) << caso.que;
+    if (!r) {
+      EXPECT_EQ(db::mensaje_de_error(r.error()), cerrado) << caso.que;
+    }
+    exigir(c.ejecutar_guion("ROLLBACK"));
+  }
+  EXPECT_EQ(uno("SELECT count(*) FROM public.partidas WHERE comprobante=$1::uuid", id), "2");
+}
+
 }  // namespace
 }  // namespace zulk::pruebas
