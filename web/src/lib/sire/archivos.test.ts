@@ -1,7 +1,8 @@
 import ExcelJS from "exceljs";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
-import { excelSire, reemplazo, FORMATO_IMPORTE } from "./archivos";
+import { excelSire, reemplazo } from "./archivos";
+import { FORMATO_MONTO as FORMATO_IMPORTE } from "./excelControl";
 import { compararRegistro } from "./comparar";
 import type { PanelSire } from "./panel";
 import { local, panel, propuesto } from "./prueba";

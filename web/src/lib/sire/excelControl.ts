@@ -9,9 +9,14 @@ import {
 } from "../../pantallas/controlSire/control";
 
 export const TIPO_EXCEL = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-const FORMATO_MONTO = "#,##0.00;[Red]-#,##0.00;0.00";
+export const FORMATO_MONTO = "#,##0.00;[Red]-#,##0.00;0.00";
 
-export type Celda = string | bigint | null;
+/** A text, an amount in cents, a plain number (a count) or nothing. */
+export type Celda = string | bigint | number | null;
+
+// Amount cells share one style object: ExcelJS keeps a style by object, so a month of rows writes
+// it once. Excel shows a cell by its own style, not its column's, so each amount cell needs it.
+const ESTILO_MONTO: Partial<ExcelJS.Style> = { numFmt: FORMATO_MONTO };
 
 /**
  * A sheet with its header, widths (missing ones: the larger of 16 and the header's length + 4),
@@ -28,10 +33,16 @@ export function hojaSire(libro: ExcelJS.Workbook, nombre: string, cabecera: read
     c.fill = { type: "pattern", pattern: "solid", fgColor: { argb: "FF803750" } };
     c.alignment = { vertical: "middle" };
   });
+  const montos = o.montos ?? [];
   for (const fila of filas) {
-    hoja.addRow(fila.map((v) => (v === null ? null : typeof v === "bigint" ? (excedePrecision(v) ? textoCentavos(v) : Number(v) / 100) : protegerTexto(v))));
+    const xf = hoja.addRow(fila.map((v) => (v === null || typeof v === "number" ? v : typeof v === "bigint" ? (excedePrecision(v) ? textoCentavos(v) : Number(v) / 100) : protegerTexto(v))));
+    for (const n of montos) {
+      const v = fila[n - 1];
+      if (typeof v === "bigint" && !excedePrecision(v)) xf.getCell(n).style = ESTILO_MONTO;
+    }
   }
-  for (const n of o.montos ?? []) hoja.getColumn(n).numFmt = FORMATO_MONTO;
+  // The columns' format once their cells exist, for cells typed later (else each cell would copy it).
+  for (const n of montos) hoja.getColumn(n).numFmt = FORMATO_MONTO;
   if (filas.length > 1) hoja.autoFilter = { from: { row: 1, column: 1 }, to: { row: filas.length + 1, column: cabecera.length } };
   return hoja;
 }
