@@ -1,11 +1,11 @@
 // The table of the steps "Comparativo" and "Preliminar": search, state filter, 40 rows a page.
 import { useEffect, useMemo, useState } from "react";
-import { mostrarImporteConSigno } from "../../lib/dinero";
 import { estadoDecision, type FilaComparada } from "../../lib/sire/comparar";
 import { avisoMovimiento, etiquetaDocumento, sumaGrupo, type FilaSire } from "../../lib/sire/filas";
 import type { PanelSire } from "../../lib/sire/panel";
 import { textoDiferencia } from "../../lib/redondeos/redondeos";
 import { Boton, CLASE_ENTRADA } from "../../lib/ui";
+import { textoMonto } from "../controlSire/Insignia";
 import type { PasoSire } from "../espacio/navegacion";
 import { paginar } from "../comprobantes/lista";
 import { FILAS_POR_PAGINA, asientoCorto, candidatosRedondeo, filtrarFilas, opcionesFiltro, textoPendientes } from "./tabla";
@@ -20,10 +20,6 @@ export function Insignia({ texto }: { texto: string }) {
       ? "bg-amber-100 text-amber-900 dark:bg-amber-950 dark:text-amber-200"
       : "bg-muted text-muted-foreground";
   return <span className={`inline-flex rounded-full px-2 py-0.5 text-xs font-medium whitespace-nowrap ${color}`}>{texto}</span>;
-}
-
-export function importe(c: bigint | null | undefined): string {
-  return c === null || c === undefined ? "—" : mostrarImporteConSigno(c);
 }
 
 const total = (f: FilaSire | null) => (f ? sumaGrupo(f, "total") : null);
@@ -143,14 +139,14 @@ export function TablaSire({
                   <td className="px-2 py-1.5"><Insignia texto={preliminar ? estadoDecision(f) : f.estado} /></td>
                   {preliminar ? (
                     <>
-                      <td className="px-2 py-1.5 text-right">{f.omitida || !r ? "—" : importe(sumaGrupo(r, "base"))}</td>
-                      <td className="px-2 py-1.5 text-right">{f.omitida || !r ? "—" : importe(sumaGrupo(r, "igv"))}</td>
-                      <td className="px-2 py-1.5 text-right">{f.omitida || !r ? "—" : importe(sumaGrupo(r, "total"))}</td>
+                      <td className="px-2 py-1.5 text-right">{f.omitida || !r ? "—" : textoMonto(sumaGrupo(r, "base"))}</td>
+                      <td className="px-2 py-1.5 text-right">{f.omitida || !r ? "—" : textoMonto(sumaGrupo(r, "igv"))}</td>
+                      <td className="px-2 py-1.5 text-right">{f.omitida || !r ? "—" : textoMonto(sumaGrupo(r, "total"))}</td>
                     </>
                   ) : (
                     <>
-                      <td className="px-2 py-1.5 text-right">{importe(total(f.sunat))}</td>
-                      <td className="px-2 py-1.5 text-right">{importe(total(f.zulk))}</td>
+                      <td className="px-2 py-1.5 text-right">{textoMonto(total(f.sunat))}</td>
+                      <td className="px-2 py-1.5 text-right">{textoMonto(total(f.zulk))}</td>
                     </>
                   )}
                   <td className="max-w-md px-2 py-1.5 text-xs">{revision}</td>
