@@ -3,7 +3,7 @@
 // synchronisation through the server, decisions in the preliminary register, the replacement
 // TXT, a decision saved elsewhere refusing the export, and an HTTP 422 offering other sources.
 import assert from "node:assert/strict";
-import { mkdtemp, readFile, writeFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -51,6 +51,7 @@ test("the SIRE comparison of a month", { timeout: 600_000 }, async (t) => {
   const principal = pagina.getByRole("main");
   const fila = (texto) => principal.getByRole("row").filter({ hasText: texto });
   const archivos = await mkdtemp(path.join(tmpdir(), "zulk-sire-e2e-"));
+  t.after(() => rm(archivos, { recursive: true, force: true }));
   const primera = path.join(archivos, "propuesta-1.txt");
   const segunda = path.join(archivos, "propuesta-2.txt");
   await writeFile(primera, PRIMERA);
