@@ -1,8 +1,9 @@
 -- Supporting documents: the store of originals public.sustentos_documento with the import's
--- month index public.indice_sustentos, public.archivar_sustento and public.leer_sustento; and the
--- document tray public.bandeja_documental, the month's documents of a register with their
--- special data, the modified document of a note, their originals and the template that earlier
--- batches used for the same third party.
+-- month index public.indice_sustentos, public.archivar_sustentos (and its one-file form
+-- public.archivar_sustento) and public.leer_sustento; and the document tray
+-- public.bandeja_documental, the month's documents of a register with their special data, the
+-- modified document of a note, their originals and the template that earlier batches used for
+-- the same third party.
 
 -- One original of each class per document, the same bytes once per company; reached only
 -- through the functions below.
@@ -59,10 +60,14 @@ $$;
 REVOKE ALL ON FUNCTION public.importe_sustento(text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.importe_sustento(text, text) FROM zulk_operadores;
 
--- Stores one original. The analysis record comes from the caller: what can be checked without
--- reading the file is checked here, so that a direct call cannot store a forged outcome.
-CREATE OR REPLACE FUNCTION public.archivar_sustento(empresa text, anio integer, periodo integer, doc uuid, tipo text,
-                                                    archivo text, contenido bytea, meta jsonb, ficha jsonb)
+-- Stores the chosen originals of one confirmation, each in the order given (the caller's is by
+-- document id, so that concurrent confirmations lock documents alike). `lote` holds one object
+-- a file (documento, clase, nombre, detalle: the analysis record, ficha: the document as the
+-- caller read it) and `contenidos` the files' bytes in the same order. The analysis record comes
+-- from the caller: what can be checked without reading the file is checked here, so that a
+-- direct call cannot store a forged outcome. The first file refused refuses them all.
+CREATE OR REPLACE FUNCTION public.archivar_sustentos(empresa text, anio integer, periodo integer, lote jsonb,
+                                                     contenidos bytea[])
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog
@@ -70,7 +75,16 @@ AS $$
 DECLARE
   v_doc public.documentos_tributarios;
   v_revisa constant text := 'Revisa el sustento y los datos del comprobante';
-  v_estado text := meta ->> 'estado';
+  v_moneda text;
+  v_usuario uuid;
+  v_item jsonb;
+  v_n integer;
+  doc uuid;
+  tipo text;
+  contenido bytea;
+  meta jsonb;
+  ficha jsonb;
+  v_estado text;
   v_tipo text;
   v_emisor text;
   b numeric; i numeric; t numeric;
@@ -78,64 +92,93 @@ DECLARE
 BEGIN
   PERFORM public.exigir_empresa(empresa);
   PERFORM public.sire_abierto(empresa, anio, periodo);
-  SELECT * INTO v_doc FROM public.documentos_tributarios d
-  WHERE d.id = doc AND d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo AND d.origen <> 'Asiento'
-  FOR SHARE;
-  IF v_doc.id IS NULL OR ficha IS NULL OR (v_doc.datos - 'camposRce' - 'camposRvie') <> ficha THEN
-    RAISE EXCEPTION 'El comprobante cambió o no corresponde al período. Actualiza la vista previa';
-  END IF;
-  v_tipo := v_doc.clave[2];
-  IF jsonb_typeof(meta) IS DISTINCT FROM 'object' OR v_estado IS NULL THEN
+  IF jsonb_typeof(lote) IS DISTINCT FROM 'array'
+     OR jsonb_array_length(lote) IS DISTINCT FROM coalesce(cardinality(contenidos), 0) THEN
     RAISE EXCEPTION '%', v_revisa;
   END IF;
-  IF tipo = 'XML' THEN
-    v_emisor := CASE WHEN v_doc.clave[1] = 'RVIE' THEN empresa ELSE ficha ->> 'rucTercero' END;
-    IF v_estado NOT IN ('Coincide', 'Redondeo', 'Revisar') OR jsonb_typeof(meta -> 'items') IS DISTINCT FROM 'array'
-       OR (meta ->> 'fecha') IS DISTINCT FROM (ficha ->> 'fechaDocumento')
-       OR (meta ->> 'moneda') IS DISTINCT FROM (ficha ->> 'moneda')
-       OR (meta ->> 'emisor') IS DISTINCT FROM v_emisor THEN
-      RAISE EXCEPTION '%', v_revisa;
-    END IF;
-    IF v_doc.origen = 'SIRE' AND (SELECT e.moneda FROM public.empresas e WHERE e.ruc = empresa)
-                                 IS DISTINCT FROM (meta ->> 'moneda') THEN
-      -- SIRE states these amounts in the company's currency: only a review can be claimed.
-      IF v_estado <> 'Revisar' THEN
-        RAISE EXCEPTION '%', v_revisa;
-      END IF;
-    ELSE
-      b := public.importe_sustento(meta ->> 'base', '');
-      i := public.importe_sustento(meta ->> 'igv', '');
-      t := public.importe_sustento(meta ->> 'total', '');
-      IF b IS NULL OR i IS NULL OR t IS NULL
-         OR b IS DISTINCT FROM public.importe_sustento(ficha ->> 'base', v_tipo)
-         OR i IS DISTINCT FROM public.importe_sustento(ficha ->> 'igv', v_tipo)
-         OR t IS DISTINCT FROM public.importe_sustento(ficha ->> 'total', v_tipo) THEN
-        RAISE EXCEPTION '%', v_revisa;
-      END IF;
-      v_diferencia := round(t, 2) - (round(b, 2) + round(i, 2));
-      IF (v_estado = 'Coincide' AND v_diferencia <> 0)
-         OR (v_estado = 'Redondeo' AND (abs(v_diferencia) <> 0.01 OR v_tipo NOT IN ('01', '03'))) THEN
-        RAISE EXCEPTION '%', v_revisa;
-      END IF;
-    END IF;
-  ELSIF tipo = 'PDF' THEN
-    IF substring(contenido FROM 1 FOR 5) <> '\x255044462d'::bytea OR position('\x2525454f46'::bytea IN contenido) = 0
-       OR v_estado <> 'Revisar' THEN
-      RAISE EXCEPTION '%', v_revisa;
-    END IF;
-  ELSIF tipo = 'CDR' THEN
-    IF v_estado NOT IN ('Coincide', 'Revisar')
-       OR (v_estado = 'Coincide' AND (meta ->> 'motivo') IS DISTINCT FROM 'Respuesta CDR · código 0') THEN
-      RAISE EXCEPTION '%', v_revisa;
-    END IF;
-  END IF;
+  SELECT e.moneda INTO v_moneda FROM public.empresas e WHERE e.ruc = empresa;
+  SELECT p.user_id::uuid INTO v_usuario FROM public.perfil_actual() p;
   BEGIN
-    INSERT INTO public.sustentos_documento (ruc, documento, clase, nombre, original, detalle, usuario)
-    VALUES (empresa, doc, tipo, archivo, contenido, meta, (SELECT p.user_id::uuid FROM public.perfil_actual() p));
+    FOR v_item, v_n IN SELECT x.value, x.ordinality FROM jsonb_array_elements(lote) WITH ORDINALITY x LOOP
+      doc := (v_item ->> 'documento')::uuid;
+      tipo := v_item ->> 'clase';
+      contenido := contenidos[v_n];
+      meta := nullif(v_item -> 'detalle', 'null');
+      ficha := nullif(v_item -> 'ficha', 'null');
+      v_estado := meta ->> 'estado';
+      SELECT * INTO v_doc FROM public.documentos_tributarios d
+      WHERE d.id = doc AND d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo AND d.origen <> 'Asiento'
+      FOR SHARE;
+      IF v_doc.id IS NULL OR ficha IS NULL OR (v_doc.datos - 'camposRce' - 'camposRvie') <> ficha THEN
+        RAISE EXCEPTION 'El comprobante cambió o no corresponde al período. Actualiza la vista previa';
+      END IF;
+      v_tipo := v_doc.clave[2];
+      IF jsonb_typeof(meta) IS DISTINCT FROM 'object' OR v_estado IS NULL THEN
+        RAISE EXCEPTION '%', v_revisa;
+      END IF;
+      IF tipo = 'XML' THEN
+        v_emisor := CASE WHEN v_doc.clave[1] = 'RVIE' THEN empresa ELSE ficha ->> 'rucTercero' END;
+        IF v_estado NOT IN ('Coincide', 'Redondeo', 'Revisar') OR jsonb_typeof(meta -> 'items') IS DISTINCT FROM 'array'
+           OR (meta ->> 'fecha') IS DISTINCT FROM (ficha ->> 'fechaDocumento')
+           OR (meta ->> 'moneda') IS DISTINCT FROM (ficha ->> 'moneda')
+           OR (meta ->> 'emisor') IS DISTINCT FROM v_emisor THEN
+          RAISE EXCEPTION '%', v_revisa;
+        END IF;
+        IF v_doc.origen = 'SIRE' AND v_moneda IS DISTINCT FROM (meta ->> 'moneda') THEN
+          -- SIRE states these amounts in the company's currency: only a review can be claimed.
+          IF v_estado <> 'Revisar' THEN
+            RAISE EXCEPTION '%', v_revisa;
+          END IF;
+        ELSE
+          b := public.importe_sustento(meta ->> 'base', '');
+          i := public.importe_sustento(meta ->> 'igv', '');
+          t := public.importe_sustento(meta ->> 'total', '');
+          IF b IS NULL OR i IS NULL OR t IS NULL
+             OR b IS DISTINCT FROM public.importe_sustento(ficha ->> 'base', v_tipo)
+             OR i IS DISTINCT FROM public.importe_sustento(ficha ->> 'igv', v_tipo)
+             OR t IS DISTINCT FROM public.importe_sustento(ficha ->> 'total', v_tipo) THEN
+            RAISE EXCEPTION '%', v_revisa;
+          END IF;
+          v_diferencia := round(t, 2) - (round(b, 2) + round(i, 2));
+          IF (v_estado = 'Coincide' AND v_diferencia <> 0)
+             OR (v_estado = 'Redondeo' AND (abs(v_diferencia) <> 0.01 OR v_tipo NOT IN ('01', '03'))) THEN
+            RAISE EXCEPTION '%', v_revisa;
+          END IF;
+        END IF;
+      ELSIF tipo = 'PDF' THEN
+        IF substring(contenido FROM 1 FOR 5) <> '\x255044462d'::bytea OR position('\x2525454f46'::bytea IN contenido) = 0
+           OR v_estado <> 'Revisar' THEN
+          RAISE EXCEPTION '%', v_revisa;
+        END IF;
+      ELSIF tipo = 'CDR' THEN
+        IF v_estado NOT IN ('Coincide', 'Revisar')
+           OR (v_estado = 'Coincide' AND (meta ->> 'motivo') IS DISTINCT FROM 'Respuesta CDR · código 0') THEN
+          RAISE EXCEPTION '%', v_revisa;
+        END IF;
+      END IF;
+      INSERT INTO public.sustentos_documento (ruc, documento, clase, nombre, original, detalle, usuario)
+      VALUES (empresa, doc, tipo, v_item ->> 'nombre', contenido, meta, v_usuario);
+    END LOOP;
   EXCEPTION WHEN unique_violation THEN
     RAISE EXCEPTION 'El sustento ya se archivó. Actualiza la vista previa sin reemplazar el original';
   END;
 END
+$$;
+REVOKE ALL ON FUNCTION public.archivar_sustentos(text, integer, integer, jsonb, bytea[]) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.archivar_sustentos(text, integer, integer, jsonb, bytea[]) TO zulk_operadores;
+
+-- Stores one original: a confirmation of that file alone.
+CREATE OR REPLACE FUNCTION public.archivar_sustento(empresa text, anio integer, periodo integer, doc uuid, tipo text,
+                                                    archivo text, contenido bytea, meta jsonb, ficha jsonb)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+  SELECT public.archivar_sustentos(empresa, anio, periodo,
+                                   jsonb_build_array(jsonb_build_object('documento', doc, 'clase', tipo,
+                                                                        'nombre', archivo, 'detalle', meta,
+                                                                        'ficha', ficha)),
+                                   ARRAY[contenido])
 $$;
 REVOKE ALL ON FUNCTION public.archivar_sustento(text, integer, integer, uuid, text, text, bytea, jsonb, jsonb) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.archivar_sustento(text, integer, integer, uuid, text, text, bytea, jsonb, jsonb)

@@ -12,20 +12,42 @@ int cifra(char c) {
   return -1;
 }
 
-}  // namespace
-
-Param bytea(std::string_view bytes) {
+void hex(std::string& t, std::string_view bytes) {
   static constexpr char cifras[] = "0123456789abcdef";
-  std::string t;
-  t.reserve(2 + 2 * bytes.size());
-  t += "\\x";
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     t += cifras[b >> 4];
     t += cifras[b & 15];
   }
+}
+
+}  // namespace
+
+Param bytea(std::string_view bytes) {
+  std::string t;
+  t.reserve(2 + 2 * bytes.size());
+  t += "\\x";
+  hex(t, bytes);
   Param p(std::move(t));
   p.tipo = 17;  // bytea
+  return p;
+}
+
+Param arreglo_bytea(const std::vector<std::string_view>& valores) {
+  std::size_t largo = 2;
+  for (const auto v : valores) largo += 6 + 2 * v.size();
+  std::string t;
+  t.reserve(largo);
+  t += '{';
+  for (std::size_t i = 0; i < valores.size(); ++i) {
+    // Quoted with the backslash doubled, so that each element reads as \x and its digits.
+    t += i ? ",\"\\\\x" : "\"\\\\x";
+    hex(t, valores[i]);
+    t += '"';
+  }
+  t += '}';
+  Param p(std::move(t));
+  p.tipo = 1001;  // bytea[]
   return p;
 }
 

@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/conexion.hpp"
 
 namespace zulk::db {
 
 Param bytea(std::string_view bytes);
+// A bytea[] of these values, in the array's text form.
+Param arreglo_bytea(const std::vector<std::string_view>& valores);
 // Nothing for text that is not the hex form.
 std::optional<std::string> leer_bytea(std::string_view texto);
 

@@ -108,14 +108,26 @@ std::expected<json, std::string> importar_sustentos(db::Pool& pool, const comand
   if (!elegidas.empty() || guardar.empty()) return std::unexpected(std::string(seleccion_cambiada));
 
   std::stable_sort(guardar.begin(), guardar.end(), [](const Guardado& x, const Guardado& y) { return x.documento < y.documento; });
+  // A few calls of at most `por_llamada` bytes each, so that a large intake is not one request.
+  constexpr std::size_t por_llamada = 8 * 1024 * 1024;
   auto hecho = db::en_transaccion(**c, [&](db::Conexion& cx) -> std::expected<void, db::ErrorBd> {
-    for (const Guardado& g : guardar) {
-      const auto uuid = plataforma::Uuid::leer(g.documento);
-      if (!uuid) return std::unexpected(db::ErrorBd::cliente("Identificador inválido"));
-      const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, uuid->texto(), g.clase, g.adjunto->nombre,
-                             db::bytea(g.adjunto->contenido), db::Param::jsonb(g.detalle.dump()),
-                             db::Param::jsonb(g.datos->dump())};
-      auto r = cx.ejecutar_con("SELECT public.archivar_sustento($1,$2,$3,$4::uuid,$5,$6,$7,$8,$9)", p);
+    for (std::size_t desde = 0; desde < guardar.size();) {
+      json lote = json::array();
+      std::vector<std::string_view> contenidos;
+      std::size_t bytes = 0;
+      for (; desde < guardar.size() && (contenidos.empty() || bytes + guardar[desde].adjunto->contenido.size() <= por_llamada);
+           ++desde) {
+        const Guardado& g = guardar[desde];
+        const auto uuid = plataforma::Uuid::leer(g.documento);
+        if (!uuid) return std::unexpected(db::ErrorBd::cliente("Identificador inválido"));
+        lote.push_back({{"documento", uuid->texto()}, {"clase", g.clase}, {"nombre", g.adjunto->nombre},
+                        {"detalle", g.detalle}, {"ficha", *g.datos}});
+        contenidos.push_back(g.adjunto->contenido);
+        bytes += g.adjunto->contenido.size();
+      }
+      const db::Param p[] = {periodo.ruc, periodo.ejercicio, periodo.mes, db::Param::jsonb(lote.dump()),
+                             db::arreglo_bytea(contenidos)};
+      auto r = cx.ejecutar_con("SELECT public.archivar_sustentos($1,$2,$3,$4,$5)", p);
       if (!r) return std::unexpected(std::move(r.error()));
     }
     return {};

@@ -8,6 +8,7 @@
 #include "comun/base64.hpp"
 #include "comun/sha256.hpp"
 #include "comun/zip.hpp"
+#include "db/binario.hpp"
 #include "documentos/entorno_documentos.hpp"
 #include "sustentos/ubl_fixture.hpp"
 
@@ -242,6 +243,43 @@ TEST_F(Importacion, LlamadaDirectaConRegistroFalso) {
   EXPECT_FALSE(como(admin(), "SELECT count(*) FROM public.sustentos_documento").has_value());
   auto ajena = estacion("ana", "asistente");
   EXPECT_EQ(archivar(*ajena, "PDF", pdf_de(), {{"estado", "Revisar"}}), "Sin acceso a esta empresa");
+}
+
+// The confirmation's own call: one refused file refuses the whole batch, the batch must carry
+// one content a file, and any byte survives the array's text form.
+TEST_F(Importacion, LoteDirecto) {
+  const Json ficha = Json::parse(uno("SELECT (datos - 'camposRce' - 'camposRvie')::text FROM "
+                                     "public.documentos_tributarios WHERE id = $1::uuid", uno_id));
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  const std::string pdf = pdf_de(bytes + "\"\\{},");
+  const Json xml_bueno = {{"documento", uno_id}, {"clase", "XML"}, {"nombre", "a.xml"}, {"ficha", ficha},
+                          {"detalle", {{"estado", "Coincide"}, {"motivo", "m"}, {"items", Json::array()},
+                                       {"fecha", "2024-03-10"}, {"moneda", "PEN"}, {"emisor", "20123456789"},
+                                       {"base", "100.00"}, {"igv", "18.00"}, {"total", "118.00"}}}};
+  const auto pdf_con = [&](const char* estado) {
+    return Json{{"documento", uno_id}, {"clase", "PDF"}, {"nombre", "a.pdf"}, {"ficha", ficha},
+                {"detalle", {{"estado", estado}}}};
+  };
+  const auto archivar = [&](Equipo& e, const Json& lote, const std::vector<std::string_view>& contenidos) {
+    auto r = como(e, "SELECT public.archivar_sustentos($1, 2024, 3, $2::jsonb, $3)", std::string(ruc), lote.dump(),
+                  db::arreglo_bytea(contenidos));
+    return r ? std::string("stored") : r.error();
+  };
+  const std::string revisa = "Revisa el sustento y los datos del comprobante";
+  EXPECT_EQ(archivar(admin(), Json::array({xml_bueno, pdf_con("Coincide")}), {xml, pdf}), revisa);
+  EXPECT_EQ(archivar(admin(), Json::array({xml_bueno, pdf_con("Revisar")}), {xml}), revisa);
+  EXPECT_EQ(archivar(admin(), xml_bueno, {xml}), revisa);
+  EXPECT_EQ(guardados(), "0");
+  auto ajena = estacion("ana", "asistente");
+  EXPECT_EQ(archivar(*ajena, Json::array({pdf_con("Revisar")}), {pdf}), "Sin acceso a esta empresa");
+
+  EXPECT_EQ(archivar(admin(), Json::array({xml_bueno, pdf_con("Revisar")}), {xml, pdf}), "stored");
+  EXPECT_EQ(guardados(), "2");
+  const Json bajada = admin().ok("descargar_sustento", {{"periodo", periodo()}, {"documento", uno_id}, {"clase", "PDF"}});
+  EXPECT_EQ(comun::de_base64(bajada.get<std::string>()).value_or(""), pdf);
+  EXPECT_EQ(archivar(admin(), Json::array({pdf_con("Revisar")}), {pdf_de("otro")}),
+            "El sustento ya se archivó. Actualiza la vista previa sin reemplazar el original");
 }
 
 }  // namespace
