@@ -1,5 +1,7 @@
-// The hex form of bytea, both ways.
+// The hex form of bytea, both ways, and the binary form of bytea[].
 #include "db/binario.hpp"
+
+#include <cstdint>
 
 namespace zulk::db {
 
@@ -12,42 +14,45 @@ int cifra(char c) {
   return -1;
 }
 
-void hex(std::string& t, std::string_view bytes) {
+}  // namespace
+
+Param bytea(std::string_view bytes) {
   static constexpr char cifras[] = "0123456789abcdef";
+  std::string t;
+  t.reserve(2 + 2 * bytes.size());
+  t += "\\x";
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     t += cifras[b >> 4];
     t += cifras[b & 15];
   }
-}
-
-}  // namespace
-
-Param bytea(std::string_view bytes) {
-  std::string t;
-  t.reserve(2 + 2 * bytes.size());
-  t += "\\x";
-  hex(t, bytes);
   Param p(std::move(t));
   p.tipo = 17;  // bytea
   return p;
 }
 
 Param arreglo_bytea(const std::vector<std::string_view>& valores) {
-  std::size_t largo = 2;
-  for (const auto v : valores) largo += 6 + 2 * v.size();
+  // One dimension without nulls: its count of dimensions, null flag, element type, length and
+  // lower bound, then each element's length and bytes, every integer 4 bytes big-endian.
+  std::size_t largo = 20;
+  for (const auto v : valores) largo += 4 + v.size();
   std::string t;
   t.reserve(largo);
-  t += '{';
-  for (std::size_t i = 0; i < valores.size(); ++i) {
-    // Quoted with the backslash doubled, so that each element reads as \x and its digits.
-    t += i ? ",\"\\\\x" : "\"\\\\x";
-    hex(t, valores[i]);
-    t += '"';
+  const auto entero = [&](std::uint32_t n) {
+    for (int corrimiento = 24; corrimiento >= 0; corrimiento -= 8) t += static_cast<char>(n >> corrimiento & 0xff);
+  };
+  entero(1);
+  entero(0);
+  entero(17);  // bytea
+  entero(static_cast<std::uint32_t>(valores.size()));
+  entero(1);
+  for (const auto v : valores) {
+    entero(static_cast<std::uint32_t>(v.size()));
+    t += v;
   }
-  t += '}';
   Param p(std::move(t));
   p.tipo = 1001;  // bytea[]
+  p.binario = true;
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace zulk::db {
 
@@ -216,17 +217,23 @@ std::expected<Resultado, ErrorBd> Conexion::ejecutar_con(std::string_view sql, s
   if (!sin_nulos(sql)) return std::unexpected(ErrorBd::cliente("La sentencia contiene un carácter nulo"));
   std::vector<const char*> valores;
   std::vector<Oid> tipos;
+  std::vector<int> largos, formatos;
   valores.reserve(params.size());
   tipos.reserve(params.size());
   for (const Param& p : params) {
-    if (p.texto && !sin_nulos(*p.texto))
+    if (p.texto && !p.binario && !sin_nulos(*p.texto))
       return std::unexpected(ErrorBd::cliente("Un parámetro contiene un carácter nulo"));
     valores.push_back(p.texto ? p.texto->c_str() : nullptr);
     tipos.push_back(p.tipo);
+    // libpq reads a text value up to its end and a binary one by its length.
+    if (p.binario && p.texto && p.texto->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      return std::unexpected(ErrorBd::cliente("Un parámetro es demasiado grande"));
+    largos.push_back(p.binario && p.texto ? static_cast<int>(p.texto->size()) : 0);
+    formatos.push_back(p.binario ? 1 : 0);
   }
   const std::string texto(sql);
   Resultado r(PQexecParams(c_.get(), texto.c_str(), static_cast<int>(params.size()), tipos.data(),
-                           valores.data(), nullptr, nullptr, 0));
+                           valores.data(), largos.data(), formatos.data(), 0));
   if (!r.nativo()) return std::unexpected(error_del_cliente());
   switch (PQresultStatus(r.nativo())) {
     case PGRES_COMMAND_OK:

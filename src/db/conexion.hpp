@@ -44,10 +44,12 @@ inline constexpr std::string_view certificado_distinto =
 inline constexpr std::string_view servidor_sin_tls =
     "El servidor no admite conexiones cifradas. Actualiza Zulk en el servidor.";
 
-// One bound parameter: text, or NULL, with an optional type (0 lets the server infer it).
+// One bound parameter: text, or NULL, with an optional type (0 lets the server infer it). A
+// binary one holds the type's binary form instead, and needs its type.
 struct Param {
   std::optional<std::string> texto;
   Oid tipo = 0;
+  bool binario = false;
 
   Param(std::nullopt_t) {}
   Param(std::string v) : texto(std::move(v)) {}

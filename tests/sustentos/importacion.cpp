@@ -246,7 +246,7 @@ TEST_F(Importacion, LlamadaDirectaConRegistroFalso) {
 }
 
 // The confirmation's own call: one refused file refuses the whole batch, the batch must carry
-// one content a file, and any byte survives the array's text form.
+// one content a file, and any byte survives the call.
 TEST_F(Importacion, LoteDirecto) {
   const Json ficha = Json::parse(uno("SELECT (datos - 'camposRce' - 'camposRvie')::text FROM "
                                      "public.documentos_tributarios WHERE id = $1::uuid", uno_id));
