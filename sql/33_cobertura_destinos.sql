@@ -160,7 +160,7 @@ $$;
 REVOKE ALL ON FUNCTION public.traslados_sueltos(text, integer, integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.traslados_sueltos(text, integer, integer) FROM zulk_operadores;
 
--- Only months that hold a voucher are examined.
+-- Only months that hold a voucher are examined, and none without rules, where nothing pairs.
 CREATE OR REPLACE FUNCTION public.traslados_desde(empresa text, anio integer, periodo integer)
 RETURNS TABLE (id uuid, fecha date, familia text, inverso boolean)
 LANGUAGE sql STABLE
@@ -168,7 +168,7 @@ SET search_path = pg_catalog
 AS $$
   SELECT DISTINCT t.id, c.fecha, public.familia_destino(t.cargo, t.abono), t.inverso
   FROM (SELECT DISTINCT k.ejercicio, k.mes FROM public.comprobantes k
-        WHERE k.ruc = empresa AND (k.ejercicio, k.mes) >= (anio, periodo)) m
+        WHERE public.hay_reglas_destino(empresa) AND k.ruc = empresa AND (k.ejercicio, k.mes) >= (anio, periodo)) m
   CROSS JOIN LATERAL public.traslados_sueltos(empresa, m.ejercicio, m.mes) t
   JOIN public.comprobantes c ON c.id = t.id
 $$;
@@ -510,7 +510,8 @@ BEGIN
              'modo', coalesce(p.configuracion ->> 'modoDestino', 'asiento'),
              'regla', public.regla_destino(p.configuracion), 'plazo', p.configuracion -> 'plazoDestino',
              'conf', p.configuracion) ORDER BY p.codigo), '[]'::jsonb)
-    FROM %I.plan_cuentas p WHERE jsonb_array_length(public.regla_destino(p.configuracion)) > 0
+    FROM %I.plan_cuentas p
+    WHERE p.configuracion ?| ARRAY['reparto', 'cargo'] AND jsonb_array_length(public.regla_destino(p.configuracion)) > 0
   $q$, public.esquema_de(empresa)) INTO v_reglas;
 
   SELECT coalesce(jsonb_agg(jsonb_build_object(
@@ -542,7 +543,8 @@ BEGIN
   enlaces AS (
     SELECT k.id AS destino, k.fecha, k.subdiario, k.numero, k.solicitud ? 'consolidadoDestino' AS mensual, e.value AS l
     FROM public.comprobantes k CROSS JOIN LATERAL jsonb_array_elements(k.solicitud -> 'enlacesDestino') e
-    WHERE k.ruc = empresa AND jsonb_typeof(k.solicitud -> 'enlacesDestino') = 'array'
+    -- The key test lets the partial index comprobantes_enlaces_empresa skip the other vouchers.
+    WHERE k.ruc = empresa AND k.solicitud ? 'enlacesDestino' AND jsonb_typeof(k.solicitud -> 'enlacesDestino') = 'array'
       AND (e.value ->> 'origen')::uuid IN (SELECT id FROM comps)
     UNION ALL
     SELECT coalesce(a.value ->> 'ajuste', a.value ->> 'manual')::uuid, (a.value ->> 'dia')::date, 'General',
@@ -551,17 +553,21 @@ BEGIN
     CROSS JOIN LATERAL jsonb_array_elements(a.value -> 'enlaces') e
     WHERE pe.ruc = empresa AND pe.auditoria_destinos IS NOT NULL
       AND (e.value ->> 'origen')::uuid IN (SELECT id FROM comps)),
+  -- Only vouchers with something to pair call public.pares_destino: it runs a query per call,
+  -- and most of a month's vouchers have neither a forecast nor destination lines.
   montos AS (
     SELECT c.id, x.base, x.cargo, x.abono, x.centro, x.inverso, x.monto AS importe, 0::numeric AS resto,
            0::numeric AS auto, 0::numeric AS man, 0::numeric AS mens
     FROM comps c CROSS JOIN LATERAL public.pares_destino(c.v -> 'prevision' -> 'previsto') x
+    WHERE c.v -> 'prevision' -> 'previsto' IS NOT NULL
     UNION ALL
     SELECT c.id, x.base, x.cargo, x.abono, x.centro, x.inverso, 0, x.monto, 0, 0, 0
     FROM comps c CROSS JOIN LATERAL public.pares_destino(c.v -> 'prevision' -> 'destinos') x
+    WHERE c.v -> 'prevision' -> 'destinos' IS NOT NULL
     UNION ALL
     SELECT c.id, x.base, x.cargo, x.abono, x.centro, x.inverso, 0, 0, x.monto, 0, 0
-    FROM comps c CROSS JOIN LATERAL public.pares_destino(
-      CASE WHEN jsonb_typeof(c.v -> 'solicitud' -> 'destinos') = 'array' THEN c.v -> 'solicitud' -> 'destinos' END) x
+    FROM comps c CROSS JOIN LATERAL public.pares_destino(c.v -> 'solicitud' -> 'destinos') x
+    WHERE jsonb_typeof(c.v -> 'solicitud' -> 'destinos') = 'array'
     UNION ALL
     SELECT (e.l ->> 'origen')::uuid, e.l ->> 'base', e.l ->> 'cargo', e.l ->> 'abono', coalesce(e.l ->> 'centro', ''),
            (e.l ->> 'inverso')::boolean, 0, 0, 0,
