@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
     });
     fmt::print("{:<22} consultar_cartera {:>8.0f} ms, {:>6.1f} MB of JSON | plain read as JSON {:>7.0f} ms, {:>6.1f} MB\n",
                cuando, ms, bytes / 1e6, ms_plano, plano / 1e6);
+    // The bell's overdue and observed counts for December read the whole view too.
+    const double ms_alertas = milisegundos([&] { admin.texto("alertas_zulk", corte); });
+    fmt::print("{:<22} alertas_zulk for 2024-12 {:>8.0f} ms\n", "", ms_alertas);
     std::fflush(stdout);
   };
   medir("right after the load");

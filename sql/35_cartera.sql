@@ -84,14 +84,16 @@ CROSS JOIN LATERAL (SELECT CASE WHEN left(p.cuenta, 2) = '19' THEN 'provision'
 -- destination lines lie past the request's lines and get an empty object. OFFSET 0 takes the
 -- line out once: flattened, every use of v below unpacks the whole request again.
 CROSS JOIN LATERAL (SELECT coalesce(c.solicitud #> ARRAY['lineas', (p.secuencia - 1)::text], '{}') AS v OFFSET 0) l
--- OFFSET 0 keeps these probes per line: joined, tables never analysed get a scan of every
--- third party or document for each line.
+-- OFFSET 0 keeps this probe per line: joined, a table never analysed gets a scan of every
+-- third party for each line.
 LEFT JOIN LATERAL (SELECT t.numero, t.nombre FROM public.terceros t WHERE t.ruc = p.ruc AND t.codigo = p.anexo OFFSET 0) t
   ON true
-LEFT JOIN LATERAL (SELECT d.id, d.datos, d.clave FROM public.documentos_tributarios d
-                   WHERE d.id = (SELECT CASE WHEN count(*) = 1 THEN (array_agg(a.documento))[1] END
-                                 FROM public.documentos_asientos a WHERE a.comprobante = p.comprobante)
-                     AND d.ruc = p.ruc OFFSET 0) d ON true
+-- The voucher's one document, as a join: probed line by line, it cost two index look-ups a line
+-- over the whole ledger. A voucher's links share its company, and a filter on the voucher
+-- reaches the grouping, so one item is still read through the index.
+LEFT JOIN (SELECT a.ruc, a.comprobante, (array_agg(a.documento))[1] AS documento FROM public.documentos_asientos a
+           GROUP BY a.ruc, a.comprobante HAVING count(*) = 1) u ON u.ruc = p.ruc AND u.comprobante = p.comprobante
+LEFT JOIN public.documentos_tributarios d ON d.id = u.documento AND d.ruc = p.ruc
 LEFT JOIN LATERAL (SELECT f.id, f.datos FROM public.cartera_fichas f
                    WHERE f.ruc = p.ruc AND f.asiento = p.comprobante AND f.linea = p.secuencia
                      AND f.revision = c.revision
