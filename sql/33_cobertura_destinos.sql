@@ -504,6 +504,7 @@ DECLARE
   v_vinculos jsonb;
   v_resultado jsonb;
   v_firma_comps text;
+  v_origenes uuid[];
 BEGIN
   EXECUTE format($q$
     SELECT coalesce(jsonb_agg(jsonb_build_object('cuenta', p.codigo,
@@ -514,6 +515,19 @@ BEGIN
     WHERE p.configuracion ?| ARRAY['reparto', 'cargo'] AND jsonb_array_length(public.regla_destino(p.configuracion)) > 0
   $q$, public.esquema_de(empresa)) INTO v_reglas;
 
+  -- The vouchers some link names as its origin.
+  v_origenes := ARRAY(
+    SELECT (e.value ->> 'origen')::uuid
+    FROM public.comprobantes k CROSS JOIN LATERAL jsonb_array_elements(k.solicitud -> 'enlacesDestino') e
+    WHERE k.ruc = empresa AND k.solicitud ? 'enlacesDestino' AND jsonb_typeof(k.solicitud -> 'enlacesDestino') = 'array'
+    UNION
+    SELECT (e.value ->> 'origen')::uuid
+    FROM public.periodos pe CROSS JOIN LATERAL jsonb_array_elements(pe.auditoria_destinos) a
+    CROSS JOIN LATERAL jsonb_array_elements(a.value -> 'enlaces') e
+    WHERE pe.ruc = empresa AND pe.auditoria_destinos IS NOT NULL);
+
+  -- Only a voucher with a forecast, destination lines or a link makes rows, so only those are
+  -- listed; the signature still covers every voucher of the months.
   SELECT coalesce(jsonb_agg(jsonb_build_object(
            'id', c.id, 'numero', c.numero, 'fecha', c.fecha, 'subdiario', c.subdiario, 'revision', c.revision,
            -- Of the request only what the map reads: whole requests would make this list as large as the
@@ -523,21 +537,27 @@ BEGIN
                         || CASE WHEN c.solicitud ? 'amarre' THEN jsonb_build_object('amarre', c.solicitud -> 'amarre')
                                 ELSE '{}'::jsonb END,
            'glosa', c.glosa, 'anterior', (c.ejercicio, c.mes) < (anio, periodo),
-           'cerrado', pe.cerrado_sire,
+           'cerrado', c.cerrado_sire,
            'documento', array_to_string(public.clave_compra(c.solicitud -> 'documentoComun'), '|'),
-           'prevision', CASE WHEN NOT c.solicitud ? 'enlacesDestino' AND EXISTS (
-                               -- By the voucher alone (its lines share its company): with the company too,
-                               -- a planner without statistics scans the company's lines once per voucher.
-                               SELECT FROM public.partidas p, jsonb_array_elements(v_reglas) r
-                               WHERE p.comprobante = c.id AND r.value ->> 'cuenta' = p.cuenta
-                                 AND p.secuencia <= coalesce(jsonb_array_length(c.solicitud -> 'lineas'), 0))
-                             THEN public.prevision_mensual(c) END)
-           ORDER BY c.id), '[]'::jsonb),
+           'prevision', c.prevision)
+           ORDER BY c.id) FILTER (WHERE c.prevision IS NOT NULL OR jsonb_typeof(c.solicitud -> 'destinos') = 'array'
+                                         OR c.id = ANY (v_origenes)), '[]'::jsonb),
          md5(coalesce(string_agg(c.id::text || ',' || c.revision || ',' || md5(c.solicitud::text), ',' ORDER BY c.id), ''))
   INTO v_comps, v_firma_comps
-  FROM public.comprobantes c
-  JOIN public.periodos pe ON pe.ruc = c.ruc AND pe.ejercicio = c.ejercicio AND pe.mes = c.mes
-  WHERE c.ruc = empresa AND ((c.ejercicio, c.mes) = (anio, periodo) OR (acumular AND (c.ejercicio, c.mes) < (anio, periodo)));
+  FROM (SELECT c.*, pe.cerrado_sire,
+               CASE WHEN NOT c.solicitud ? 'enlacesDestino' AND EXISTS (
+                      -- By the voucher alone (its lines share its company): with the company too,
+                      -- a planner without statistics scans the company's lines once per voucher.
+                      SELECT FROM public.partidas p, jsonb_array_elements(v_reglas) r
+                      WHERE p.comprobante = c.id AND r.value ->> 'cuenta' = p.cuenta
+                        AND p.secuencia <= coalesce(jsonb_array_length(c.solicitud -> 'lineas'), 0))
+                    THEN public.prevision_mensual(c) END AS prevision
+        FROM public.comprobantes c
+        JOIN public.periodos pe ON pe.ruc = c.ruc AND pe.ejercicio = c.ejercicio AND pe.mes = c.mes
+        WHERE c.ruc = empresa
+          AND ((c.ejercicio, c.mes) = (anio, periodo) OR (acumular AND (c.ejercicio, c.mes) < (anio, periodo)))
+        -- Kept apart, so that the forecast is computed once and not in both the filter and the row.
+        OFFSET 0) c;
 
   WITH comps AS (SELECT e.value AS v, (e.value ->> 'id')::uuid AS id FROM jsonb_array_elements(v_comps) e),
   enlaces AS (
