@@ -540,8 +540,9 @@ BEGIN
            'cerrado', c.cerrado_sire,
            'documento', array_to_string(public.clave_compra(c.solicitud -> 'documentoComun'), '|'),
            'prevision', c.prevision)
-           ORDER BY c.id) FILTER (WHERE c.prevision IS NOT NULL OR jsonb_typeof(c.solicitud -> 'destinos') = 'array'
-                                         OR c.id = ANY (v_origenes)), '[]'::jsonb),
+           ORDER BY c.id) FILTER (WHERE c.prevision IS NOT NULL OR c.id = ANY (v_origenes)
+                                         OR jsonb_typeof(c.solicitud -> 'destinos') = 'array'
+                                            AND c.solicitud -> 'destinos' <> '[]'), '[]'::jsonb),
          md5(coalesce(string_agg(c.id::text || ',' || c.revision || ',' || md5(c.solicitud::text), ',' ORDER BY c.id), ''))
   INTO v_comps, v_firma_comps
   FROM (SELECT c.*, pe.cerrado_sire,

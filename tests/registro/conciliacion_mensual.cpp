@@ -103,6 +103,14 @@ TEST_F(Conciliacion, VincularExigeElTotalExactoDelTraslado) {
   EXPECT_EQ(fila(o)["solicitud"]["historialMensual"][0]["enlaces"].size(), 2u);
   EXPECT_EQ(negar({{"accion", "vincular"}, {"manual", t}, {"asignaciones", peticion["asignaciones"]}}),
             "El amarre ya se utilizó o no corresponde al período");
+  // With the rule gone the origin has no forecast: only the link keeps its row on the map.
+  hoja("6011", {{"clase", "V"}});
+  const Json sin_regla = mapa();
+  ASSERT_EQ(sin_regla["filas"].size(), 1u) << sin_regla.dump();
+  EXPECT_EQ(sin_regla["filas"][0]["modo"], "inactiva");
+  EXPECT_EQ(sin_regla["filas"][0]["manual"], "150.00");
+  EXPECT_EQ(sin_regla["filas"][0]["exceso"], "150.00");
+  regla("manual");
 
   const Json d = hacer({{"accion", "desvincular"}, {"manual", t}});
   EXPECT_EQ(d["cantidad"], 2);
