@@ -5,15 +5,15 @@
 // module runner, in V8 as in the browser.
 import { performance } from "node:perf_hooks";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const web = path.join(raiz, "web");
 const cantidad = Number(process.argv[2] ?? 200_000);
 
-const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-const c = await servidor.ssrLoadModule(path.join(web, "src/pantallas/cartera/cartera.ts"));
+const { servidor, modulo } = await servidorDeModulos();
+const c = await modulo("src/pantallas/cartera/cartera.ts");
 
 // As the benchmark of the database builds them: an invoice or purchase, then its collection or
 // payment the day after, one of 1,000 parties, each second line applied.

@@ -8,15 +8,14 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { performance } from "node:perf_hooks";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const web = path.join(raiz, "web");
 const cantidad = Number(process.argv[2] ?? 5000);
 
-const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-const modulo = (relativo) => servidor.ssrLoadModule(path.join(web, relativo));
+const { servidor, modulo } = await servidorDeModulos();
 const lista = await modulo("src/pantallas/comprobantes/lista.ts");
 const { TablaComprobantes } = await modulo("src/pantallas/comprobantes/ListaComprobantes.tsx");
 const selector = await modulo("src/pantallas/comprobantes/editorSelector.ts");

@@ -6,8 +6,9 @@
 // are loaded through Vite's module runner; destinos_pestana.mjs draws the same data in Chromium.
 import { performance } from "node:perf_hooks";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 import { azar as crearAzar, cuentasDeRevision, mapaDeHistoria, mesDeRevision } from "./destinos_datos.mjs";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const web = path.join(raiz, "web");
@@ -15,9 +16,7 @@ const anios = Number(process.argv[2] ?? 5);
 const porMes = Number(process.argv[3] ?? 500);
 const cantidad = Number(process.argv[4] ?? 5000);
 
-const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-const modulo = (relativo) => servidor.ssrLoadModule(path.join(web, relativo));
+const { servidor, modulo } = await servidorDeModulos();
 const mensual = await modulo("src/pantallas/destinos/mensual.ts");
 const regularizar = await modulo("src/pantallas/destinos/regularizar.ts");
 const { planPorCodigo } = await modulo("src/pantallas/comprobantes/destinos.ts");

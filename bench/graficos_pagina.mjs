@@ -9,6 +9,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const web = path.join(raiz, "web");
@@ -55,9 +56,7 @@ const medir = async (nombre, f) => {
   return r;
 };
 
-const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-const modulo = (relativo) => servidor.ssrLoadModule(path.join(web, relativo));
+const { servidor, modulo } = await servidorDeModulos();
 const { agregarMes } = await modulo("src/pantallas/graficos/mes.ts");
 const { describirGraficos, csvTabla } = await modulo("src/pantallas/graficos/graficos.ts");
 const { gruposDeRespuesta } = await modulo("src/pantallas/espacio/alertas.ts");

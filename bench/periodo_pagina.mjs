@@ -8,7 +8,8 @@
 import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const web = path.join(raiz, "web");
@@ -28,10 +29,8 @@ const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
 
 async function caso(carpeta, cual, tipo) {
-  const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
   // A server without listening or file watching: only its module loader, which keeps the builders' lazy imports working.
-  const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-  const modulo = (relativo) => servidor.ssrLoadModule(path.join(web, relativo));
+  const { servidor, modulo } = await servidorDeModulos();
   const [{ generar }, { generadores }, paquete] = await Promise.all([modulo("src/lib/reportes/generar.ts"), modulo("src/lib/reportes/generadores.ts"), modulo("src/pantallas/libros/paquete.ts")]);
   const c = CASOS[cual];
   const tiempos = {};
