@@ -324,11 +324,18 @@ int main(int argc, char** argv) {
     for (int f = 0; f < r.filas(); ++f) diarios_muestra.emplace_back(r.texto(f, 0));
   }
   const std::string cuentas(sql(std::string("SELECT count(*) FROM ") + plan).texto(0, 0));
-  // The balance table of this version, if any, is kept by triggers on the lines.
-  const std::string disparadores(
-      sql("SELECT coalesce(string_agg(format('%I', t.tgname), ','), '') FROM pg_trigger t JOIN pg_proc f ON f.oid = t.tgfoid "
-          "WHERE t.tgrelid = 'public.partidas'::regclass AND f.pronamespace = to_regnamespace('zulk_derivados')")
-          .texto(0, 0));
+  // The derived tables of this version, if any, are kept by triggers on the lines and
+  // vouchers: the balance table's, and those of the journal's kept texts.
+  auto disparadores_de = [&](const char* funciones) {
+    return std::string(
+        sql("SELECT coalesce(string_agg(format('ALTER TABLE %s {0} TRIGGER %I', t.tgrelid::regclass, t.tgname), '; '), '') "
+            "FROM pg_trigger t JOIN pg_proc f ON f.oid = t.tgfoid "
+            "WHERE f.pronamespace = to_regnamespace('zulk_derivados') AND f.proname = ANY ($1::text[])",
+            std::string(funciones))
+            .texto(0, 0));
+  };
+  const std::string disparadores_saldos = disparadores_de("{llevar_saldos,mover_saldos}"),
+                    disparadores_textos = disparadores_de("{llevar_lineas,llevar_comprobantes}");
   std::string texto_diarios = "{", texto_otras = "{";
   for (const char* d : diarios) texto_diarios += std::string(texto_diarios.size() > 1 ? "," : "") + d;
   for (const char* c : otras) texto_otras += std::string(texto_otras.size() > 1 ? "," : "") + c;
@@ -465,35 +472,39 @@ int main(int argc, char** argv) {
       cpu = cpu_ms(postmaster) - cpu0;
       return s;
     };
-    const int s = static_cast<int>(medida) * 16;
+    const int s = static_cast<int>(medida) * 32;
     std::vector<Equipo*> uno = {&admin}, todos;
     for (auto& e : equipos) todos.push_back(e.get());
     cifra("contabilizar_ms", postear(uno, s + 1, muestra) * 1000 / muestra);
     cifra("contabilizar_cpu_ms", cpu / muestra);
     cifra("contabilizar_8_vps", muestra / postear(todos, s + 2, muestra));
-    if (!disparadores.empty()) {
-      // The balance triggers' share: the same sample, in rounds with and without them.
-      auto alterar = [&](const std::string& accion) {
-        std::string t = "ALTER TABLE public.partidas ";
-        std::stringstream nombres_t(disparadores);
-        bool primero = true;
-        for (std::string n; std::getline(nombres_t, n, ',');) {
-          t += (primero ? "" : ", ") + accion + " TRIGGER " + n;
-          primero = false;
-        }
-        return t;
-      };
+    // A derived table's share: the same sample, in rounds with and without its triggers.
+    auto parte = [&](const std::string& nombre, const std::string& disparadores, int serie) {
+      if (disparadores.empty()) return;
       double con = 0, sin = 0;
       for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        postear(uno, s + 3 + vuelta, muestra / 4);
+        postear(uno, serie + vuelta, muestra / 4);
         con += cpu;
-        sql.guion(alterar("DISABLE"));
-        postear(uno, s + 7 + vuelta, muestra / 4);
+        sql.guion(fmt::format(fmt::runtime(disparadores), "DISABLE"));
+        postear(uno, serie + 4 + vuelta, muestra / 4);
         sin += cpu;
-        sql.guion(alterar("ENABLE"));
+        sql.guion(fmt::format(fmt::runtime(disparadores), "ENABLE"));
       }
-      cifra("saldos_ms", (con - sin) / muestra);
-      sql("SELECT zulk_derivados.rehacer_saldos($1)", std::string(ruc));
+      cifra(nombre, (con - sin) / muestra);
+      sql("SELECT zulk_derivados.rehacer($1)", std::string(ruc));
+    };
+    parte("saldos_ms", disparadores_saldos, s + 3);
+    parte("textos_ms", disparadores_textos, s + 16);
+    // The texts' sample goes again, so that the data of the larger sizes stay those of the
+    // saved figures.
+    {
+      std::string prefijos = "{";
+      for (int serie = s + 16; serie < s + 24; ++serie)
+        prefijos += fmt::format("{}{:08x}", prefijos.size() > 1 ? "," : "", 0x5a000000 + serie);
+      prefijos += "}";
+      const std::string cuales = "SELECT id FROM public.comprobantes WHERE ruc = $1 AND left(id::text, 8) = ANY ($2::text[])";
+      sql("DELETE FROM public.partidas WHERE comprobante IN (" + cuales + ")", std::string(ruc), prefijos);
+      sql("DELETE FROM public.comprobantes WHERE id IN (" + cuales + ")", std::string(ruc), prefijos);
     }
     {
       std::map<std::pair<int, std::string>, int> ultimos;
@@ -567,11 +578,13 @@ int main(int argc, char** argv) {
     }
     fila("  CPU ms a voucher (program and server)", "contabilizar_cpu_ms", "directo_cpu_ms", 1.5, "{:10.2f}");
     fila("posting, 8 sessions, vouchers a second", "contabilizar_8_vps", "", 0, "{:10.0f}");
-    if (!disparadores.empty()) {
+    if (!disparadores_saldos.empty()) {
       const auto v = valor(ahora, tamano, "saldos_ms");
       fmt::print("  {:<44}{}{:>20}{:>9}  ≤ 0.3 ms {}\n", "  of which the balance table, CPU ms", celda(v, "{:10.3f}"),
                  "", "", v && *v <= 0.3 ? "met" : "MISSED");
     }
+    if (!disparadores_textos.empty())
+      fmt::print("  {:<44}{}\n", "  of which the journal's kept texts, CPU ms", celda(valor(ahora, tamano, "textos_ms"), "{:10.3f}"));
     fila("trial balance to month 12, ms", "balance_ms", "balance_plano_ms", 1.0);
     fila("  in the database", "balance_bd_ms", "balance_plano_ms", 0);
     fila(fmt::format("ledger of {}, month {}, ms", cuenta_movida, mes_consultado), "mayor_ms", "mayor_plano_ms", 1.5);

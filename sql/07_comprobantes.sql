@@ -329,17 +329,54 @@ AS $$
 $$;
 REVOKE ALL ON FUNCTION public.texto_detalle(public.comprobantes, text, text, jsonb, text, boolean, boolean, boolean) FROM PUBLIC;
 
--- The request used for documents and lines: a migrated voucher's first revision gets its
--- common document from the MasterCont header.
+-- Whether a voucher is a migrated one's first revision, whose common document comes from the
+-- MasterCont header: its request then depends on the company's third parties and migration
+-- cases too, not on the voucher alone.
+CREATE OR REPLACE FUNCTION public.sustento_de_cabecera(c public.comprobantes)
+RETURNS boolean
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+  SELECT c.revision = 1 AND c.solicitud ? 'migracion' AND NOT c.solicitud ? 'documentoComun'
+$$;
+REVOKE ALL ON FUNCTION public.sustento_de_cabecera(public.comprobantes) FROM PUBLIC;
+
+-- The request used for documents and lines.
 CREATE OR REPLACE FUNCTION public.solicitud_efectiva(c public.comprobantes)
 RETURNS jsonb
 LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
-  SELECT CASE WHEN c.revision = 1 AND c.solicitud ? 'migracion'
-                   AND NOT c.solicitud ? 'documentoComun'
-              THEN public.sustento_mastercont(c.ruc, c.solicitud) ELSE c.solicitud END
+  SELECT CASE WHEN public.sustento_de_cabecera(c) THEN public.sustento_mastercont(c.ruc, c.solicitud) ELSE c.solicitud END
 $$;
 REVOKE ALL ON FUNCTION public.solicitud_efectiva(public.comprobantes) FROM PUBLIC;
+
+-- Each voucher's list of lines as JSON text, in one pass over their lines, with its effective
+-- common document. `fija` when the text depends on the voucher and its lines alone, so that it
+-- may be kept (zulk_derivados.lineas_en_texto). A voucher without lines shows one null line.
+-- The vouchers and their lines are reached by key (LATERAL ... OFFSET 0), so that tables
+-- never analysed get no plan that rescans one side for every row of the other.
+CREATE OR REPLACE FUNCTION public.textos_de_lineas(ids uuid[])
+RETURNS TABLE (comprobante uuid, ruc text, documento jsonb, texto text, fija boolean)
+LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT y.comprobante, y.ruc, y.documento, '[' || string_agg(y.texto, ', ' ORDER BY y.secuencia) || ']', y.fija
+  -- OFFSET 0: each voucher's effective request made once, each line's text once.
+  FROM (SELECT v.id AS comprobante, v.ruc, p.secuencia, v.efectiva -> 'documentoComun' AS documento, v.fija,
+               public.texto_linea(v.solicitud, v.efectiva, v.n, p.secuencia, p.cuenta, p.descripcion, p.debe,
+                                  p.haber, p.anexo, p.referencia) AS texto
+        FROM (SELECT c.id, c.ruc, c.solicitud, public.solicitud_efectiva(c) AS efectiva,
+                     NOT public.sustento_de_cabecera(c) AS fija,
+                     CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                          THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
+              FROM public.comprobantes c
+              WHERE c.id IN (SELECT unnest(ids))
+              OFFSET 0) v
+        LEFT JOIN LATERAL (SELECT p.secuencia, p.cuenta, p.descripcion, p.debe, p.haber, p.anexo, p.referencia
+                           FROM public.partidas p WHERE p.comprobante = v.id AND p.ruc = v.ruc
+                           ORDER BY p.secuencia OFFSET 0) p ON true
+        OFFSET 0) y
+  GROUP BY y.comprobante, y.ruc, y.documento, y.fija
+$$;
+REVOKE ALL ON FUNCTION public.textos_de_lineas(uuid[]) FROM PUBLIC;
 
 CREATE OR REPLACE VIEW public.detalle_comprobantes AS
 SELECT c.ruc, c.ejercicio, c.mes, c.id, c.fecha, c.subdiario, c.numero,
@@ -1045,13 +1082,15 @@ CREATE OR REPLACE FUNCTION public.consulta_diario(empresa text, anio integer, pe
 RETURNS text
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
--- The month's texts are sorted in memory.
+-- The month's vouchers are sorted in memory.
 SET work_mem = '64MB'
 AS $$
 DECLARE
   v_cerrado boolean;
   v_reservas jsonb := '[]';
-  v_lista text;
+  v_marco text;
+  v_corte integer;
+  v_respuesta text;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
   SELECT p.cerrado_sire INTO v_cerrado FROM public.periodos p
@@ -1059,52 +1098,9 @@ BEGIN
   IF to_regprocedure('public.reservas_destino(text,integer,integer)') IS NOT NULL THEN
     EXECUTE 'SELECT to_jsonb(public.reservas_destino($1,$2,$3))' INTO v_reservas USING empresa, anio, periodo;
   END IF;
-  -- Later links and audited vouchers are gathered once, not looked up per voucher. The
-  -- month's lines are read with their vouchers' requests and gathered per voucher before the
-  -- headers join them, so that only the lines' texts are sorted; every voucher's detail is
-  -- written as text: building thousands of them as jsonb costs more than the query. Lines and
-  -- headers are reached through the keys of the lines and the vouchers (LATERAL ... OFFSET 0),
-  -- so that tables never analysed get no plan that rescans one side for every row of the
-  -- other. A voucher without lines shows one null line.
-  WITH posteriores AS (
-    SELECT DISTINCT e.value ->> 'origen' AS origen
-    FROM public.comprobantes c,
-         jsonb_array_elements(CASE WHEN jsonb_typeof(c.solicitud -> 'enlacesDestino') = 'array'
-                                   THEN c.solicitud -> 'enlacesDestino' ELSE '[]' END) e
-    WHERE c.ruc = empresa AND c.solicitud ? 'enlacesDestino' AND (c.ejercicio, c.mes) > (anio, periodo)
-      -- A link without an origin names no voucher: it must not make every flag unknown.
-      AND e.value ->> 'origen' IS NOT NULL),
-  auditados AS (
-    SELECT a.clave FROM public.destinos_auditados(empresa) a (clave) WHERE NOT coalesce(v_cerrado, false))
-  SELECT '[' || string_agg(x.texto, ', ' ORDER BY x.fecha, x.etiqueta, x.numero) || ']'
-  INTO v_lista
-  FROM (
-    SELECT h.fecha, s.codigo || ' - ' || s.nombre AS etiqueta, h.numero,
-           public.texto_detalle(h.c, s.codigo, s.nombre, jsonb_build_object('documentoComun', l.documento), l.texto,
-                                true, EXISTS (SELECT FROM posteriores o WHERE o.origen = h.id::text),
-                                EXISTS (SELECT FROM auditados a WHERE a.clave = h.id::text)) AS texto
-    FROM (SELECT y.comprobante, y.documento, '[' || string_agg(y.texto, ', ' ORDER BY y.secuencia) || ']' AS texto
-          -- OFFSET 0: each voucher's effective request made once, each line's text once.
-          FROM (SELECT v.id AS comprobante, p.secuencia, v.efectiva -> 'documentoComun' AS documento,
-                       public.texto_linea(v.solicitud, v.efectiva, v.n, p.secuencia, p.cuenta, p.descripcion, p.debe,
-                                          p.haber, p.anexo, p.referencia) AS texto
-                FROM (SELECT c.id, c.solicitud, public.solicitud_efectiva(c) AS efectiva,
-                             CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
-                                  THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS n
-                      FROM public.comprobantes c
-                      WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
-                      OFFSET 0) v
-                LEFT JOIN LATERAL (SELECT p.secuencia, p.cuenta, p.descripcion, p.debe, p.haber, p.anexo, p.referencia
-                                   FROM public.partidas p WHERE p.comprobante = v.id AND p.ruc = empresa
-                                   ORDER BY p.secuencia OFFSET 0) p ON true
-                OFFSET 0) y
-          GROUP BY y.comprobante, y.documento) l
-    CROSS JOIN LATERAL (SELECT c AS c, c.id, c.fecha, c.numero, c.subdiario FROM public.comprobantes c
-                        WHERE c.id = l.comprobante OFFSET 0) h
-    JOIN public.subdiarios s ON s.ruc = empresa AND s.clave = h.subdiario) x;
-  -- The list goes in where jsonb prints its placeholder; the key can only appear there, since
-  -- every quote inside a string value is escaped.
-  RETURN replace(jsonb_build_object(
+  -- The answer but its vouchers, as jsonb prints it; the list goes where its placeholder
+  -- stands. The key can only appear there, since every quote inside a string value is escaped.
+  v_marco := jsonb_build_object(
     'conciliacionHistorica', true, 'entrePeriodos', true, 'conciliacionMensual', true, 'amarresManuales', true,
     'reservasDestino', coalesce(v_reservas, '[]'),
     'cerradoSire', coalesce(v_cerrado, false),
@@ -1116,8 +1112,51 @@ BEGIN
                                                                 'activo', s.activo, 'version', s.version)
                                              ORDER BY s.codigo), '[]')
                    FROM public.subdiarios s WHERE s.ruc = empresa),
-    'comprobantes', '[]'::jsonb)::text,
-    '"comprobantes": []', '"comprobantes": ' || coalesce(v_lista, '[]'));
+    'comprobantes', '[]'::jsonb)::text;
+  v_corte := strpos(v_marco, '"comprobantes": []') + length('"comprobantes": [');
+  -- Later links and audited vouchers are gathered once, not looked up per voucher. The
+  -- month's vouchers are put in order by their keys alone; then each one's detail is written
+  -- as text (building thousands of them as jsonb costs more than the query) from its row and
+  -- its lines' kept text (zulk_derivados.lineas_en_texto), or its lines when it has none, all
+  -- reached by key (OFFSET 0): the month's tens of megabytes are never sorted, and tables
+  -- never analysed get no plan that rescans one side for every row of the other. The first
+  -- and last vouchers carry the rest of the answer, so that it is not copied again.
+  WITH posteriores AS (
+    SELECT DISTINCT e.value ->> 'origen' AS origen
+    FROM public.comprobantes c,
+         jsonb_array_elements(CASE WHEN jsonb_typeof(c.solicitud -> 'enlacesDestino') = 'array'
+                                   THEN c.solicitud -> 'enlacesDestino' ELSE '[]' END) e
+    WHERE c.ruc = empresa AND c.solicitud ? 'enlacesDestino' AND (c.ejercicio, c.mes) > (anio, periodo)
+      -- A link without an origin names no voucher: it must not make every flag unknown.
+      AND e.value ->> 'origen' IS NOT NULL),
+  auditados AS (
+    SELECT a.clave FROM public.destinos_auditados(empresa) a (clave) WHERE NOT coalesce(v_cerrado, false)),
+  ordenados AS (
+    SELECT c.id, c.fecha, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero, s.codigo, s.nombre,
+           row_number() OVER (ORDER BY c.fecha, s.codigo || ' - ' || s.nombre, c.numero) AS n
+    FROM public.comprobantes c
+    JOIN public.subdiarios s ON s.ruc = empresa AND s.clave = c.subdiario
+    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo
+    ORDER BY n
+    OFFSET 0),
+  total AS (SELECT count(*) AS n FROM ordenados)
+  SELECT string_agg(CASE WHEN o.n = 1 THEN left(v_marco, v_corte - 1) ELSE '' END
+                    || public.texto_detalle(h.c, o.codigo, o.nombre,
+                                            jsonb_build_object('documentoComun', coalesce(l.documento,
+                                                                                          (h.c).solicitud -> 'documentoComun')),
+                                            coalesce(k.texto, l.texto), true,
+                                            EXISTS (SELECT FROM posteriores x WHERE x.origen = o.id::text),
+                                            EXISTS (SELECT FROM auditados a WHERE a.clave = o.id::text))
+                    || CASE WHEN o.n = (SELECT t.n FROM total t) THEN substr(v_marco, v_corte) ELSE '' END,
+                    ', ' ORDER BY o.n)
+  INTO v_respuesta
+  FROM ordenados o
+  CROSS JOIN LATERAL (SELECT c FROM public.comprobantes c WHERE c.id = o.id OFFSET 0) h
+  LEFT JOIN LATERAL (SELECT k.texto FROM zulk_derivados.lineas_en_texto k WHERE k.comprobante = o.id OFFSET 0) k
+    ON true
+  LEFT JOIN LATERAL (SELECT l.documento, l.texto FROM public.textos_de_lineas(ARRAY[o.id]) l WHERE k.texto IS NULL
+                     OFFSET 0) l ON true;
+  RETURN coalesce(v_respuesta, v_marco);
 END
 $$;
 REVOKE ALL ON FUNCTION public.consulta_diario(text, integer, integer) FROM PUBLIC;

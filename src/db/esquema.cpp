@@ -66,6 +66,7 @@ constexpr Lugar orden[] = {
     {37, "37_referencias_registros.sql"},
     {38, "38_instalacion.sql"},
     {39, "39_libros_electronicos.sql"},
+    {40, "40_lineas_en_texto.sql"},
 };
 constexpr std::string_view archivo_cierre = "cierre.sql";
 

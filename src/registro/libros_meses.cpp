@@ -13,13 +13,13 @@ namespace zulk::registro {
 
 namespace {
 
-// Balance form first (it wins over an account), then ledger, then journal. The journal
-// function answers JSON text; its month list is taken as it comes.
+// Balance form first (it wins over an account), then ledger, then journal. The ledger and
+// journal functions answer JSON text; the journal's month list is taken as it comes.
 constexpr const char* sql_libros_por_mes = R"sql(
 SELECT coalesce(json_agg(
   CASE
     WHEN $5 THEN json_build_object('mes', m, 'balance', public.balance_comprobacion($1, $2, m))
-    WHEN $4::text IS NOT NULL THEN json_build_object('mes', m, 'mayor', public.consulta_mayor($1, $2, m, $4::text))
+    WHEN $4::text IS NOT NULL THEN json_build_object('mes', m, 'mayor', public.consulta_mayor($1, $2, m, $4::text)::json)
     ELSE json_build_object('mes', m,
       'comprobantes', coalesce(public.consulta_diario($1, $2, m)::json -> 'comprobantes', '[]'::json),
       'balance', public.balance_comprobacion($1, $2, m))

@@ -272,10 +272,10 @@ BEGIN
 END
 $$;)";
   if (auto r = ejecutar_sql_respaldo(c_, roles + *encender); !r) return r;
-  // The derived balances are no part of a backup: made again from the loaded lines.
+  // The derived tables are no part of a backup: made again from the loaded lines.
   return ejecutar_sql_respaldo(
-      c_, "DO $$ BEGIN IF to_regprocedure('zulk_derivados.rehacer_saldos(text)') IS NOT NULL THEN "
-          "PERFORM zulk_derivados.rehacer_saldos(NULL); END IF; END $$;");
+      c_, "DO $$ BEGIN IF to_regprocedure('zulk_derivados.rehacer(text)') IS NOT NULL THEN "
+          "PERFORM zulk_derivados.rehacer(NULL); END IF; END $$;");
 }
 
 Intento<void> CargaEmpresa::preparar(const Cabecera& cabecera) {

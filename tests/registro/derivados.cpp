@@ -1,6 +1,8 @@
-// The monthly balances beside the journal lines (zulk_derivados.saldos_mensuales): after each
-// kind of writer of lines, in several months and companies, they equal the sums made again
-// from the lines themselves.
+// The tables derived from the vouchers and their lines: the monthly balances
+// (zulk_derivados.saldos_mensuales) and each voucher's lines as text
+// (zulk_derivados.lineas_en_texto). After each kind of writer, in several months and
+// companies, they equal what the vouchers and lines themselves give, and the month's journal
+// reads the same with the kept texts as without them.
 #include <functional>
 #include <random>
 #include <string>
@@ -13,7 +15,7 @@ namespace {
 
 constexpr const char* otra = "20100000002";
 
-class Saldos : public PruebaRegistro {
+class Derivados : public PruebaRegistro {
  protected:
   // Rows of the table that the lines do not give, and the other way round.
   std::string diferencias() {
@@ -25,6 +27,32 @@ class Saldos : public PruebaRegistro {
         "(SELECT count(*) FROM (SELECT * FROM l EXCEPT ALL SELECT * FROM t) y)");
   }
   std::string filas() { return uno("SELECT count(*) FROM zulk_derivados.saldos_mensuales"); }
+  // Kept texts that the vouchers do not give, and vouchers with lines whose text is not kept.
+  std::string textos_distintos() {
+    return uno(
+        "WITH k AS (SELECT comprobante, ruc, texto FROM zulk_derivados.lineas_en_texto), "
+        "v AS (SELECT t.comprobante, t.ruc, t.texto "
+        "      FROM public.textos_de_lineas(ARRAY(SELECT id FROM public.comprobantes)) t WHERE t.fija) "
+        "SELECT (SELECT count(*) FROM (SELECT * FROM k EXCEPT ALL SELECT * FROM v) x) || '/' || "
+        "(SELECT count(*) FROM (SELECT * FROM v WHERE EXISTS (SELECT FROM public.partidas p "
+        "                                                     WHERE p.comprobante = v.comprobante) "
+        "                       EXCEPT ALL SELECT * FROM k) y)");
+  }
+  // Every month's journal of both companies.
+  std::string diarios() {
+    std::string todo;
+    for (const char* r : {ruc, otra})
+      for (int mes = 1; mes <= 3; ++mes)
+        todo += admin().ok("consulta_diario", {{"ruc", r}, {"ejercicio", 2024}, {"mes", mes}}).get<std::string>() + "\n";
+    return todo;
+  }
+  // The journals read the same when every voucher's lines are written at the read.
+  void diarios_sin_textos(const char* paso) {
+    const std::string con = diarios();
+    exigir(superusuario().ejecutar_guion("TRUNCATE zulk_derivados.lineas_en_texto"));
+    EXPECT_EQ(con, diarios()) << paso;
+    exigir(superusuario().ejecutar("SELECT zulk_derivados.rehacer_lineas(NULL)"));
+  }
 
   // A voucher of 2 to 5 lines over the chart's detail accounts, balanced.
   Json al_azar(std::mt19937& azar, const std::string& /*ruc*/, int mes) {
@@ -54,7 +82,7 @@ class Saldos : public PruebaRegistro {
   std::vector<Posteado> posteados;
 };
 
-TEST_F(Saldos, IgualesALasSumasDeLasLineasTrasCadaEscritor) {
+TEST_F(Derivados, IgualesALoQueDanLosComprobantesTrasCadaEscritor) {
   empresa(otra, "PEN");
   for (int mes = 1; mes <= 3; ++mes) admin().ok("abrir_periodo", {{"ruc", otra}, {"ejercicio", 2024}, {"mes", mes}});
   std::mt19937 azar(15);
@@ -115,6 +143,19 @@ TEST_F(Saldos, IgualesALasSumasDeLasLineasTrasCadaEscritor) {
                                         "WHERE id = $1::uuid",
                                         posteados[2].datos["id"].get<std::string>()));
        }},
+      {"un comprobante que se queda sin líneas",
+       [&] {
+         exigir(superusuario().ejecutar("DELETE FROM public.partidas WHERE comprobante = $1::uuid",
+                                        posteados[7].datos["id"].get<std::string>()));
+       }},
+      {"un comprobante vuelto migrado, cuyo texto depende de la cabecera",
+       [&] {
+         exigir(superusuario().ejecutar(
+             "UPDATE public.comprobantes SET solicitud = solicitud || "
+             "'{\"migracion\": {\"sistema\": \"mastercont\"}, \"origen\": {\"fecha\": \"20240105\", \"serie\": \"F001\"}}' "
+             "WHERE id = $1::uuid AND revision = 1",
+             posteados[4].datos["id"].get<std::string>()));
+       }},
       {"carga de una restauración, con el bloqueo del mes apagado",
        [&] {
          auto c = superusuario();
@@ -143,17 +184,25 @@ TEST_F(Saldos, IgualesALasSumasDeLasLineasTrasCadaEscritor) {
              "VALUES ('a0000000-0000-4000-8000-000000000001', '" + std::string(otra) + "', 3, '1041', 'Banco', 1, 0), "
              "('a0000000-0000-4000-8000-000000000001', '" + std::string(otra) + "', 4, '7011', 'Ventas', 0, 1); COMMIT"));
          EXPECT_NE(diferencias(), "0/0");
-         exigir(c.ejecutar("SELECT zulk_derivados.rehacer_saldos($1)", std::string(otra)));
+         EXPECT_NE(textos_distintos(), "0/0");
+         exigir(c.ejecutar("SELECT zulk_derivados.rehacer($1)", std::string(otra)));
        }},
   };
   for (const auto& p : pasos) {
     p.hacer();
     EXPECT_EQ(diferencias(), "0/0") << p.nombre;
+    EXPECT_EQ(textos_distintos(), "0/0") << p.nombre;
+    diarios_sin_textos(p.nombre);
   }
   EXPECT_GT(std::stoi(filas()), 20);
-  // Emptied lines empty the sums.
+  EXPECT_GT(std::stoi(uno("SELECT count(*) FROM zulk_derivados.lineas_en_texto")), 30);
+  // Emptied lines empty the sums and the texts; the journal then shows each voucher's null line.
+  const std::string con_lineas = diarios();
   exigir(superusuario().ejecutar_guion("TRUNCATE public.partidas"));
   EXPECT_EQ(filas(), "0");
+  EXPECT_EQ(uno("SELECT count(*) FROM zulk_derivados.lineas_en_texto"), "0");
+  EXPECT_NE(diarios(), con_lineas);
+  EXPECT_NE(diarios().find("\"lineas\": [null]"), std::string::npos);
 }
 
 }  // namespace
