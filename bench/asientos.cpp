@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
             .texto(0, 0));
   };
   const std::string disparadores_saldos = disparadores_de("{llevar_saldos,mover_saldos}"),
-                    disparadores_textos = disparadores_de("{llevar_lineas,llevar_comprobantes}");
+                    disparadores_textos = disparadores_de("{llevar_lineas}");
   std::string texto_diarios = "{", texto_otras = "{";
   for (const char* d : diarios) texto_diarios += std::string(texto_diarios.size() > 1 ? "," : "") + d;
   for (const char* c : otras) texto_otras += std::string(texto_otras.size() > 1 ? "," : "") + c;

@@ -50,7 +50,8 @@ END
 $$;
 REVOKE ALL ON FUNCTION zulk_derivados.escribir_lineas(uuid[]) FROM PUBLIC;
 
--- The vouchers whose lines a statement wrote, changed or removed.
+-- The vouchers whose lines a statement wrote, changed or removed, or whose request, revision
+-- or company it changed; removed vouchers lose their texts.
 CREATE OR REPLACE FUNCTION zulk_derivados.llevar_lineas()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER
@@ -62,6 +63,14 @@ BEGIN
   IF TG_OP = 'TRUNCATE' THEN
     TRUNCATE zulk_derivados.lineas_en_texto;
     RETURN NULL;
+  ELSIF TG_TABLE_NAME = 'comprobantes' THEN
+    IF TG_OP = 'DELETE' THEN
+      DELETE FROM zulk_derivados.lineas_en_texto k WHERE k.comprobante IN (SELECT o.id FROM viejas o);
+      RETURN NULL;
+    END IF;
+    SELECT array_agg(n.id ORDER BY n.id) INTO v
+    FROM nuevas n JOIN viejas o ON o.id = n.id
+    WHERE (n.solicitud, n.revision, n.ruc) IS DISTINCT FROM (o.solicitud, o.revision, o.ruc);
   ELSIF TG_OP = 'INSERT' THEN
     SELECT array_agg(DISTINCT p.comprobante) INTO v FROM nuevas p;
   ELSIF TG_OP = 'DELETE' THEN
@@ -83,32 +92,6 @@ END
 $$;
 REVOKE ALL ON FUNCTION zulk_derivados.llevar_lineas() FROM PUBLIC;
 
--- The vouchers whose request, revision or company a statement changed, and those it removed.
-CREATE OR REPLACE FUNCTION zulk_derivados.llevar_comprobantes()
-RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER
-SET search_path = pg_catalog
-AS $$
-DECLARE
-  v uuid[];
-BEGIN
-  IF TG_OP = 'TRUNCATE' THEN
-    TRUNCATE zulk_derivados.lineas_en_texto;
-  ELSIF TG_OP = 'DELETE' THEN
-    DELETE FROM zulk_derivados.lineas_en_texto k WHERE k.comprobante IN (SELECT o.id FROM viejas o);
-  ELSE
-    SELECT array_agg(n.id ORDER BY n.id) INTO v
-    FROM nuevas n JOIN viejas o ON o.id = n.id
-    WHERE (n.solicitud, n.revision, n.ruc) IS DISTINCT FROM (o.solicitud, o.revision, o.ruc);
-    IF v IS NOT NULL THEN
-      PERFORM zulk_derivados.escribir_lineas(v);
-    END IF;
-  END IF;
-  RETURN NULL;
-END
-$$;
-REVOKE ALL ON FUNCTION zulk_derivados.llevar_comprobantes() FROM PUBLIC;
-
 CREATE OR REPLACE TRIGGER lineas_al_insertar AFTER INSERT ON public.partidas
   REFERENCING NEW TABLE AS nuevas FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_lineas();
 CREATE OR REPLACE TRIGGER lineas_al_borrar AFTER DELETE ON public.partidas
@@ -119,11 +102,11 @@ CREATE OR REPLACE TRIGGER lineas_al_vaciar AFTER TRUNCATE ON public.partidas
   FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_lineas();
 CREATE OR REPLACE TRIGGER lineas_al_cambiar_comprobantes AFTER UPDATE ON public.comprobantes
   REFERENCING OLD TABLE AS viejas NEW TABLE AS nuevas FOR EACH STATEMENT
-  EXECUTE FUNCTION zulk_derivados.llevar_comprobantes();
+  EXECUTE FUNCTION zulk_derivados.llevar_lineas();
 CREATE OR REPLACE TRIGGER lineas_al_borrar_comprobantes AFTER DELETE ON public.comprobantes
-  REFERENCING OLD TABLE AS viejas FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_comprobantes();
+  REFERENCING OLD TABLE AS viejas FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_lineas();
 CREATE OR REPLACE TRIGGER lineas_al_vaciar_comprobantes AFTER TRUNCATE ON public.comprobantes
-  FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_comprobantes();
+  FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_lineas();
 
 -- One company's texts made again (every company's when null). A whole server's lines are
 -- seconds of work, so they are written in one pass over the vouchers and their lines, into a
