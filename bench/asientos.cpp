@@ -380,12 +380,16 @@ int main(int argc, char** argv) {
                                                          static_cast<std::int64_t>(tamano - lineas))
                                                         .texto(0, 0))));
       if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-      // Loaded as a restore loads: the purchase and sales journals' document links stand aside.
+      // Loaded as a company restore loads: the purchase and sales journals' document links and
+      // the journal's texts stand aside, and the derived tables are made again at the end.
       sql("SELECT set_config('zulk.restaurando', $1, true)", std::string(ruc));
       sql(sql_generar, static_cast<std::int64_t>(vouchers), static_cast<std::int64_t>(hasta), texto_diarios,
           texto_otras, std::string(cuenta_movida));
       sql(sql_cargar_comprobantes, std::string(ruc), usuario);
       lineas += sql(sql_cargar_partidas, std::string(ruc)).afectadas();
+      if (lineas >= tamano)
+        sql("SELECT zulk_derivados.rehacer($1) WHERE to_regprocedure('zulk_derivados.rehacer(text)') IS NOT NULL",
+            std::string(ruc));
       if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
       vouchers = hasta;
     }
@@ -472,34 +476,41 @@ int main(int argc, char** argv) {
       cpu = cpu_ms(postmaster) - cpu0;
       return s;
     };
-    const int s = static_cast<int>(medida) * 32;
+    const int s = static_cast<int>(medida) * 64;
     std::vector<Equipo*> uno = {&admin}, todos;
     for (auto& e : equipos) todos.push_back(e.get());
     cifra("contabilizar_ms", postear(uno, s + 1, muestra) * 1000 / muestra);
     cifra("contabilizar_cpu_ms", cpu / muestra);
     cifra("contabilizar_8_vps", muestra / postear(todos, s + 2, muestra));
-    // A derived table's share: the same sample, in rounds with and without its triggers.
-    auto parte = [&](const std::string& nombre, const std::string& disparadores, int serie) {
+    // A derived table's share: samples of a quarter each, posted in rounds with and without
+    // its triggers; `pares` holds each round's two series.
+    auto parte = [&](const std::string& nombre, const std::string& disparadores,
+                     const std::vector<std::pair<int, int>>& pares) {
       if (disparadores.empty()) return;
       double con = 0, sin = 0;
-      for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        postear(uno, serie + vuelta, muestra / 4);
+      for (const auto& [con_ellos, sin_ellos] : pares) {
+        postear(uno, con_ellos, muestra / 4);
         con += cpu;
         sql.guion(fmt::format(fmt::runtime(disparadores), "DISABLE"));
-        postear(uno, serie + 4 + vuelta, muestra / 4);
+        postear(uno, sin_ellos, muestra / 4);
         sin += cpu;
         sql.guion(fmt::format(fmt::runtime(disparadores), "ENABLE"));
       }
-      cifra(nombre, (con - sin) / muestra);
+      cifra(nombre, (con - sin) / (static_cast<double>(muestra / 4) * static_cast<double>(pares.size())));
       sql("SELECT zulk_derivados.rehacer($1)", std::string(ruc));
     };
-    parte("saldos_ms", disparadores_saldos, s + 3);
-    parte("textos_ms", disparadores_textos, s + 16);
-    // The texts' sample goes again, so that the data of the larger sizes stay those of the
-    // saved figures.
+    // Twelve rounds each: the difference of two CPU totals is noisy. The balance table's first
+    // four are the rounds of the saved figures and stay; every other sample goes again, so
+    // that the data of the larger sizes stay those of the saved figures.
+    std::vector<std::pair<int, int>> de_saldos, de_textos;
+    for (int v = 0; v < 4; ++v) de_saldos.emplace_back(s + 3 + v, s + 7 + v);
+    for (int v = 0; v < 8; ++v) de_saldos.emplace_back(s + 16 + 2 * v, s + 17 + 2 * v);
+    for (int v = 0; v < 12; ++v) de_textos.emplace_back(s + 32 + 2 * v, s + 33 + 2 * v);
+    parte("saldos_ms", disparadores_saldos, de_saldos);
+    parte("textos_ms", disparadores_textos, de_textos);
     {
       std::string prefijos = "{";
-      for (int serie = s + 16; serie < s + 24; ++serie)
+      for (int serie = s + 16; serie < s + 56; ++serie)
         prefijos += fmt::format("{}{:08x}", prefijos.size() > 1 ? "," : "", 0x5a000000 + serie);
       prefijos += "}";
       const std::string cuales = "SELECT id FROM public.comprobantes WHERE ruc = $1 AND left(id::text, 8) = ANY ($2::text[])";

@@ -51,7 +51,9 @@ $$;
 REVOKE ALL ON FUNCTION zulk_derivados.escribir_lineas(uuid[]) FROM PUBLIC;
 
 -- The vouchers whose lines a statement wrote, changed or removed, or whose request, revision
--- or company it changed; removed vouchers lose their texts.
+-- or company it changed; removed vouchers lose their texts. A company restore (the
+-- superuser's session with zulk.restaurando set to the company) writes none of that
+-- company's texts: it makes them all again at its end, in one pass (zulk_derivados.rehacer).
 CREATE OR REPLACE FUNCTION zulk_derivados.llevar_lineas()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER
@@ -59,6 +61,7 @@ SET search_path = pg_catalog
 AS $$
 DECLARE
   v uuid[];
+  v_aparte text := CASE WHEN session_user = 'postgres' THEN current_setting('zulk.restaurando', true) END;
 BEGIN
   IF TG_OP = 'TRUNCATE' THEN
     TRUNCATE zulk_derivados.lineas_en_texto;
@@ -70,19 +73,21 @@ BEGIN
     END IF;
     SELECT array_agg(n.id ORDER BY n.id) INTO v
     FROM nuevas n JOIN viejas o ON o.id = n.id
-    WHERE (n.solicitud, n.revision, n.ruc) IS DISTINCT FROM (o.solicitud, o.revision, o.ruc);
+    WHERE (n.solicitud, n.revision, n.ruc) IS DISTINCT FROM (o.solicitud, o.revision, o.ruc)
+      AND n.ruc IS DISTINCT FROM v_aparte;
   ELSIF TG_OP = 'INSERT' THEN
-    SELECT array_agg(DISTINCT p.comprobante) INTO v FROM nuevas p;
+    SELECT array_agg(DISTINCT p.comprobante) INTO v FROM nuevas p WHERE p.ruc IS DISTINCT FROM v_aparte;
   ELSIF TG_OP = 'DELETE' THEN
     -- A voucher left without lines needs no text (its one null line is written at the read):
     -- deleting a company's or a voucher's lines writes nothing again.
     DELETE FROM zulk_derivados.lineas_en_texto k WHERE k.comprobante IN (SELECT p.comprobante FROM viejas p);
     SELECT array_agg(x.comprobante) INTO v
-    FROM (SELECT DISTINCT p.comprobante FROM viejas p) x
+    FROM (SELECT DISTINCT p.comprobante FROM viejas p WHERE p.ruc IS DISTINCT FROM v_aparte) x
     WHERE EXISTS (SELECT FROM public.partidas q WHERE q.comprobante = x.comprobante);
   ELSE
     SELECT array_agg(DISTINCT x.comprobante) INTO v
-    FROM (SELECT p.comprobante FROM nuevas p UNION ALL SELECT p.comprobante FROM viejas p) x;
+    FROM (SELECT p.comprobante FROM nuevas p WHERE p.ruc IS DISTINCT FROM v_aparte
+          UNION ALL SELECT p.comprobante FROM viejas p WHERE p.ruc IS DISTINCT FROM v_aparte) x;
   END IF;
   IF v IS NOT NULL THEN
     PERFORM zulk_derivados.escribir_lineas(v);

@@ -347,9 +347,8 @@ Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const
     }
     if (auto r = renumerar(c, *existentes); !r) return std::unexpected(r.error());
     if (auto r = escribir_empresa(c, ruc, tablas); !r) return std::unexpected(r.error());
-    // The derived balances are no part of a backup: made again from the written lines. The
-    // journal's kept texts need no second pass: their triggers wrote them with the lines.
-    if (auto r = c.ejecutar("SELECT zulk_derivados.rehacer_saldos($1) WHERE to_regprocedure('zulk_derivados.rehacer_saldos(text)') IS NOT NULL", ruc); !r)
+    // The derived tables are no part of a backup: made again from the written rows.
+    if (auto r = c.ejecutar("SELECT zulk_derivados.rehacer($1) WHERE to_regprocedure('zulk_derivados.rehacer(text)') IS NOT NULL", ruc); !r)
       return falla_bd(r.error());
 
     avisar(p, "Verificando los datos importados…");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "comun/textos_guardados.hpp"
 #include "registro/entorno_registro.hpp"
 
 namespace zulk::pruebas {
@@ -27,17 +28,7 @@ class Derivados : public PruebaRegistro {
         "(SELECT count(*) FROM (SELECT * FROM l EXCEPT ALL SELECT * FROM t) y)");
   }
   std::string filas() { return uno("SELECT count(*) FROM zulk_derivados.saldos_mensuales"); }
-  // Kept texts that the vouchers do not give, and vouchers with lines whose text is not kept.
-  std::string textos_distintos() {
-    return uno(
-        "WITH k AS (SELECT comprobante, ruc, texto FROM zulk_derivados.lineas_en_texto), "
-        "v AS (SELECT t.comprobante, t.ruc, t.texto "
-        "      FROM public.textos_de_lineas(ARRAY(SELECT id FROM public.comprobantes)) t WHERE t.fija) "
-        "SELECT (SELECT count(*) FROM (SELECT * FROM k EXCEPT ALL SELECT * FROM v) x) || '/' || "
-        "(SELECT count(*) FROM (SELECT * FROM v WHERE EXISTS (SELECT FROM public.partidas p "
-        "                                                     WHERE p.comprobante = v.comprobante) "
-        "                       EXCEPT ALL SELECT * FROM k) y)");
-  }
+  std::string textos_distintos() { return uno(sql_textos_distintos); }
   // Every month's journal of both companies.
   std::string diarios() {
     std::string todo;
@@ -174,6 +165,25 @@ TEST_F(Derivados, IgualesALoQueDanLosComprobantesTrasCadaEscritor) {
                                "a0000000-0000-4000-8000-000000000001\t" + std::string(otra) + "\t2\t7011\tVentas\t0\t12.50\n"));
          exigir(c.ejecutar_guion("ALTER TABLE public.partidas ENABLE TRIGGER bloquear_mes_sire; "
                                  "ALTER TABLE public.comprobantes ENABLE TRIGGER USER; COMMIT"));
+       }},
+      {"escritura de una restauración de empresa, que rehace sus derivados al final",
+       [&] {
+         auto c = superusuario();
+         const std::string id = "a0000000-0000-4000-8000-000000000002";
+         exigir(c.ejecutar_guion("BEGIN"));
+         exigir(c.ejecutar("SELECT set_config('zulk.restaurando', $1, true)", std::string(otra)));
+         exigir(c.ejecutar("INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, "
+                           "moneda, usuario, solicitud) SELECT $1::uuid, $2, 2024, 3, '2024-03-03', clave, 78, 'Restaurado', "
+                           "'PEN', (SELECT id FROM public.usuarios_sistema LIMIT 1), '{}' "
+                           "FROM public.subdiarios WHERE ruc = $2 AND codigo = '02'",
+                           id, std::string(otra)));
+         exigir(c.ejecutar("INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, debe, haber) "
+                           "VALUES ($1::uuid, $2, 1, '1041', 'Banco', 7, 0), ($1::uuid, $2, 2, '7011', 'Ventas', 0, 7)",
+                           id, std::string(otra)));
+         // Written in this session: the voucher's text is missing until the end.
+         EXPECT_EQ(std::string(exigir(c.ejecutar(sql_textos_distintos)).texto(0, 0)), "0/1");
+         exigir(c.ejecutar("SELECT zulk_derivados.rehacer($1)", std::string(otra)));
+         exigir(c.ejecutar_guion("COMMIT"));
        }},
       {"carga sin disparadores, luego rehecha",
        [&] {

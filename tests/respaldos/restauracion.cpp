@@ -5,6 +5,7 @@
 
 #include "app/secretos.hpp"
 #include "auth/credenciales.hpp"
+#include "comun/textos_guardados.hpp"
 #include "respaldos/entorno_respaldos.hpp"
 #include "respaldos/historial.hpp"
 
@@ -188,6 +189,9 @@ TEST_F(Restauracion, UnaIdaYVueltaDejaElServidorComoEstabaYLasCuentasDeEntonces)
 
   EXPECT_EQ(roles(), roles_antes);
   EXPECT_EQ(saldos(), saldos_antes);
+  // The journal's texts, which the load went around, are made again.
+  EXPECT_EQ(uno(sql_textos_distintos), "0/0");
+  EXPECT_NE(uno("SELECT count(*) FROM zulk_derivados.lineas_en_texto"), "0");
   EXPECT_EQ(estructura(), estructura_antes);
   EXPECT_TRUE(rol_entra("ana", "clave-de-ana"));
   EXPECT_FALSE(rol_entra("ana", "otra-clave-de-ana"));

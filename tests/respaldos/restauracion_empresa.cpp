@@ -3,6 +3,7 @@
 // SIRE closing of periods, and the refusals that leave everything as it was.
 #include <sstream>
 
+#include "comun/textos_guardados.hpp"
 #include "respaldos/entorno_respaldos.hpp"
 #include "respaldos/historial.hpp"
 
@@ -235,6 +236,8 @@ TEST_F(RestauracionEmpresa, ReemplazarDesdeElRespaldoDelServidorOElDeLaEmpresa) 
     EXPECT_EQ(abrir_respaldo(anterior).tabla("empresa_20100000002.clientes").filas, 1u);
     EXPECT_EQ(diferencias(empresa_de(segunda), antes), "") << ruta;
     EXPECT_EQ(diferencias(empresa_de(ruc), otra_antes), "") << "other company, " << ruta;
+    // The journal's texts, set aside while the company was written, are made again.
+    EXPECT_EQ(uno(sql_textos_distintos), "0/0") << ruta;
     // Ana is a user here: her voucher stays hers with no origin.
     for (const char* tabla : {"comprobantes", "sustentos_documento"})
       EXPECT_EQ(uno(std::string("SELECT count(*) FROM public.") + tabla +
