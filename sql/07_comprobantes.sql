@@ -1132,8 +1132,7 @@ BEGIN
   auditados AS (
     SELECT a.clave FROM public.destinos_auditados(empresa) a (clave) WHERE NOT coalesce(v_cerrado, false)),
   ordenados AS (
-    SELECT c.id, c.fecha, s.codigo || ' - ' || s.nombre AS etiqueta, c.numero, s.codigo, s.nombre,
-           row_number() OVER (ORDER BY c.fecha, s.codigo || ' - ' || s.nombre, c.numero) AS n
+    SELECT c.id, s.codigo, s.nombre, row_number() OVER (ORDER BY c.fecha, s.codigo || ' - ' || s.nombre, c.numero) AS n
     FROM public.comprobantes c
     JOIN public.subdiarios s ON s.ruc = empresa AND s.clave = c.subdiario
     WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo

@@ -7,26 +7,6 @@
 -- so that every writer keeps it right without knowing it exists. A voucher without a row is
 -- written from its lines at each read; so is a migrated voucher's first revision, whose text
 -- also depends on the company's third parties and migration cases.
-DO $$
-DECLARE
-  v_nueva boolean := to_regclass('zulk_derivados.lineas_en_texto') IS NULL;
-BEGIN
-  CREATE TABLE IF NOT EXISTS zulk_derivados.lineas_en_texto (
-    comprobante uuid PRIMARY KEY,
-    ruc text NOT NULL,
-    texto text NOT NULL
-  );
-  CREATE INDEX IF NOT EXISTS lineas_en_texto_por_empresa ON zulk_derivados.lineas_en_texto (ruc);
-  REVOKE ALL ON TABLE zulk_derivados.lineas_en_texto FROM PUBLIC;
-  -- A database of an earlier version already has vouchers: their texts are made once.
-  IF v_nueva THEN
-    INSERT INTO zulk_derivados.lineas_en_texto (comprobante, ruc, texto)
-    SELECT t.comprobante, t.ruc, t.texto
-    FROM public.textos_de_lineas(ARRAY(SELECT c.id FROM public.comprobantes c)) t
-    WHERE t.fija;
-  END IF;
-END
-$$;
 
 -- The texts of these vouchers written again from their requests and lines: a voucher gone,
 -- or whose text no longer depends on itself alone, loses its row. The keys go in order, so
@@ -161,3 +141,22 @@ BEGIN
 END
 $$;
 REVOKE ALL ON FUNCTION zulk_derivados.rehacer(text) FROM PUBLIC;
+
+-- The table last, so that a database of an earlier version is filled by rehacer_lineas.
+DO $$
+DECLARE
+  v_nueva boolean := to_regclass('zulk_derivados.lineas_en_texto') IS NULL;
+BEGIN
+  CREATE TABLE IF NOT EXISTS zulk_derivados.lineas_en_texto (
+    comprobante uuid PRIMARY KEY,
+    ruc text NOT NULL,
+    texto text NOT NULL
+  );
+  CREATE INDEX IF NOT EXISTS lineas_en_texto_por_empresa ON zulk_derivados.lineas_en_texto (ruc);
+  REVOKE ALL ON TABLE zulk_derivados.lineas_en_texto FROM PUBLIC;
+  -- A database of an earlier version already has vouchers: their texts are made once.
+  IF v_nueva THEN
+    PERFORM zulk_derivados.rehacer_lineas(NULL);
+  END IF;
+END
+$$;
