@@ -8,9 +8,12 @@ export interface Pagina<T> {
   filas: T[];
 }
 
+/** How many pages a list of `total` rows takes; an empty list still shows one. */
+export const numeroDePaginas = (total: number, porPagina: number) => Math.max(1, Math.ceil(total / porPagina));
+
 /** Page n (1-based), limited to the last page. */
 export function paginar<T>(filas: readonly T[], n: number, porPagina: number): Pagina<T> {
-  const paginas = Math.max(1, Math.ceil(filas.length / porPagina));
+  const paginas = numeroDePaginas(filas.length, porPagina);
   const pagina = Math.min(Math.max(1, Math.trunc(n) || 1), paginas);
   const inicio = (pagina - 1) * porPagina;
   const trozo = filas.slice(inicio, inicio + porPagina);

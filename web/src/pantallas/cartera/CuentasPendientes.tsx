@@ -4,6 +4,7 @@ import { TriangleAlert } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { leerImporte, mostrarImporte, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
+import { numeroDePaginas, paginar } from "../../lib/paginas";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import { Boton, CLASE_ENTRADA, LineaCarga } from "../../lib/ui";
@@ -24,7 +25,7 @@ export default function CuentasPendientes({ periodo, usuario }: { periodo: Perio
   const [recargas, setRecargas] = useState(0);
   const [corte, setCorte] = useState(dias[0]);
   const [sel, setSel] = useState<Seleccion>({ clase: "cobrar", vista: "detalle", busqueda: "", cuenta: "", estado: "abiertos" });
-  const [pagina, setPagina] = useState(0);
+  const [pagina, setPagina] = useState(1);
   const [mensaje, setMensaje] = useState("");
   const [abierto, setAbierto] = useState<Abierto | null>(null);
   const lugar = useMemo(() => ({ ruc: periodo.ruc, ejercicio, mes: periodo.month }), [periodo.ruc, ejercicio, periodo.month]);
@@ -51,7 +52,7 @@ export default function CuentasPendientes({ periodo, usuario }: { periodo: Perio
 
   const cambiar = (c: Partial<Seleccion>) => {
     setSel((s) => ({ ...s, ...c }));
-    setPagina(0);
+    setPagina(1);
   };
   const elegirClase = (clase: Clase) => {
     setMensaje("");
@@ -60,6 +61,7 @@ export default function CuentasPendientes({ periodo, usuario }: { periodo: Perio
   const moneda = datos?.moneda ?? null;
   const contexto = { empresa: { nombre: periodo.nombre, ruc: periodo.ruc }, ejercicio, mes: periodo.month, moneda, corte };
   const filas = sel.vista === "edad" ? antiguedad(lista).length : sel.vista === "historial" ? aplicaciones.length : sel.vista === "cuadre" ? cuadre(lista).length : lista.length;
+  const paginaVista = Math.min(pagina, numeroDePaginas(filas, POR_PAGINA));
   const sinAsiento = datos && sel.clase !== "provision" ? datos.sinAsiento[sel.clase] : 0;
   const cerrado = !!datos?.cerrado;
 
@@ -177,11 +179,11 @@ export default function CuentasPendientes({ periodo, usuario }: { periodo: Perio
             aplicaciones={aplicaciones}
             corte={corte}
             cerrado={cerrado}
-            pagina={pagina}
+            pagina={paginaVista}
             alAbrir={setAbierto}
             alBuscar={(tercero) => cambiar({ vista: "detalle", busqueda: tercero, estado: "abiertos" })}
           />
-          <Pie filas={filas} pagina={pagina} alPaginar={setPagina} texto={sel.vista === "detalle" ? `Saldo de la selección ${mostrarImporteConSigno(resumen(lista).neto)}` : textoAlcance(sel)} />
+          <Pie filas={filas} pagina={paginaVista} alPaginar={setPagina} texto={sel.vista === "detalle" ? `Saldo de la selección ${mostrarImporteConSigno(resumen(lista).neto)}` : textoAlcance(sel)} />
           {abierto && (
             <DialogoCartera
               abierto={abierto}
@@ -205,17 +207,17 @@ export default function CuentasPendientes({ periodo, usuario }: { periodo: Perio
 }
 
 function Pie({ filas, pagina, alPaginar, texto }: { filas: number; pagina: number; alPaginar: (p: number) => void; texto: string }) {
-  const paginas = Math.max(1, Math.ceil(filas / POR_PAGINA));
+  const paginas = numeroDePaginas(filas, POR_PAGINA);
   return (
     <div className="flex flex-wrap items-center justify-between gap-2 text-sm text-muted-foreground">
       <span>{`${filas} registros · ${texto}`}</span>
       {paginas > 1 && (
         <div className="flex items-center gap-2">
-          <Boton variante="contorno" tamano="chico" disabled={pagina === 0} onClick={() => alPaginar(pagina - 1)}>
+          <Boton variante="contorno" tamano="chico" disabled={pagina <= 1} onClick={() => alPaginar(pagina - 1)}>
             Anterior
           </Boton>
-          <span>{`${pagina + 1} / ${paginas}`}</span>
-          <Boton variante="contorno" tamano="chico" disabled={pagina + 1 >= paginas} onClick={() => alPaginar(pagina + 1)}>
+          <span>{`${pagina} / ${paginas}`}</span>
+          <Boton variante="contorno" tamano="chico" disabled={pagina >= paginas} onClick={() => alPaginar(pagina + 1)}>
             Siguiente
           </Boton>
         </div>
@@ -239,7 +241,7 @@ function Tabla(o: {
   alBuscar: (tercero: string) => void;
 }) {
   const corte = dia(o.corte) ?? 0;
-  const trozo = <T,>(xs: T[]) => xs.slice(o.pagina * POR_PAGINA, (o.pagina + 1) * POR_PAGINA);
+  const trozo = <T,>(xs: T[]) => paginar(xs, o.pagina, POR_PAGINA).filas;
   const vacia = <p className="text-sm text-muted-foreground">Sin registros para este corte y selección.</p>;
   const cabecera = (columnas: string[]) => (
     <thead className="border-b text-left text-xs text-muted-foreground">

@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { mostrarFecha } from "../../lib/fecha";
+import { paginar } from "../../lib/paginas";
 import { invocar, textoDeFallo } from "../../lib/invocar";
 import { CLASES, type Ajustes, type Clase, type CortePle } from "../../lib/ple/corte";
 import { esInventario, esPlan, FORMATOS, formato, nombreArchivo, NOTAS_PDF, OPERACIONES, OPORTUNIDADES, tieneContenido, ultimoDia, type ArchivoPle, type Parametros } from "../../lib/ple/formatos";
@@ -347,7 +348,7 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
   alQuitarLocales: () => void;
 }) {
   const [busqueda, setBusqueda] = useState("");
-  const [pagina, setPagina] = useState(0);
+  const [pagina, setPagina] = useState(1);
   const del = useMemo(() => new Set(corte.comprobantes.map((c) => c.id)), [corte]);
   const lista = useMemo(() => {
     const todos = [...(conInventario ? corte.anteriores : []), ...corte.comprobantes].map((c) => ({
@@ -360,8 +361,7 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
     const b = busqueda.trim().toLowerCase();
     return b ? todos.filter((c) => `${mostrarFecha(c.fecha)} ${c.etiqueta} ${c.glosa}`.toLowerCase().includes(b)) : todos;
   }, [corte, conInventario, busqueda]);
-  const paginas = Math.max(1, Math.ceil(lista.length / POR_PAGINA));
-  const vista = lista.slice(pagina * POR_PAGINA, (pagina + 1) * POR_PAGINA);
+  const vista = paginar(lista, pagina, POR_PAGINA);
   return (
     <details className="text-sm">
       <summary className="cursor-pointer font-medium">Clasificar asientos del {conInventario ? "ejercicio" : "mes"} · Apertura, transferencias y cierre</summary>
@@ -374,9 +374,9 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
           <Boton variante="contorno" tamano="chico" onClick={alQuitarLocales}>Quitar todos los ajustes locales ({locales})</Boton>
         </div>
       )}
-      <input className="my-2 h-9 w-72 rounded-md border px-2" placeholder="Fecha, número, subdiario o glosa" aria-label="Fecha, número, subdiario o glosa" value={busqueda} onChange={(e) => { setBusqueda(e.target.value); setPagina(0); }} />
+      <input className="my-2 h-9 w-72 rounded-md border px-2" placeholder="Fecha, número, subdiario o glosa" aria-label="Fecha, número, subdiario o glosa" value={busqueda} onChange={(e) => { setBusqueda(e.target.value); setPagina(1); }} />
       <ul className="flex flex-col gap-1">
-        {vista.map((c) => (
+        {vista.filas.map((c) => (
           <li key={c.id} className="flex flex-wrap items-center gap-2">
             <span className="w-24">{mostrarFecha(c.fecha)}</span>
             <span className="w-40">{c.etiqueta}</span>
@@ -410,8 +410,8 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
         ))}
       </ul>
       <div className="mt-2 flex items-center gap-2">
-        <Boton variante="contorno" tamano="chico" disabled={pagina === 0} onClick={() => setPagina(pagina - 1)}>Anterior</Boton>
-        <Boton variante="contorno" tamano="chico" disabled={pagina + 1 >= paginas} onClick={() => setPagina(pagina + 1)}>Siguiente</Boton>
+        <Boton variante="contorno" tamano="chico" disabled={vista.pagina <= 1} onClick={() => setPagina(vista.pagina - 1)}>Anterior</Boton>
+        <Boton variante="contorno" tamano="chico" disabled={vista.pagina >= vista.paginas} onClick={() => setPagina(vista.pagina + 1)}>Siguiente</Boton>
         <span>{lista.length} asientos</span>
       </div>
     </details>
