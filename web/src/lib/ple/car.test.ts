@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { LIBRO_COMPRAS, LIBRO_VENTAS } from "../codigosSunat";
 import type { ComprobanteDiario, LineaDiario } from "../modelo/comprobante";
-import { carDocumento, carEstricto, documentosDelAsiento, origenAsiento, type DocumentoCar, type Referencia } from "./car";
+import { carDocumento, carEstricto, documentosDelAsiento, elegirCar, origenAsiento, type DocumentoCar, type Referencia } from "./car";
 
 const RUC = "20100070970";
 const compra = (cambios: Partial<DocumentoCar> = {}): DocumentoCar => ({ libro: LIBRO_COMPRAS, tipo: "01", serie: "F001", numero: "123", emisor: "20123456789", ...cambios });
@@ -26,6 +26,24 @@ describe("carDocumento and carEstricto", () => {
     expect(carDocumento(RUC, documento)).toBe(libre);
     expect(carEstricto(RUC, documento)).toBe(estricto);
     if (estricto) expect(estricto).toHaveLength(27);
+  });
+});
+
+describe("elegirCar", () => {
+  const propio = "20123456789" + "01" + "F001" + "0000000123";
+  const otro = "20123456789" + "01" + "F001" + "0000000999";
+  const casos: [string, string | null, DocumentoCar, ReturnType<typeof elegirCar>][] = [
+    ["SIRE's CAR agrees with the document", propio, compra(), { car: propio, calculado: false, difiere: false }],
+    ["SIRE's CAR is kept over a document that says otherwise", otro, compra(), { car: otro, calculado: false, difiere: true }],
+    ["SIRE's CAR stands beside an invoice without series, which computes none", otro, compra({ serie: "" }), { car: otro, calculado: false, difiere: false }],
+    ["without SIRE the document's CAR is computed", null, compra(), { car: propio, calculado: true, difiere: false }],
+    ["an empty SIRE CAR counts as none", "", compra(), { car: propio, calculado: true, difiere: false }],
+    ["without SIRE a number with a dash gives no CAR", null, compra({ numero: "12-3" }), { car: "", calculado: false, difiere: false }],
+    ["without SIRE an invoice without series gives no CAR", null, compra({ serie: "" }), { car: "", calculado: false, difiere: false }],
+    ["without SIRE nor issuer there is none", null, compra({ emisor: null }), { car: "", calculado: false, difiere: false }],
+  ];
+  it.each(casos)("%s", (_, deSire, documento, esperado) => {
+    expect(elegirCar(RUC, deSire, documento)).toEqual(esperado);
   });
 });
 

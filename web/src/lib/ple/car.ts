@@ -59,6 +59,26 @@ export function carEstricto(rucEmpresa: string, d: DocumentoCar): string | null 
   return car !== null && /^[A-Z0-9]{27}$/.test(car) ? car : null;
 }
 
+/** The CAR a voucher's single document carries, and how it was reached. */
+export interface CarElegido {
+  /** SIRE's CAR when known, else the strict one computed from the document, else "". */
+  car: string;
+  /** The CAR was computed, with no SIRE CAR to stand for it. */
+  calculado: boolean;
+  /** SIRE's CAR and the one computed from the document disagree; SIRE's is kept. */
+  difiere: boolean;
+}
+
+/**
+ * The one choice of CAR that the journal model and the electronic books make. Only the strict form
+ * is computed: a looser one (no series for an invoice, a dash in the number) is no CAR SUNAT could hold.
+ */
+export function elegirCar(rucEmpresa: string, deSire: string | null | undefined, d: DocumentoCar): CarElegido {
+  const propio = carEstricto(rucEmpresa, d);
+  if (deSire) return { car: deSire, calculado: false, difiere: propio !== null && propio !== deSire };
+  return { car: propio ?? "", calculado: propio !== null, difiere: false };
+}
+
 /** Table 8: "1" cash and banks, "8" purchases, "14" sales. */
 export type LibroOrigen = "1" | "8" | "14";
 

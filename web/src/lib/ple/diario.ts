@@ -3,7 +3,7 @@
 import { escribirImporte, leerImporte } from "../dinero";
 import { mostrarFecha } from "../fecha";
 import { type ComprobanteDiario, etiquetaComprobante, type LineaDiario } from "../modelo/comprobante";
-import { carDocumento } from "./car";
+import { elegirCar } from "./car";
 import { resolverTipo } from "../tiposDocumento";
 import type { DocumentoTributario } from "../modelo/documento";
 import { claseDe, letraClase, type Ajustes, type CortePle } from "./corte";
@@ -107,12 +107,11 @@ export function filasDiario(corte: CortePle, p: Parametros, a: Ajustes, avisos: 
     let car = "";
     if (!consolidado) {
       if (refs.length > 1) avisos.pendientes.push(`${etiqueta} · Hay varios documentos. Revisa si el asiento es consolidado.`);
-      const calculados = refs.map((r) => carDocumento(p.ruc, r) ?? "");
-      if ((c.compra || c.venta || refs.length > 0) && refs.every((r, i) => !r.car && !calculados[i]))
-        avisos.pendientes.push(`${etiqueta} · Falta la referencia al registro de origen.`);
-      if (refs.some((r, i) => r.car && calculados[i] && r.car !== calculados[i])) avisos.pendientes.push(`${etiqueta} · El CAR y los datos del documento difieren.`);
-      if (refs.some((r, i) => !r.car && calculados[i])) avisos.observaciones.push(`${etiqueta} · CAR calculado a partir del documento. Coteja con SIRE.`);
-      if (refs.length === 1) car = refs[0].car || calculados[0];
+      const elegidos = refs.map((r) => elegirCar(p.ruc, r.car, r));
+      if ((c.compra || c.venta || refs.length > 0) && elegidos.every((e) => !e.car)) avisos.pendientes.push(`${etiqueta} · Falta la referencia al registro de origen.`);
+      if (elegidos.some((e) => e.difiere)) avisos.pendientes.push(`${etiqueta} · El CAR y los datos del documento difieren.`);
+      if (elegidos.some((e) => e.calculado)) avisos.observaciones.push(`${etiqueta} · CAR calculado a partir del documento. Coteja con SIRE.`);
+      if (refs.length === 1) car = elegidos[0].car;
     }
     const unica = refs.length === 1 ? refs[0] : null;
     const letra = letraClase(claseDe(a, c.id));

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import type { ComprobanteDiario, LineaDiario } from "../modelo/comprobante";
 import type { DocumentoTributario } from "../modelo/documento";
 import { SIN_AJUSTES, type Ajustes, type ComprobanteCompacto, type CortePle } from "./corte";
-import { carDocumento } from "./car";
+import { carEstricto } from "./car";
 import { formato } from "./formatos";
 import { alternarFormato, proponer } from "./propuesta";
 import { PARAMETROS } from "./prueba";
@@ -58,7 +58,7 @@ describe("journal proposals", () => {
   });
 
   it("a single document gives its CAR, SIRE's before the computed one", () => {
-    const propio = carDocumento(PARAMETROS.ruc, { libro: "080000", tipo: "01", serie: "F001", numero: "123", emisor: "20555555551" });
+    const propio = carEstricto(PARAMETROS.ruc, { libro: "080000", tipo: "01", serie: "F001", numero: "123", emisor: "20555555551" });
     expect(propio).toBe("20555555551" + "01" + "F001" + "0000000123");
     const calculado = proponer(corte({ comprobantes: [compra], compras: [documento("D123", ["C1"])] }), PARAMETROS, ["050100"], SIN_AJUSTES);
     expect(calculado.filas["050100"][0][19]).toBe(propio);

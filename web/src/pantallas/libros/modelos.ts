@@ -4,7 +4,7 @@ import { leerImporte } from "../../lib/dinero";
 import type { Fila, Reporte } from "../../lib/reportes/registro";
 import { type ComprobanteDiario, etiquetaComprobante } from "../../lib/modelo/comprobante";
 import type { Balance } from "../../lib/modelo/balance";
-import { carEstricto, documentosDelAsiento, esConsolidado, origenAsiento, type DocumentoCar, type Referencia } from "../../lib/ple/car";
+import { documentosDelAsiento, elegirCar, esConsolidado, origenAsiento, type DocumentoCar, type Referencia } from "../../lib/ple/car";
 import { referenciaLinea, reporteDiario, textoLinea, type Empresa } from "./diario";
 import { reporteMayorTodas } from "./mayor";
 
@@ -44,15 +44,9 @@ export function reporteDiario51(o: {
     let car = "";
     let calculado = false;
     if (registro && unico) {
-      const deSire = propias.length === 1 ? propias[0].car : null;
-      const propio = carEstricto(o.empresa.ruc, unico);
-      if (deSire) {
-        car = deSire;
-        if (propio && propio !== deSire) avisos.push(`${etiqueta} · El CAR de SIRE difiere del calculado. Se conserva el de SIRE.`);
-      } else if (propio) {
-        car = propio;
-        calculado = true;
-      }
+      const elegido = elegirCar(o.empresa.ruc, propias.length === 1 ? propias[0].car : null, unico);
+      ({ car, calculado } = elegido);
+      if (elegido.difiere) avisos.push(`${etiqueta} · El CAR de SIRE difiere del calculado. Se conserva el de SIRE.`);
     }
     if (calculado) calculados += 1;
     if (registro && !car) sinCar += 1;
