@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { numeroComparable, revisarNota, type NotaRevisada } from "./notas";
+import { revisarNota, type NotaRevisada } from "./notas";
 
 const nota = (extra: Partial<NotaRevisada> = {}): NotaRevisada => ({
   tipo: "07",
@@ -33,9 +33,5 @@ describe("note checks", () => {
     { caso: "an XML that names another type", n: { xml: { referencias: [{ tipo: "03", id: "F001-12" }] } }, alertas: ["El XML indica otro documento modificado"] },
   ])("$caso", ({ n, alertas }) => {
     expect(revisarNota(nota(n as Partial<NotaRevisada>))).toEqual(alertas);
-  });
-
-  it("compares numbers without padding zeros and series in capitals", () => {
-    expect([numeroComparable(" 00012 "), numeroComparable("000"), numeroComparable("f001"), numeroComparable("E001")]).toEqual(["12", "0", "F001", "E001"]);
   });
 });

@@ -1,16 +1,11 @@
 // The checks of a credit or debit note against the document it modifies and against its XML,
 // shared by the batch preview and the SIRE screens.
+import { numeroComparable } from "./serieNumero";
 
 export const TIPOS_NOTA: ReadonlySet<string> = new Set(["07", "08", "87", "88"]);
 
 export const NOTA_SIN_ORIGINAL = "Original no localizado en Zulk";
 export const NOTA_ORIGINAL_SIN_ASIENTO = "Original sin asiento";
-
-/** A series or number as documents are compared: trimmed, upper case, no padding zeros of digits. */
-export function numeroComparable(texto: string): string {
-  const t = texto.trim().toUpperCase();
-  return /^[0-9]+$/.test(t) ? t.replace(/^0+/, "") || "0" : t;
-}
 
 export interface NotaRevisada {
   /** The note's own type, series, number and emission (YYYY-MM-DD). */

@@ -2,6 +2,7 @@
 // correlative of a voucher, as the journal model and the electronic books read them.
 import { LIBRO_COMPRAS, LIBRO_VENTAS } from "../codigosSunat";
 import type { ComprobanteDiario } from "../modelo/comprobante";
+import { numeroSinSerie, serieNumeroCar, ultimos } from "../serieNumero";
 import { resolverTipo } from "../tiposDocumento";
 
 /** One voucher-document link as `reportes_periodo` gives it with `referencias` true. */
@@ -34,8 +35,6 @@ const EMITE_LA_EMPRESA = new Set(["46", "50", "51", "52", "53", "54"]);
 const SERIE_OBLIGATORIA = new Set(["01", "02", "03", "07", "08"]);
 const ALFANUMERICO = /^[A-Z0-9]+$/;
 
-const ultimos = (texto: string, n: number) => texto.slice(-n).padStart(n, "0");
-
 /**
  * Issuer's 11, type, series' 4 and number's 10 characters, padded with zeros; null without issuer
  * or a two-digit type. Series and number count in upper case, the number without a leading "series-".
@@ -45,7 +44,7 @@ export function carDocumento(rucEmpresa: string, d: DocumentoCar): string | null
   if (!emisor || !/^\d{2}$/.test(d.tipo)) return null;
   const serie = d.serie.trim().toUpperCase();
   const numero = d.numero.trim().toUpperCase();
-  return ultimos(emisor, 11) + d.tipo + ultimos(serie, 4) + ultimos(serie && numero.startsWith(`${serie}-`) ? numero.slice(serie.length + 1) : numero, 10);
+  return ultimos(emisor, 11) + d.tipo + serieNumeroCar(serie, numero);
 }
 
 /** The journal model's form: trimmed and upper-cased parts that must make 27 letters or digits. */
@@ -150,8 +149,7 @@ export function documentosDelAsiento(c: ComprobanteDiario, libro: LibroOrigen): 
     const serie = typeof f.serieDocumento === "string" ? f.serieDocumento.trim().toUpperCase() : "";
     if (tipoTexto === "" && serie === "") continue;
     const numeroTexto = f.numeroDocumento || f.referencia;
-    let numero = typeof numeroTexto === "string" ? numeroTexto.trim().toUpperCase() : "";
-    if (serie && numero.startsWith(`${serie}-`)) numero = numero.slice(serie.length + 1);
+    const numero = numeroSinSerie(serie, typeof numeroTexto === "string" ? numeroTexto.trim().toUpperCase() : "");
     const tipo = resolverTipo(tipoTexto)?.codigo || tipoTexto;
     const emisor = libro === "8" && typeof f.rucTercero === "string" && f.rucTercero.trim() ? f.rucTercero.trim() : null;
     const clave = [tipo, serie, numero, emisor ?? ""].join("|");

@@ -4,6 +4,7 @@ import { escribirImporte, leerImporte } from "../dinero";
 import { mostrarFecha } from "../fecha";
 import { type ComprobanteDiario, etiquetaComprobante, type LineaDiario } from "../modelo/comprobante";
 import { elegirCar } from "./car";
+import { separarSerie } from "../serieNumero";
 import { resolverTipo } from "../tiposDocumento";
 import type { DocumentoTributario } from "../modelo/documento";
 import { claseDe, letraClase, type Ajustes, type CortePle } from "./corte";
@@ -77,13 +78,6 @@ const sinBarras = (t: string) => t.replace(/[/\\]/g, "-");
 const NUMERO = formato("050100").reglas_[11];
 const LISTADOS = 20;
 
-/** Series and number of a line; "F001-123" is split when the series is empty or its first part. */
-function serieNumero(serie: string, numero: string): [string, string] {
-  const m = /^([A-Za-z0-9]+)-([A-Za-z0-9]+)$/.exec(numero);
-  if (m && (serie === "" || serie === m[1])) return [m[1], m[2]];
-  return [serie, numero];
-}
-
 export interface FilasDiario {
   /** 21 fields per line, in voucher order. */
   diario: string[][];
@@ -124,7 +118,7 @@ export function filasDiario(corte: CortePle, p: Parametros, a: Ajustes, avisos: 
       const tipo = codigoTipo(usaComun ? comun.tipoDocumento : l.tipoDocumento || comun.tipoDocumento) || unica?.tipo || "00";
       const serieBase = texto(usaComun ? comun.serieDocumento : l.serieDocumento || comun.serieDocumento) || unica?.serie || "";
       const numeroBase = texto(usaComun ? comun.referencia : l.numeroDocumento || l.referencia) || texto(comun.referencia) || unica?.numero || "";
-      let [serie, numero] = serieNumero(serieBase, numeroBase);
+      let [serie, numero] = separarSerie(serieBase, numeroBase);
       // Type 00 names no document: its reference (a bank line's "Depósito 00045871") is the number only when the field takes it.
       if (tipo === "00" && !campoValido(numero, NUMERO)) numero = "0";
       const vence = texto(usaComun ? null : l.vencimiento) || unica?.vence || "";

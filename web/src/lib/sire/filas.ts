@@ -2,7 +2,7 @@
 // company's books or the preliminary register. Matching, comparing, checking and the replacement line.
 import { centavosDe, convertir, escribirImporte, esTasaValida } from "../dinero";
 import { esFechaValida } from "../fecha";
-import { numeroComparable } from "../notas";
+import { numeroComparable } from "../serieNumero";
 import { CAMPOS, ETIQUETAS, type Campo, type FilaSire } from "./campos";
 import type { ContextoSire, DocumentoSire, Libro, Redondeo } from "./panel";
 
@@ -147,16 +147,11 @@ export function normalizarFila(ctx: ContextoSire, doc: DocumentoSire, convertirI
   return fila;
 }
 
-/** Series and numbers as keys compare: upper case, no white space, no leading zeros of digits. */
-function comparable(t: string): string {
-  return numeroComparable(t.replace(/\s+/g, ""));
-}
-
 export function llaveFila(libro: Libro, fila: FilaSire): string {
   if (libro === "RCE" && ADUANEROS.has(fila.tipo)) {
-    return ["ADUANA", fila.tipo, comparable(fila.serie), comparable(fila.numero), fila.anioDam].join(":");
+    return ["ADUANA", fila.tipo, numeroComparable(fila.serie), numeroComparable(fila.numero), fila.anioDam].join(":");
   }
-  return [libro === "RCE" ? fila.id : "RVIE", fila.tipo.padStart(2, "0"), comparable(fila.serie), comparable(fila.numero)].join(":");
+  return [libro === "RCE" ? fila.id : "RVIE", fila.tipo.padStart(2, "0"), numeroComparable(fila.serie), numeroComparable(fila.numero)].join(":");
 }
 
 const TODOS_IMPORTES: ReadonlySet<Campo> = new Set([...IMPORTES.RCE, ...IMPORTES.RVIE]);
@@ -248,7 +243,7 @@ export function revisarFila(ctx: ContextoSire, f: FilaSire, redondeo?: Redondeo 
   if (f.nombre.length > 1500 || f.proyecto.length > 50) fuera.add("Nombre o proyecto demasiado largo");
 
   if (NOTAS.has(f.tipo)) {
-    if (comparable(f.tipoRef) === comparable(f.tipo) && comparable(f.serieRef) === comparable(f.serie) && comparable(f.numeroRef) === comparable(f.numero)) {
+    if (numeroComparable(f.tipoRef) === numeroComparable(f.tipo) && numeroComparable(f.serieRef) === numeroComparable(f.serie) && numeroComparable(f.numeroRef) === numeroComparable(f.numero)) {
       fuera.add("La nota se refiere a sí misma");
     }
     const ref = /^[A-Za-z0-9]{1,20}$/;

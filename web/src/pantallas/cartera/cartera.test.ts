@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Aplicacion, Movimiento } from "../../lib/modelo/cartera";
-import { antiguedad, coincidencia, cumpleEstado, distribuir, filtrarPartidas, nombreAsiento, normalizarDocumento, reporteCartera, resumen, type FiltroEstado, type Seleccion } from "./cartera";
+import { antiguedad, coincidencia, cumpleEstado, distribuir, filtrarPartidas, nombreAsiento, reporteCartera, resumen, type FiltroEstado, type Seleccion } from "./cartera";
 import { cuadre, dia, partidasAlCorte } from "../../lib/partidas";
 import { mov } from "../../lib/modelo/cartera.prueba";
 
@@ -168,11 +168,6 @@ describe("matching a credit with its document", () => {
     const credito = ps[ps.length - 1];
     expect(coincidencia(credito, ps)?.id ?? null).toBe(indice === null ? null : ps[0].id);
     if (indice !== null) expect(coincidencia(ps[0], ps)?.id).toBe(credito.id);
-  });
-
-  it("normalises labels", () => {
-    expect(normalizarDocumento(" f 001-000120 ")).toBe("F001-120");
-    expect(normalizarDocumento("0045")).toBe("45");
   });
 });
 

@@ -6,6 +6,7 @@ import { mostrarFecha } from "../../lib/fecha";
 import { encabezadoComun, type Fila, type Reporte } from "../../lib/reportes/registro";
 import type { Aplicacion, Clase, Movimiento, Referencia } from "../../lib/modelo/cartera";
 import { activa, cuadre, dia, type Estado, type Partida } from "../../lib/partidas";
+import { etiquetaComparable, serieGuionNumero } from "../../lib/serieNumero";
 
 export const CLASES: Record<Clase, string> = { cobrar: "Cuentas por cobrar", pagar: "Cuentas por pagar", provision: "Cobranza dudosa" };
 export const ESTADOS: Record<Estado, string> = { pagado: "Cancelado", abono: "Por aplicar", parcial: "Parcial", pendiente: "Pendiente" };
@@ -42,8 +43,7 @@ export function diasDelMes(ejercicio: number, mes: number): string[] {
 export const referencia = (p: Pick<Movimiento, "asiento" | "linea" | "revision" | "version">): Referencia => ({ asiento: p.asiento, linea: p.linea, revision: p.revision, version: p.version });
 
 export function etiquetaDocumento(p: Pick<Movimiento, "serie" | "numero" | "comprobante">): string {
-  if (p.serie && p.numero && !p.numero.startsWith(`${p.serie}-`)) return `${p.serie}-${p.numero}`;
-  return p.numero || p.comprobante;
+  return p.numero ? serieGuionNumero(p.serie, p.numero) : p.comprobante;
 }
 
 /** The voucher of an item as the screens name a voucher: journal code, number and date ("11 · 1 del 14/03/2024"). */
@@ -179,24 +179,15 @@ export function textoAlcance(s: Seleccion): string {
   return partes.length ? partes.join(" · ") : "Todas las cuentas";
 }
 
-/** A document label as compared: trimmed, upper case, no blanks, no leading zeros of a number. */
-export function normalizarDocumento(texto: string): string {
-  return texto
-    .trim()
-    .toUpperCase()
-    .replace(/\s+/g, "")
-    .replace(/(^|-)0+(?=\d)/g, "$1");
-}
-
 function casan(positiva: Partida, negativa: Partida): boolean {
   if (!positiva.numero) return false;
   const ref = negativa.referencia_nota;
   if (ref && ref[3]?.trim()) {
     const [, tipo = "", serie = "", numero = ""] = ref;
     if (tipo.trim() && positiva.tipo && tipo.trim() !== positiva.tipo) return false;
-    return normalizarDocumento(serie.trim() ? `${serie}-${numero}` : numero) === normalizarDocumento(etiquetaDocumento(positiva));
+    return etiquetaComparable(serie.trim() ? `${serie}-${numero}` : numero) === etiquetaComparable(etiquetaDocumento(positiva));
   }
-  return !!negativa.numero && normalizarDocumento(etiquetaDocumento(negativa)) === normalizarDocumento(etiquetaDocumento(positiva));
+  return !!negativa.numero && etiquetaComparable(etiquetaDocumento(negativa)) === etiquetaComparable(etiquetaDocumento(positiva));
 }
 
 /** The one item of opposite sign that the item's document pairs it with; null unless exactly one. */

@@ -6,7 +6,7 @@ import { enMemoria } from "../../lib/archivos/salida";
 import type { Estilo } from "../../lib/xlsx/estilos";
 import { letras, LibroXlsx, type HojaXlsx, type Valor } from "../../lib/xlsx/libro";
 import { clavePeriodo, esTasaValida, leerImporteLibreConSigno, type Periodo } from "../../lib/dinero";
-import { numeroComparable } from "../../lib/notas";
+import { numeroComparable } from "../../lib/serieNumero";
 import { cabeInflado, revisarDirectorio } from "../../lib/zip";
 import type { Plantilla } from "../comprobantes/apiLista";
 import { etiquetaOrigen } from "../../lib/modelo/camposImporte";

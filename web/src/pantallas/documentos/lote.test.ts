@@ -43,6 +43,11 @@ describe("pasting assignments", () => {
     });
   });
 
+  it("reads an all-digit series as the document's identity does, without its padding zeros", () => {
+    const cinta = documento({ id: "t", tipoDocumento: "12", serieDocumento: "0001", referencia: "9" });
+    expect(validarPegado("12\t1\t9\t20123456789\t6011101", [cinta], plantillas, new Map())).toMatchObject({ ids: ["t"] });
+  });
+
   it.each([
     { caso: "a key two documents share", texto: "50\t118\t77\t\t6011101", error: "Fila 1 · Coinciden varios documentos. Revisa el año y selecciona la plantilla en la fila correspondiente." },
     { caso: "no document", texto: "01\tF001\t13\t20123456789\t6011101", error: "Fila 1 · Documento repetido o sin coincidencia pendiente." },

@@ -2,7 +2,7 @@
 // selection, template assignment and paste, the footer, the confirmation and the history's texts.
 import { agrupar, escribirImporte, leerImporte, leerImporteLibreConSigno, mostrarImporte, mostrarTasa } from "../../lib/dinero";
 import { mostrarFechaHora } from "../../lib/fecha";
-import { numeroComparable } from "../../lib/notas";
+import { numeroComparable } from "../../lib/serieNumero";
 import { textoFuente } from "../cambios/fuente";
 import type { Plantilla } from "../comprobantes/apiLista";
 import type { AsientoLote, LoteHistorial } from "./api";
@@ -104,7 +104,7 @@ export const TEXTOS_PEGADO = {
 } as const;
 
 const clavePegado = (tipo: string, serie: string, numero: string, identidad: string) =>
-  [tipo.trim().padStart(2, "0"), serie.trim().toUpperCase(), numeroComparable(numero), identidad.trim()].join("|");
+  [tipo.trim().padStart(2, "0"), numeroComparable(serie), numeroComparable(numero), identidad.trim()].join("|");
 
 /** Validates pasted assignments; the first failing line stops it. */
 export function validarPegado(

@@ -4,6 +4,7 @@ import { encabezadoComun, type Fila, type Reporte } from "../../lib/reportes/reg
 import { type ComprobanteDiario, etiquetaComprobante, type LineaDiario } from "../../lib/modelo/comprobante";
 import type { Balance } from "../../lib/modelo/balance";
 import { etiquetaMes } from "../../lib/estados/datos";
+import { serieGuionNumero } from "../../lib/serieNumero";
 
 export const COLUMNAS_DIARIO = ["Fecha", "Comprobante", "Glosa", "Cuenta", "Descripción", "Anexo", "Referencia", "Debe", "Haber"];
 const ANCHOS_DIARIO = [14, 22, 28, 13, 26, 13, 17, 16, 16];
@@ -29,8 +30,7 @@ export function referenciaLinea(c: ComprobanteDiario, l: LineaDiario): string {
   const comun = l.modoDocumento === "comun";
   const serie = (comun ? c.documentoComun?.serieDocumento : l.serieDocumento) ?? "";
   const numero = (comun ? c.documentoComun?.referencia : l.numeroDocumento || l.referencia) ?? "";
-  if (serie && !numero.startsWith(`${serie}-`)) return numero ? `${serie}-${numero}` : serie;
-  return numero;
+  return serieGuionNumero(serie, numero);
 }
 
 const colacion = new Intl.Collator("es", { numeric: true });
