@@ -6,9 +6,9 @@
 // Vite's module runner; one page is drawn with React's server renderer as a stand-in for the DOM.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { performance } from "node:perf_hooks";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { medir, ms } from "./medida.mjs";
 import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -17,6 +17,7 @@ const cantidad = Number(process.argv[2] ?? 5000);
 
 const { servidor, modulo } = await servidorDeModulos();
 const lista = await modulo("src/pantallas/comprobantes/lista.ts");
+const { paginar } = await modulo("src/lib/paginas.ts");
 const { TablaComprobantes } = await modulo("src/pantallas/comprobantes/ListaComprobantes.tsx");
 const selector = await modulo("src/pantallas/comprobantes/editorSelector.ts");
 // The same React the runner externalises for the page's modules.
@@ -59,18 +60,6 @@ const datos = comprobantes(cantidad);
 const lineas = datos.reduce((s, c) => s + c.lineas.length, 0);
 const bytes = Buffer.byteLength(JSON.stringify(datos));
 
-const medir = (f, veces = 1) => {
-  const tiempos = [];
-  let r;
-  for (let i = 0; i < veces; i++) {
-    const t = performance.now();
-    r = f();
-    tiempos.push(performance.now() - t);
-  }
-  tiempos.sort((a, b) => a - b);
-  return { r, mediana: tiempos[Math.floor(tiempos.length / 2)], peor: tiempos[tiempos.length - 1] };
-};
-const ms = (v) => `${v.toFixed(2)} ms`;
 const us = (v) => `${(v * 1000).toFixed(0)} µs`;
 
 console.log(`Datos: ${cantidad} comprobantes, ${lineas} partidas, ${(bytes / 1048576).toFixed(1)} MB de JSON`);
@@ -87,14 +76,14 @@ const consultas = [...Array.from({ length: frase.length }, (_, i) => ({ ...lista
 let peorFiltro = 0;
 let sumaFiltro = 0;
 for (const f of consultas) {
-  const m = medir(() => lista.paginar(lista.filtrar(filas, f), 1), 20);
+  const m = medir(() => paginar(lista.filtrar(filas, f), 1, lista.POR_PAGINA), 20);
   peorFiltro = Math.max(peorFiltro, m.peor);
   sumaFiltro += m.mediana;
 }
 console.log(`Filtrar y paginar por pulsación (${consultas.length} consultas × 20): mediana media ${ms(sumaFiltro / consultas.length)}, peor ${ms(peorFiltro)}`);
 
 // One page drawn with every row expanded: the worst a page of the list can cost.
-const pagina = lista.paginar(lista.filtrar(filas, { ...lista.FILTROS_VACIOS, busca: "f001" }), 2).filas;
+const pagina = paginar(lista.filtrar(filas, { ...lista.FILTROS_VACIOS, busca: "f001" }), 2, lista.POR_PAGINA).filas;
 const abiertos = new Set(pagina.map((r) => r.c.id));
 const dibujo = medir(() => renderToString(React.createElement(TablaComprobantes, {
   filas: pagina, abiertos, alAlternar() {}, puedeEliminarLote: true, alEditar() {}, alEliminar() {},

@@ -7,52 +7,29 @@
 import { createRequire } from "node:module";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import { setFlagsFromString } from "node:v8";
-import { runInNewContext } from "node:vm";
+import { fileURLToPath } from "node:url";
 import { expediente, versiones } from "./control_pagina_caso.mjs";
+import { medir } from "./medida.mjs";
+import { desdeChromium, memoriaDeNode, paginaEnChromium, servidorParaNavegador } from "./modulos_pagina.mjs";
 
-const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const web = path.join(raiz, "web");
+const web = path.join(path.resolve(path.dirname(fileURLToPath(import.meta.url)), ".."), "web");
 const mib = Number(process.argv[2] ?? 150);
 const filasVersion = Number(process.argv[3] ?? 20000);
 const filasControl = Number(process.argv[4] ?? 10000);
 const MODULOS = ["src/pantallas/controlSire/expediente/exportar.ts", "src/pantallas/controlSire/expediente/versiones.ts", "src/lib/bytes.ts"];
-
-const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-const servidor = await createServer({
-  root: web, configFile: false, logLevel: "error", appType: "custom",
-  server: { host: "127.0.0.1", port: 0, hmr: false, ws: false, watch: null, fs: { allow: [raiz] } },
-});
+const { servidor, modulo } = await servidorParaNavegador();
 
 {
-  const m = Object.assign({}, ...(await Promise.all(MODULOS.map((r) => servidor.ssrLoadModule(path.join(web, r))))));
-  setFlagsFromString("--expose-gc");
-  const recoger = runInNewContext("gc");
-  let pico = 0;
-  const enUso = () => {
-    const u = process.memoryUsage();
-    return u.heapUsed + u.external;
-  };
-  // Sampled every millisecond; the longest gap between samples is the longest the thread was held.
-  let ultimo = performance.now();
-  let pausa = 0;
-  const muestra = () => {
-    const t = performance.now();
-    pausa = Math.max(pausa, t - ultimo);
-    ultimo = t;
-    pico = Math.max(pico, enUso());
-  };
-  const reloj = setInterval(muestra, 1);
-  const memoria = { nombre: "montículo y memoria externa de Node, muestreados", actual: enUso, pico: () => (muestra(), pico), pausa: () => pausa, reiniciar: () => (recoger(), (pico = 0), (pausa = 0), (ultimo = performance.now())) };
+  const m = Object.assign({}, ...(await Promise.all(MODULOS.map(modulo))));
+  const memoria = memoriaDeNode();
   console.log(`Node ${process.version}`);
   for (const l of versiones(m, filasVersion, () => performance.now())) console.log(`  ${l}`);
   for (const l of await expediente(m, mib, () => performance.now(), memoria)) console.log(`  ${l}`);
-  clearInterval(reloj);
+  memoria.detener();
 
   // The month view with its rows: the first page of 40 drawn, and filtering all rows by a search.
-  const { VistaMes } = await servidor.ssrLoadModule(path.join(web, "src/pantallas/controlSire/VistaMes.tsx"));
-  const control = await servidor.ssrLoadModule(path.join(web, "src/pantallas/controlSire/control.ts"));
+  const { VistaMes } = await modulo("src/pantallas/controlSire/VistaMes.tsx");
+  const control = await modulo("src/pantallas/controlSire/control.ts");
   const desdeWeb = createRequire(path.join(web, "package.json"));
   const React = desdeWeb("react");
   const { renderToString } = desdeWeb("react-dom/server");
@@ -67,48 +44,26 @@ const servidor = await createServer({
   const acciones = { ocupado: false, gestionar: true, alArchivar() {}, alDescargar() {}, alExcel() {}, alCierre() {}, alIr() {} };
   const dibujar = () => renderToString(React.createElement(VistaMes, { control: mes, libro: "RCE", alElegirLibro() {}, acciones }));
   dibujar();
-  const tiempos = [];
-  for (let i = 0; i < 5; i++) {
-    const t = performance.now();
-    dibujar();
-    tiempos.push(performance.now() - t);
-  }
-  tiempos.sort((a, b) => a - b);
-  console.log(`  vista del mes con ${filasControl} filas de control (totales, filtros, 1.ª página): mediana ${tiempos[2].toFixed(1)} ms, peor ${tiempos[4].toFixed(1)} ms`);
+  const dibujo = medir(dibujar, 5);
+  console.log(`  vista del mes con ${filasControl} filas de control (totales, filtros, 1.ª página): mediana ${dibujo.mediana.toFixed(1)} ms, peor ${dibujo.peor.toFixed(1)} ms`);
   const t = performance.now();
   const halladas = filas.filter((f) => control.cumpleBusqueda(f, "proveedor 12"));
   console.log(`  búsqueda sobre ${filasControl} filas: ${halladas.length} halladas en ${(performance.now() - t).toFixed(1)} ms`);
 }
 
 {
-  await servidor.listen();
-  const origen = `http://127.0.0.1:${servidor.httpServer.address().port}`;
-  const { chromium } = createRequire(path.join(web, "package.json"))("playwright-core");
-  const { chromiumDelSistema } = await import(pathToFileURL(path.join(raiz, "tests/e2e/programa.mjs")).href);
-  const navegador = await chromium.launch({ executablePath: chromiumDelSistema(), args: ["--headless", "--disable-gpu", "--no-first-run", "--enable-precise-memory-info", "--js-flags=--expose-gc"] });
-  const pagina = await navegador.newPage();
-  await pagina.route(`${origen}/banco.html`, (r) => r.fulfill({ contentType: "text/html", body: "<!doctype html><meta charset=utf-8><title>banco</title>" }));
-  await pagina.goto(`${origen}/banco.html`);
+  const { navegador, pagina } = await paginaEnChromium(servidor);
   const lineas = await pagina.evaluate(
-    async ({ modulos, caso, mib, filasVersion }) => {
+    async ({ modulos, caso, medida, mib, filasVersion }) => {
       const m = Object.assign({}, ...(await Promise.all(modulos.map((r) => import(`/${r}`)))));
       const { expediente, versiones } = await import(caso);
-      let pico = 0;
-      let ultimo = performance.now();
-      let pausa = 0;
-      const muestra = () => {
-        const t = performance.now();
-        pausa = Math.max(pausa, t - ultimo);
-        ultimo = t;
-        pico = Math.max(pico, performance.memory.usedJSHeapSize);
-      };
-      const reloj = setInterval(muestra, 1);
-      const memoria = { nombre: "montículo JS de Chromium, muestreado", actual: () => performance.memory.usedJSHeapSize, pico: () => (muestra(), pico), pausa: () => pausa, reiniciar: () => (gc(), (pico = 0), (pausa = 0), (ultimo = performance.now())) };
+      const { muestrear } = await import(medida);
+      const memoria = muestrear("montículo JS de Chromium, muestreado", () => performance.memory.usedJSHeapSize, gc);
       const fuera = [...versiones(m, filasVersion, () => performance.now()), ...(await expediente(m, mib, () => performance.now(), memoria))];
-      clearInterval(reloj);
+      memoria.detener();
       return fuera;
     },
-    { modulos: MODULOS, caso: `/@fs${path.join(raiz, "bench/control_pagina_caso.mjs")}`, mib, filasVersion },
+    { modulos: MODULOS, caso: desdeChromium("control_pagina_caso.mjs"), medida: desdeChromium("medida.mjs"), mib, filasVersion },
   );
   console.log(`Chromium ${await navegador.version()}`);
   for (const l of lineas) console.log(`  ${l}`);

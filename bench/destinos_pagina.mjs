@@ -4,10 +4,10 @@
 // load, then filtering on every keystroke of the search).
 // Run: node bench/destinos_pagina.mjs [años] [filas por mes] [comprobantes] — the page's modules
 // are loaded through Vite's module runner; destinos_pestana.mjs draws the same data in Chromium.
-import { performance } from "node:perf_hooks";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { azar as crearAzar, cuentasDeRevision, mapaDeHistoria, mesDeRevision } from "./destinos_datos.mjs";
+import { medir, ms } from "./medida.mjs";
 import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -22,18 +22,6 @@ const regularizar = await modulo("src/pantallas/destinos/regularizar.ts");
 const { planPorCodigo } = await modulo("src/pantallas/comprobantes/destinos.ts");
 
 const azar = crearAzar(4242);
-const medir = (f, veces = 5) => {
-  const tiempos = [];
-  let r;
-  for (let i = 0; i < veces; i++) {
-    const t = performance.now();
-    r = f();
-    tiempos.push(performance.now() - t);
-  }
-  tiempos.sort((a, b) => a - b);
-  return { r, mediana: tiempos[Math.floor(tiempos.length / 2)], peor: tiempos[tiempos.length - 1] };
-};
-const ms = (v) => `${v.toFixed(2)} ms`;
 
 // ---- The map: every month of the history, the last one active ----
 const mapa = mapaDeHistoria(azar, anios, porMes);
