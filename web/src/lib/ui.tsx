@@ -1,5 +1,5 @@
-// Shared pieces every screen draws with: buttons, fields, the loading line, the progress panel,
-// the dialog frame, the read-only flag and the compatibility notice.
+// Shared pieces every screen draws with: buttons, fields, table headers, the loading line, the
+// progress panel, the dialog frame, the read-only flag and the compatibility notice.
 import { Button } from "@base-ui/react/button";
 import { Dialog } from "@base-ui/react/dialog";
 import { LoaderCircle, TriangleAlert, X } from "lucide-react";
@@ -191,6 +191,25 @@ export function MarcoDialogo({
         </Dialog.Popup>
       </Dialog.Portal>
     </Dialog.Root>
+  );
+}
+
+/** A column of `EncabezadoTabla`: its title, or its title aligned right over amounts. */
+export type Columna = string | { texto: string; derecha: true };
+export const aLaDerecha = (texto: string): Columna => ({ texto, derecha: true });
+
+/** A table's header row: every cell with the padding `celda`, the row with `className`. */
+export function EncabezadoTabla({ columnas, celda, className }: { columnas: readonly Columna[]; celda: string; className: string }) {
+  return (
+    <thead className={className}>
+      <tr>
+        {columnas.map((c, i) => (
+          <th key={i} className={typeof c === "string" ? celda : `${celda} text-right`}>
+            {typeof c === "string" ? c : c.texto}
+          </th>
+        ))}
+      </tr>
+    </thead>
   );
 }
 

@@ -7,7 +7,7 @@ import { mostrarFecha } from "../../lib/fecha";
 import { numeroDePaginas, paginar } from "../../lib/paginas";
 import { textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
-import { Boton, CLASE_ENTRADA, LineaCarga } from "../../lib/ui";
+import { Boton, CLASE_ENTRADA, EncabezadoTabla, LineaCarga } from "../../lib/ui";
 import { consultarCartera } from "./api";
 import { type Aplicacion, type Clase, type DatosCartera } from "../../lib/modelo/cartera";
 import { antiguedad, CLASES, diasDelMes, ESTADOS, etiquetaDocumento, FILTROS, filtrarPartidas, historial, reporteCartera, resumen, textoAlcance, TRAMOS, VISTAS, type FiltroEstado, type Seleccion, type Vista } from "./cartera";
@@ -243,17 +243,7 @@ function Tabla(o: {
   const corte = dia(o.corte) ?? 0;
   const trozo = <T,>(xs: T[]) => paginar(xs, o.pagina, POR_PAGINA).filas;
   const vacia = <p className="text-sm text-muted-foreground">Sin registros para este corte y selección.</p>;
-  const cabecera = (columnas: string[]) => (
-    <thead className="border-b text-left text-xs text-muted-foreground">
-      <tr>
-        {columnas.map((c, k) => (
-          <th key={k} className="px-2 py-1.5 font-medium">
-            {c}
-          </th>
-        ))}
-      </tr>
-    </thead>
-  );
+  const cabecera = (columnas: string[]) => <EncabezadoTabla columnas={columnas} celda="px-2 py-1.5 font-medium" className="border-b text-left text-xs text-muted-foreground" />;
   if (o.vista === "historial") {
     if (o.aplicaciones.length === 0) return vacia;
     return (

@@ -2,6 +2,7 @@
 // of a manual split (amarre).
 import { leerImporte, mostrarImporte, mostrarPorcentaje } from "../../lib/dinero";
 import type { Amarre, FilaDestino } from "../../lib/modelo/comprobante";
+import { aLaDerecha, EncabezadoTabla } from "../../lib/ui";
 import { totalDestinos } from "./destinos";
 
 export function TablaDestinos({ filas, moneda, titulo = "Destinos automáticos" }: { filas: readonly FilaDestino[]; moneda: string; titulo?: string }) {
@@ -10,15 +11,7 @@ export function TablaDestinos({ filas, moneda, titulo = "Destinos automáticos" 
     <div className="overflow-x-auto rounded-lg border">
       <table className="w-full text-sm">
         <caption className="px-3 py-2 text-left font-medium">{`${titulo} · ${moneda} ${mostrarImporte(totalDestinos(filas))}`}</caption>
-        <thead className="border-y bg-muted/50 text-left text-muted-foreground">
-          <tr>
-            <th className="px-3 py-1.5 font-medium">Origen</th>
-            <th className="px-3 py-1.5 font-medium">Cuenta</th>
-            <th className="px-3 py-1.5 font-medium">Centro</th>
-            <th className="px-3 py-1.5 text-right font-medium">Debe</th>
-            <th className="px-3 py-1.5 text-right font-medium">Haber</th>
-          </tr>
-        </thead>
+        <EncabezadoTabla columnas={["Origen", "Cuenta", "Centro", aLaDerecha("Debe"), aLaDerecha("Haber")]} celda="px-3 py-1.5 font-medium" className="border-y bg-muted/50 text-left text-muted-foreground" />
         <tbody>
           {filas.map((f, i) => (
             <tr key={i} className="border-b last:border-0">

@@ -1,7 +1,7 @@
 // The month's control rows of one register: filters, search, pages of 40 and the row's detail.
 import { useEffect, useMemo, useState } from "react";
 import { mostrarFecha, mostrarFechaHora } from "../../lib/fecha";
-import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
+import { aLaDerecha, Boton, CLASE_ENTRADA, EncabezadoTabla, MarcoDialogo } from "../../lib/ui";
 import {
   FILTROS, NOMBRE_FUENTE, conDefinitivo, cuentaFiltro, cumpleBusqueda, cumpleFiltro, diferenciaFila, etiquetaClave, representativo, resultadoControl,
   type FiltroFilas, type FilaControl, type RegistroControl, type ValoresFuente,
@@ -56,16 +56,11 @@ export function FilasControl({ registro, firma }: { registro: RegistroControl; f
       ) : (
         <div className="overflow-x-auto">
           <table className="w-full text-sm">
-            <thead className="text-left text-xs text-muted-foreground">
-              <tr>
-                <th className="py-1 pr-3">Comprobante y tercero</th>
-                <th className="py-1 pr-3 text-right">Propuesta</th>
-                <th className="py-1 pr-3 text-right">Zulk</th>
-                <th className="py-1 pr-3 text-right">Definitivo</th>
-                <th className="py-1 pr-3">Resultado</th>
-                <th className="py-1">Ver</th>
-              </tr>
-            </thead>
+            <EncabezadoTabla
+              columnas={["Comprobante y tercero", aLaDerecha("Propuesta"), aLaDerecha("Zulk"), aLaDerecha("Definitivo"), "Resultado", "Ver"]}
+              celda="py-1 pr-3"
+              className="text-left text-xs text-muted-foreground"
+            />
             <tbody>
               {visibles.map((f) => {
                 const etiqueta = etiquetaClave(f.clave);

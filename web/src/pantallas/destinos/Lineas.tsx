@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { leerImporte, mostrarImporte } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
-import { Alerta, LineaCarga, MarcoDialogo } from "../../lib/ui";
+import { aLaDerecha, Alerta, EncabezadoTabla, LineaCarga, MarcoDialogo } from "../../lib/ui";
 import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
 import { apiLista } from "../comprobantes/apiLista";
 import { DetalleComprobante } from "../comprobantes/DetalleComprobante";
@@ -24,14 +24,7 @@ export function TablaLineas({ lineas, titulo }: { lineas: readonly LineaTabla[];
         <p className="text-xs text-muted-foreground">Sin movimientos</p>
       ) : (
         <table className="w-full text-xs">
-          <thead className="border-b text-left text-muted-foreground">
-            <tr>
-              <th className="px-2 py-1 font-medium">Cuenta</th>
-              <th className="px-2 py-1 font-medium">Centro</th>
-              <th className="px-2 py-1 text-right font-medium">Debe</th>
-              <th className="px-2 py-1 text-right font-medium">Haber</th>
-            </tr>
-          </thead>
+          <EncabezadoTabla columnas={["Cuenta", "Centro", aLaDerecha("Debe"), aLaDerecha("Haber")]} celda="px-2 py-1 font-medium" className="border-b text-left text-muted-foreground" />
           <tbody>
             {lineas.map((l, i) => (
               <tr key={i} className="border-b last:border-0">

@@ -8,9 +8,11 @@ import {
   filtrarPartidas, NOTA_CONCILIACION, reporteConciliacion, seccionesConFormato, TABLA_ORIGEN, textoFueraDeFormato, type ComparacionMastercont, type SeccionConciliacion,
 } from "../../lib/estados/mastercont";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
-import { CLASE_ENTRADA } from "../../lib/ui";
+import { aLaDerecha, CLASE_ENTRADA, EncabezadoTabla } from "../../lib/ui";
 
 const CLASE_SELECT = "h-9 rounded-md border bg-background px-2";
+const FILA_TITULOS = "border-b bg-muted/50 text-left text-muted-foreground";
+const CELDA_TITULO = "px-3 py-1.5 font-medium";
 
 /** Why no comparison is shown, or null when there is one. */
 export function sinConciliacion(moneda: string | null, anio: number): string {
@@ -55,14 +57,7 @@ export function ConciliacionMastercont({ periodo, comparacion: c, moneda, usuari
       <div className="overflow-x-auto rounded-lg border">
         <table className="w-full">
           <caption className="sr-only">Resumen financiero acumulado</caption>
-          <thead className="border-b bg-muted/50 text-left text-muted-foreground">
-            <tr>
-              <th className="px-3 py-1.5 font-medium">Concepto</th>
-              <th className="px-3 py-1.5 text-right font-medium">Zulk</th>
-              <th className="px-3 py-1.5 text-right font-medium">MasterCont</th>
-              <th className="px-3 py-1.5 text-right font-medium">Diferencia</th>
-            </tr>
-          </thead>
+          <EncabezadoTabla columnas={["Concepto", aLaDerecha("Zulk"), aLaDerecha("MasterCont"), aLaDerecha("Diferencia")]} celda={CELDA_TITULO} className={FILA_TITULOS} />
           <tbody>
             {c.resumen.map((r) => (
               <tr key={r.titulo} className={`border-b last:border-0 ${r.titulo.startsWith("Total") ? "bg-muted/40 font-semibold" : ""}`}>
@@ -125,16 +120,11 @@ export function ConciliacionMastercont({ periodo, comparacion: c, moneda, usuari
       ) : (
         <div className="overflow-x-auto rounded-lg border">
           <table className="w-full">
-            <thead className="border-b bg-muted/50 text-left text-muted-foreground">
-              <tr>
-                <th className="px-3 py-1.5 font-medium">Cuenta</th>
-                <th className="px-3 py-1.5 font-medium">{seccion === "diario" ? "Lado" : "Rubros · Zulk / origen"}</th>
-                <th className="px-3 py-1.5 text-right font-medium">Zulk</th>
-                <th className="px-3 py-1.5 text-right font-medium">MasterCont</th>
-                <th className="px-3 py-1.5 text-right font-medium">Diferencia</th>
-                <th className="px-3 py-1.5 font-medium">Motivo</th>
-              </tr>
-            </thead>
+            <EncabezadoTabla
+              columnas={["Cuenta", seccion === "diario" ? "Lado" : "Rubros · Zulk / origen", aLaDerecha("Zulk"), aLaDerecha("MasterCont"), aLaDerecha("Diferencia"), "Motivo"]}
+              celda={CELDA_TITULO}
+              className={FILA_TITULOS}
+            />
             <tbody>
               {filas.map((p) => (
                 <tr key={`${p.cuenta}:${p.rubro}`} className="border-b last:border-0">

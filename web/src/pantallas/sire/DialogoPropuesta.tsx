@@ -7,7 +7,7 @@ import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { Formulario } from "../../lib/Formulario";
 import { textoDeFallo } from "../../lib/invocar";
 import type { Libro } from "../../lib/sire/panel";
-import { Alerta, Boton, Campo, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
+import { aLaDerecha, Alerta, Boton, Campo, CLASE_ENTRADA, EncabezadoTabla, MarcoDialogo } from "../../lib/ui";
 import { periodoComando } from "../documentos/api";
 import { paginar } from "../../lib/paginas";
 import { normalizar } from "../empresas/texto";
@@ -233,16 +233,11 @@ function Vista({
             value={filtro} onChange={(e) => setFiltro(e.target.value)} className={`${CLASE_ENTRADA} max-w-sm`} />
           <div className="max-h-[45vh] overflow-auto rounded-md border">
             <table className="w-full tabular-nums">
-              <thead className="sticky top-0 bg-muted text-left text-xs text-muted-foreground">
-                <tr>
-                  <th className="px-2 py-1">Importar</th>
-                  <th className="px-2 py-1">{libro === "RVIE" ? "Cliente" : "Proveedor"}</th>
-                  <th className="px-2 py-1">Documento</th>
-                  <th className="px-2 py-1 text-right">Base</th>
-                  <th className="px-2 py-1 text-right">IGV</th>
-                  <th className="px-2 py-1 text-right">{`Total ${libro}`}</th>
-                </tr>
-              </thead>
+              <EncabezadoTabla
+                columnas={["Importar", libro === "RVIE" ? "Cliente" : "Proveedor", "Documento", aLaDerecha("Base"), aLaDerecha("IGV"), aLaDerecha(`Total ${libro}`)]}
+                celda="px-2 py-1"
+                className="sticky top-0 bg-muted text-left text-xs text-muted-foreground"
+              />
               <tbody>
                 {vistos.map((i) => {
                   const d = vista.documentos[i];
