@@ -60,39 +60,32 @@ test.each([
   { texto: "01/04/2024", limites: { max: "2024-03-31" }, problema: "Elige una fecha hasta el 31/03/2024." },
 ])("the date typed $texto within $limites: $problema", ({ texto, limites, problema }) => expect(problemaFecha(texto, limites)).toBe(problema));
 
-test("a date typed key by key reads day first, and deletes key by key", () => {
-  let texto = "";
-  for (const tecla of "25032026") texto = tecleoFecha(texto + tecla);
-  expect(texto).toBe("25/03/2026");
-  const borrados: string[] = [];
-  while (texto) borrados.push((texto = tecleoFecha(texto.slice(0, -1))));
-  expect(borrados).toEqual(["25/03/202", "25/03/20", "25/03/2", "25/03/", "25/03", "25/0", "25/", "25", "2", ""]);
-});
+const FORMATOS = { mes: FORMATO_MES, hora: FORMATO_HORA };
 
-test.each([
-  { formato: FORMATO_MES, texto: "032025", tecleo: "03/2025", valor: "2025-03" },
-  { formato: FORMATO_MES, texto: "3/2025", tecleo: "3/2025", valor: "2025-03" },
-  { formato: FORMATO_MES, texto: "03-2025", tecleo: "03/2025", valor: "2025-03" },
-  { formato: FORMATO_MES, texto: "0320251", tecleo: "03/2025", valor: "2025-03" },
+test.each<[keyof typeof FORMATOS, string, string, string | null]>([
+  ["mes", "032025", "03/2025", "2025-03"],
+  ["mes", "3/2025", "3/2025", "2025-03"],
+  ["mes", "03-2025", "03/2025", "2025-03"],
+  ["mes", "0320251", "03/2025", "2025-03"],
   // A pasted YYYY-MM reads month first too.
-  { formato: FORMATO_MES, texto: "2025-03", tecleo: "03/2025", valor: "2025-03" },
-  { formato: FORMATO_MES, texto: "13/2025", tecleo: "13/2025", valor: null },
-  { formato: FORMATO_MES, texto: "00/2025", tecleo: "00/2025", valor: null },
-  { formato: FORMATO_MES, texto: "03/25", tecleo: "03/25", valor: null },
+  ["mes", "2025-03", "03/2025", "2025-03"],
+  ["mes", "13/2025", "13/2025", null],
+  ["mes", "00/2025", "00/2025", null],
+  ["mes", "03/25", "03/25", null],
   // The 24-hour clock: an afternoon hour is typed and shown as such.
-  { formato: FORMATO_HORA, texto: "1830", tecleo: "18:30", valor: "18:30" },
-  { formato: FORMATO_HORA, texto: "18.30", tecleo: "18:30", valor: "18:30" },
-  { formato: FORMATO_HORA, texto: "18h30", tecleo: "18:30", valor: "18:30" },
-  { formato: FORMATO_HORA, texto: "9:05", tecleo: "9:05", valor: "09:05" },
-  { formato: FORMATO_HORA, texto: "00:00", tecleo: "00:00", valor: "00:00" },
-  { formato: FORMATO_HORA, texto: "23:59", tecleo: "23:59", valor: "23:59" },
-  { formato: FORMATO_HORA, texto: "24:00", tecleo: "24:00", valor: null },
-  { formato: FORMATO_HORA, texto: "18:60", tecleo: "18:60", valor: null },
-  { formato: FORMATO_HORA, texto: "183", tecleo: "18:3", valor: null },
-  { formato: FORMATO_HORA, texto: "6:30 PM", tecleo: "6:30", valor: "06:30" },
-])("the $formato.marcador typed $texto shows $tecleo and is $valor", ({ formato, texto, tecleo, valor }) => {
-  expect(formato.tecleo(texto)).toBe(tecleo);
-  expect(formato.leer(tecleo)).toBe(valor);
+  ["hora", "1830", "18:30", "18:30"],
+  ["hora", "18.30", "18:30", "18:30"],
+  ["hora", "18h30", "18:30", "18:30"],
+  ["hora", "9:05", "9:05", "09:05"],
+  ["hora", "00:00", "00:00", "00:00"],
+  ["hora", "23:59", "23:59", "23:59"],
+  ["hora", "24:00", "24:00", null],
+  ["hora", "18:60", "18:60", null],
+  ["hora", "183", "18:3", null],
+  ["hora", "6:30 PM", "6:30", "06:30"],
+])("the %s typed %j shows %j and is %j", (formato, texto, tecleo, valor) => {
+  expect(FORMATOS[formato].tecleo(texto)).toBe(tecleo);
+  expect(FORMATOS[formato].leer(tecleo)).toBe(valor);
 });
 
 test.each([
@@ -117,14 +110,16 @@ test.each([
 ])("the time typed %j: %j", (texto, problema) => expect(problemaHora(texto)).toBe(problema));
 
 test.each([
-  { formato: FORMATO_MES, teclas: "032025", visto: "03/2025", borrados: ["03/202", "03/20", "03/2", "03/", "03", "0", ""] },
-  { formato: FORMATO_HORA, teclas: "0930", visto: "09:30", borrados: ["09:3", "09:", "09", "0", ""] },
-])("a $visto typed key by key, and deleted key by key", ({ formato, teclas, visto, borrados }) => {
+  // A date reads day first.
+  { tecleo: tecleoFecha, teclas: "25032026", visto: "25/03/2026", borrados: ["25/03/202", "25/03/20", "25/03/2", "25/03/", "25/03", "25/0", "25/", "25", "2", ""] },
+  { tecleo: FORMATO_MES.tecleo, teclas: "032025", visto: "03/2025", borrados: ["03/202", "03/20", "03/2", "03/", "03", "0", ""] },
+  { tecleo: FORMATO_HORA.tecleo, teclas: "0930", visto: "09:30", borrados: ["09:3", "09:", "09", "0", ""] },
+])("a $visto typed key by key, and deleted key by key", ({ tecleo, teclas, visto, borrados }) => {
   let texto = "";
-  for (const tecla of teclas) texto = formato.tecleo(texto + tecla);
+  for (const tecla of teclas) texto = tecleo(texto + tecla);
   expect(texto).toBe(visto);
   const vistos: string[] = [];
-  while (texto) vistos.push((texto = formato.tecleo(texto.slice(0, -1))));
+  while (texto) vistos.push((texto = tecleo(texto.slice(0, -1))));
   expect(vistos).toEqual(borrados);
 });
 

@@ -8,7 +8,6 @@ import { crearExcel as excelLotes } from "../../pantallas/documentos/excel-lotes
 import { contexto as contextoLote, documento, plantillaSimple, tasa } from "../../pantallas/documentos/prueba";
 import { calcularFilas, prepararLote, type Ajuste } from "../../pantallas/documentos/vistaPrevia";
 import type { DatosExpediente } from "../../pantallas/controlSire/expediente/datos";
-import type { ControlMes } from "../../pantallas/controlSire/control";
 import { leerFuente } from "../estados/datos";
 import { estadoAlCorte, estadoComparativo, estadosMeses } from "../estados/estados";
 import { reporteEstado, reporteMeses } from "../estados/informes";
@@ -20,7 +19,7 @@ import { BALANCE_317, DIARIO, PARAMETROS, VALIDAS } from "../ple/prueba";
 import { excelSire, reemplazo } from "../sire/archivos";
 import { compararRegistro } from "../sire/comparar";
 import { excelControl } from "../sire/excelControl";
-import { local, panel, propuesto, RVIE } from "../sire/prueba";
+import { CONTROL, local, panel, propuesto, RVIE } from "../sire/prueba";
 import type { FormatoExportacion } from "../reportes/formato";
 import { generadores } from "../reportes/generadores";
 import { generar, type Solicitud } from "../reportes/generar";
@@ -100,19 +99,6 @@ const vacio: Reporte = { ...reporteDePrueba(3), filas: [], nota: "Sin datos" };
 
 const detalle = detallePle({ codigo: "031700", filas: BALANCE_317 }, PARAMETROS, EMPRESA, { pendientes: ["Falta la cuenta 5011 en el plan."], observaciones: [] });
 
-const control: ControlMes = {
-  mes: 3, estado: "Diferencias", cerrado: false, moneda: "PEN", firma: "f",
-  RCE: {
-    registro: null, propuestos: null, leidos: null, contables: 1, pendientes: 1, cambios: 0, alertas: [], avisos: ["- Ajuste de la línea 7"],
-    filas: [{
-      clave: ["20512345678", "01", "F001", "9"], cambio: true, contabilizado: true, errores: ["Total del asiento"],
-      zulk: { base: "1000000000000000.00", igv: "18.00", total: "=118", nombre: "=HYPERLINK(1)", tercero: "20512345678" },
-      asiento: { id: "a", codigo: "11", numero: 4, fecha: "2025-03-05", total: "118.00", igv: "18.00", redondeo: null },
-    }],
-  },
-  RVIE: { registro: { id: "3", origen: "Archivo", autor: "Ana", fecha: "2025-04-01T10:00:00Z" }, propuestos: 0, leidos: 0, contables: 0, pendientes: 0, cambios: 0, filas: [], alertas: [], avisos: [] },
-  historial: [{ fecha: "2025-04-01T10:00:00Z", autor: "Ana", accion: "Registro definitivo", motivo: null, detalle: { archivo: "3", partes: [{ nombre: "a.txt", sha256: "x" }, { nombre: "b.txt", sha256: "y" }] } }],
-};
 
 const sire = panel({ locales: [local(), local({ id: "d2", referencia: "124", total: "236.00", base: "200.00", igv: "36.00" })], propuesta: { documentos: [propuesto(), propuesto({ referencia: "125", car: "x125" })], observaciones: ["Fila 3 observada"] } });
 
@@ -173,7 +159,7 @@ export const MUESTRAS: Muestra[] = [
   { nombre: "paquete-ambos", clase: "zip", crear: informe([diario, situacion, celdas], "ambos") },
   { nombre: "paquete-pdf", clase: "zip", crear: informe([situacion, situacion], "zip") },
   { nombre: "sire-comparativo", clase: "xlsx", crear: () => enMemoria((s) => excelSire(sire, compararRegistro(sire), s)) },
-  { nombre: "sire-control", clase: "xlsx", crear: () => enMemoria((s) => excelControl(control, "20123456789", "Comercial SAC", "202503", s)) },
+  { nombre: "sire-control", clase: "xlsx", crear: () => enMemoria((s) => excelControl(CONTROL, "20123456789", "Comercial SAC", "202503", s)) },
   { nombre: "sire-expediente", clase: "xlsx", crear: () => enMemoria((s) => excelExpediente(expediente(), { ruc: "20100070970", ejercicio: 2024, mes: 3 }, s)) },
   { nombre: "sire-reemplazo", clase: "zip", crear: () => enMemoria((s) => reemplazo(panel({ locales: [local()], propuesta: { documentos: [propuesto()], observaciones: [] } }), true, s)) },
   { nombre: "ple-trabajo", clase: "xlsx", crear: () => enMemoria((s) => escribirExcel([{ codigo: "050100", filas: DIARIO }, { codigo: "050300", filas: VALIDAS["050300"] }, { codigo: "060100", filas: [] }, { codigo: "032300", filas: [] }], PARAMETROS, "Empresa SAC", s)) },

@@ -1,4 +1,5 @@
 // Small panels and rows for the SIRE tests.
+import type { ControlMes } from "./control";
 import { filaVacia, type FilaSire } from "./filas";
 import type { AsientoSire, ContextoSire, DocumentoSire, LocalSire, PanelSire } from "./panel";
 
@@ -50,3 +51,18 @@ export function panel(extra: Partial<PanelSire> = {}): PanelSire {
     ...extra,
   };
 }
+
+/** A month of control with one purchase whose cells a spreadsheet would read as formulas or round. */
+export const CONTROL: ControlMes = {
+  mes: 3, estado: "Diferencias", cerrado: false, moneda: "PEN", firma: "f",
+  RCE: {
+    registro: null, propuestos: null, leidos: null, contables: 1, pendientes: 1, cambios: 0, alertas: [], avisos: ["- Ajuste de la línea 7"],
+    filas: [{
+      clave: ["20512345678", "01", "F001", "9"], cambio: true, contabilizado: true, errores: ["Total del asiento"],
+      zulk: { base: "1000000000000000.00", igv: "18.00", total: "=118", nombre: "=HYPERLINK(1)", tercero: "20512345678" },
+      asiento: { id: "a", codigo: "11", numero: 4, fecha: "2025-03-05", total: "118.00", igv: "18.00", redondeo: null },
+    }],
+  },
+  RVIE: { registro: { id: "3", origen: "Archivo", autor: "Ana", fecha: "2025-04-01T10:00:00Z" }, propuestos: 0, leidos: 0, contables: 0, pendientes: 0, cambios: 0, filas: [], alertas: [], avisos: [] },
+  historial: [{ fecha: "2025-04-01T10:00:00Z", autor: "Ana", accion: "Registro definitivo", motivo: null, detalle: { archivo: "3", partes: [{ nombre: "a.txt", sha256: "x" }, { nombre: "b.txt", sha256: "y" }] } }],
+};
