@@ -6,6 +6,7 @@ import { CampoFecha } from "../../lib/CamposFecha";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { mostrarFecha } from "../../lib/fecha";
 import { Formulario } from "../../lib/Formulario";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga } from "../../lib/ui";
 import { apiCambios, type CambioGuardado } from "./api";
@@ -41,9 +42,8 @@ export function PantallaCambios({ periodo, puedePdf, importacion }: Vista) {
   const [filas, setFilas] = useState<CambioGuardado[] | null>(null);
   const [cargando, setCargando] = useState(true);
   const [lecturas, setLecturas] = useState(0);
-  const [ocupado, setOcupado] = useState(false);
   const [estado, setEstado] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado, error, setError, correr } = useAccion();
   const [fecha, setFecha] = useState(primerDia);
   const [compra, setCompra] = useState("");
   const [venta, setVenta] = useState("");
@@ -83,17 +83,6 @@ export function PantallaCambios({ periodo, puedePdf, importacion }: Vista) {
   }, [guardada?.compra, guardada?.venta, fecha]);
 
   const bloqueado = ocupado || cargando || enCurso || filas === null;
-  const correr = async (f: () => Promise<void>) => {
-    setOcupado(true);
-    setError(null);
-    try {
-      await f();
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
-  };
 
   const guardar = (e: FormEvent) => {
     e.preventDefault();

@@ -1,27 +1,15 @@
 // "Destinos de una migración anterior": the single destinations an earlier migration left
 // pending, proposed by the server and applied at 100 % with the proposal's fingerprint.
 import { useState } from "react";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Alerta, Boton } from "../../lib/ui";
 import { apiDestinosMigracion, type ResumenDestinos } from "./api";
 
 export function DestinosMigracion({ ruc, alAplicar }: { ruc: string; alAplicar: () => void }) {
   const [propuesta, setPropuesta] = useState<ResumenDestinos | null>(null);
   const [hecho, setHecho] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [ocupado, setOcupado] = useState(false);
+  const { ocupado, error, correr: ejecutar } = useAccion();
 
-  const ejecutar = async (f: () => Promise<void>) => {
-    setOcupado(true);
-    setError(null);
-    try {
-      await f();
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
-  };
 
   return (
     <section className="flex flex-col gap-2 rounded-xl border bg-card p-4 text-sm">

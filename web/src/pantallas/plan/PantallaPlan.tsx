@@ -2,6 +2,7 @@
 import { RotateCw } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Formulario } from "../../lib/Formulario";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, useSoloLectura } from "../../lib/ui";
 import { apiEmpresas, type FichaEmpresa } from "../empresas/api";
@@ -28,14 +29,13 @@ export function PantallaPlan({ empresa, esAdmin, servidor, revision = false, alC
   const [ficha, setFicha] = useState<FichaEmpresa | null>(null);
   const [filas, setFilas] = useState<FilaCuenta[] | null>(null);
   const [cargando, setCargando] = useState(true);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado, error, setError, correr } = useAccion();
   const [aviso, setAviso] = useState<string | null>(null);
   const [busqueda, setBusqueda] = useState("");
   const [filtroMc, setFiltroMc] = useState("todas");
   const [soloRevision, setSoloRevision] = useState(revision);
   const [elegida, setElegida] = useState<string | null>(null);
   const [eliminando, setEliminando] = useState(false);
-  const [ocupado, setOcupado] = useState(false);
   const [modo, setModo] = useState<Modo | null>(null);
   const [moneda, setMoneda] = useState("");
   const [recargas, setRecargas] = useState(0);
@@ -77,17 +77,9 @@ export function PantallaPlan({ empresa, esAdmin, servidor, revision = false, alC
 
   const fila = lista.find((f) => f.cuenta === elegida) ?? null;
 
-  const ejecutar = async (f: () => Promise<void>) => {
-    setOcupado(true);
-    setError(null);
+  const ejecutar = (f: () => Promise<void>) => {
     setAviso(null);
-    try {
-      await f();
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
+    return correr(f);
   };
 
   const abrir = (m: Modo) => {
