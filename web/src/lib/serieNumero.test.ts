@@ -1,33 +1,27 @@
 import { describe, expect, it } from "vitest";
 import { etiquetaComparable, numeroComparable, separarSerie, serieGuionNumero, serieNumeroCar } from "./serieNumero";
 
-describe("numeroComparable", () => {
-  it.each([
-    ["padding zeros of digits go", " 00012 ", "12"],
-    ["all zeros give one", "000", "0"],
-    ["zero stays zero", "0", "0"],
-    ["an all-digit series loses its zeros", "0001", "1"],
-    ["a series with a letter keeps them", "E001", "E001"],
-    ["upper case", "f001", "F001"],
-    ["blanks inside go too", "F 001", "F001"],
-    ["digits split by a blank are still digits", "00 12", "12"],
-    ["a dash is kept", "001-2", "001-2"],
-    ["empty stays empty", "  ", ""],
-  ])("%s: %j → %j", (_, texto, esperado) => {
-    expect(numeroComparable(texto)).toBe(esperado);
-  });
-});
+// A series or number alone, and a label that joins them as the receivables compare it.
+const LECTURAS = { numero: numeroComparable, etiqueta: etiquetaComparable };
 
-describe("etiquetaComparable", () => {
-  it.each([
-    ["the number after the hyphen loses its zeros", " f 001-000120 ", "F001-120"],
-    ["a label of digits only", "0045", "45"],
-    ["an all-digit series too", "0001-00012", "1-12"],
-    ["a zero number stays", "F001-000", "F001-0"],
-    ["zeros inside a run of letters stay", "F001-A007", "F001-A007"],
-  ])("%s: %j → %j", (_, texto, esperado) => {
-    expect(etiquetaComparable(texto)).toBe(esperado);
-  });
+it.each<[keyof typeof LECTURAS, string, string, string]>([
+  ["numero", "padding zeros of digits go", " 00012 ", "12"],
+  ["numero", "all zeros give one", "000", "0"],
+  ["numero", "zero stays zero", "0", "0"],
+  ["numero", "an all-digit series loses its zeros", "0001", "1"],
+  ["numero", "a series with a letter keeps them", "E001", "E001"],
+  ["numero", "upper case", "f001", "F001"],
+  ["numero", "blanks inside go too", "F 001", "F001"],
+  ["numero", "digits split by a blank are still digits", "00 12", "12"],
+  ["numero", "a dash is kept", "001-2", "001-2"],
+  ["numero", "empty stays empty", "  ", ""],
+  ["etiqueta", "the number after the hyphen loses its zeros", " f 001-000120 ", "F001-120"],
+  ["etiqueta", "a label of digits only", "0045", "45"],
+  ["etiqueta", "an all-digit series too", "0001-00012", "1-12"],
+  ["etiqueta", "a zero number stays", "F001-000", "F001-0"],
+  ["etiqueta", "zeros inside a run of letters stay", "F001-A007", "F001-A007"],
+])("as a %s compares, %s: %j → %j", (lectura, _, texto, esperado) => {
+  expect(LECTURAS[lectura](texto)).toBe(esperado);
 });
 
 describe("how series and number are written", () => {
