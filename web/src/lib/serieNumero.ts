@@ -1,5 +1,6 @@
-// How a document's series and number are read when two documents are compared: the identity the
-// database keeps, SIRE's row key, the batch's keys, the notes and the receivables all read them so.
+// A document's series and number: how they are read when two documents are compared (the identity
+// the database keeps, SIRE's row key, the batch's keys, the notes and the receivables read them so),
+// and the few fixed ways the books and the CAR write them.
 
 /**
  * A series or number as compared: without blanks and in upper case; one made only of digits loses

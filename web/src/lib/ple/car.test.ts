@@ -12,7 +12,8 @@ describe("carDocumento and carEstricto", () => {
     ["a sale is issued by the company itself", compra({ libro: LIBRO_VENTAS, emisor: null }), RUC + "01F0010000000123", RUC + "01F0010000000123"],
     ["a customs declaration too", compra({ tipo: "50", serie: "118", emisor: null }), RUC + "5001180000000123", RUC + "5001180000000123"],
     ["long parts keep their last characters", compra({ serie: "EF0001", numero: "12345678901" }), "2012345678901" + "0001" + "2345678901", "2012345678901" + "0001" + "2345678901"],
-    ["a number that repeats its series, in lower case, with blanks", compra({ serie: " f001", numero: "f001-123 ", emisor: "20123456789 " }), "20123456789" + "01" + "F001" + "0000000123", null],
+    ["a number that repeats its series, in lower case, with blanks", compra({ serie: " f001", numero: "f001-123 ", emisor: "20123456789 " }), "20123456789" + "01" + "F001" + "0000000123", "20123456789" + "01" + "F001" + "0000000123"],
+    ["strict: a number that carries another series", compra({ numero: "E001-123" }), "2012345678901F00100E001-123", null],
     ["no issuer", compra({ emisor: null }), null, null],
     ["a type that is not two digits", compra({ tipo: "1" }), null, null],
     ["strict: padded blanks and lower case are cleaned", compra({ tipo: " 01", serie: "f001 ", numero: " 123" }), null, "20123456789" + "01" + "F001" + "0000000123"],
@@ -40,6 +41,7 @@ describe("elegirCar", () => {
     ["an empty SIRE CAR counts as none", "", compra(), { car: propio, calculado: true, difiere: false }],
     ["without SIRE a number with a dash gives no CAR", null, compra({ numero: "12-3" }), { car: "", calculado: false, difiere: false }],
     ["without SIRE an invoice without series gives no CAR", null, compra({ serie: "" }), { car: "", calculado: false, difiere: false }],
+    ["without SIRE a number typed after its series is still computed", null, compra({ numero: "F001-123" }), { car: propio, calculado: true, difiere: false }],
     ["without SIRE nor issuer there is none", null, compra({ emisor: null }), { car: "", calculado: false, difiere: false }],
   ];
   it.each(casos)("%s", (_, deSire, documento, esperado) => {

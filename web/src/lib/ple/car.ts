@@ -47,11 +47,14 @@ export function carDocumento(rucEmpresa: string, d: DocumentoCar): string | null
   return ultimos(emisor, 11) + d.tipo + serieNumeroCar(serie, numero);
 }
 
-/** The journal model's form: trimmed and upper-cased parts that must make 27 letters or digits. */
+/**
+ * The form the books use: trimmed and upper-cased parts that must make 27 letters or digits. A
+ * number typed with its own series in front ("F001-123" of series F001) counts as its number.
+ */
 export function carEstricto(rucEmpresa: string, d: DocumentoCar): string | null {
   const tipo = d.tipo.trim().toUpperCase();
   const serie = d.serie.trim().toUpperCase();
-  const numero = d.numero.trim().toUpperCase();
+  const numero = numeroSinSerie(serie, d.numero.trim().toUpperCase());
   if (!/^\d{2}$/.test(tipo) || tipo === "99" || !ALFANUMERICO.test(numero)) return null;
   if (serie === "" ? SERIE_OBLIGATORIA.has(tipo) : !ALFANUMERICO.test(serie)) return null;
   const car = carDocumento(rucEmpresa, { ...d, tipo, serie, numero });
