@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { etiquetaComparable, numeroComparable, separarSerie, serieGuionNumero, serieNumeroCar } from "./serieNumero";
+import { etiquetaComparable, numeroComparable, separarSerie, serieGuionNumero, serieNumeroCar, unirSerieNumero } from "./serieNumero";
 
 // A series or number alone, and a label that joins them as the receivables compare it.
 const LECTURAS = { numero: numeroComparable, etiqueta: etiquetaComparable };
@@ -25,14 +25,15 @@ it.each<[keyof typeof LECTURAS, string, string, string]>([
 });
 
 describe("how series and number are written", () => {
-  it.each<[string, string, string, string, [string, string]]>([
-    ["series and number", "F001", "123", "F001-123", ["F001", "123"]],
-    ["the series alone", "F001", "", "F001", ["F001", ""]],
-    ["the number alone", "", "123", "123", ["", "123"]],
-    ["a number that carries its series", "F001", "F001-123", "F001-123", ["F001", "123"]],
-    ["a number that carries a series where none is given", "", "F001-123", "F001-123", ["F001", "123"]],
-    ["a number that carries another series", "E001", "F001-123", "E001-F001-123", ["E001", "F001-123"]],
-  ])("%s", (_, serie, numero, etiqueta, separados) => {
+  it.each<[string, string, string, string, string, [string, string]]>([
+    ["series and number", "F001", "123", "F001-123", "F001-123", ["F001", "123"]],
+    ["the series alone", "F001", "", "F001", "F001", ["F001", ""]],
+    ["the number alone", "", "123", "123", "123", ["", "123"]],
+    ["a number that carries its series", "F001", "F001-123", "F001-F001-123", "F001-123", ["F001", "123"]],
+    ["a number that carries a series where none is given", "", "F001-123", "F001-123", "F001-123", ["F001", "123"]],
+    ["a number that carries another series", "E001", "F001-123", "E001-F001-123", "E001-F001-123", ["E001", "F001-123"]],
+  ])("%s", (_, serie, numero, unido, etiqueta, separados) => {
+    expect(unirSerieNumero(serie, numero)).toBe(unido);
     expect(serieGuionNumero(serie, numero)).toBe(etiqueta);
     expect(separarSerie(serie, numero)).toEqual(separados);
   });

@@ -27,7 +27,10 @@ export function numeroSinSerie(serie: string, numero: string): string {
   return serie && numero.startsWith(`${serie}-`) ? numero.slice(serie.length + 1) : numero;
 }
 
-/** Series and number as one label: "F001-123", the series alone without number, the number alone when it already starts with its series. */
+/** Series and number joined as a label: "F001-123", either alone when the other is empty. */
+export const unirSerieNumero = (serie: string, numero: string) => [serie, numero].filter(Boolean).join("-");
+
+/** The same label as the books and receivables write it, without repeating a series the number already starts with. */
 export function serieGuionNumero(serie: string, numero: string): string {
   if (serie && !numero.startsWith(`${serie}-`)) return numero ? `${serie}-${numero}` : serie;
   return numero;

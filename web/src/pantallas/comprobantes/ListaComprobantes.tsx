@@ -13,8 +13,9 @@ import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
 import { apiLista } from "./apiLista";
 import { DetalleComprobante } from "./DetalleComprobante";
 import { primerDia, ultimoDia } from "./editor";
-import { avisosEliminacion, bloqueoEliminar, errorFechas, etiquetaDocumento, faltaServidor, FILTROS_VACIOS, filtrar, hayFiltro, importeOriginal, prepararFilas, puedeEditar, serieNumero, subdiariosPresentes, subtituloExportacion, tasaDe, terceroPrincipal, POR_PAGINA, textoPie, textoResumen, type FilaLista, type FiltrosLista } from "./lista";
+import { avisosEliminacion, bloqueoEliminar, errorFechas, etiquetaDocumento, faltaServidor, FILTROS_VACIOS, filtrar, hayFiltro, importeOriginal, prepararFilas, puedeEditar, subdiariosPresentes, subtituloExportacion, tasaDe, terceroPrincipal, POR_PAGINA, textoPie, textoResumen, type FilaLista, type FiltrosLista } from "./lista";
 import { paginar } from "../../lib/paginas";
+import { unirSerieNumero } from "../../lib/serieNumero";
 import type { RegistrosPeriodo } from "./registros";
 import { etiquetaTipoGuardado } from "../../lib/tiposDocumento";
 
@@ -386,7 +387,7 @@ function FilaComprobante({
                 <ul className="list-disc pl-5 text-sm">
                   {r.documentos.map((d, i) => (
                     <Fragment key={i}>
-                      <li>{etiquetaDocumento(d) || serieNumero(d.serie, d.numero)}</li>
+                      <li>{etiquetaDocumento(d) || unirSerieNumero(d.serie, d.numero)}</li>
                     </Fragment>
                   ))}
                 </ul>

@@ -8,6 +8,7 @@ import { type ComprobanteDiario, etiquetaComprobante, type LineaDiario } from ".
 import { primerDia, ultimoDia } from "./editor";
 import { etiquetaTipoGuardado, resolverTipo } from "../../lib/tiposDocumento";
 import type { Pagina } from "../../lib/paginas";
+import { unirSerieNumero } from "../../lib/serieNumero";
 
 export interface FiltrosLista {
   busca: string;
@@ -120,23 +121,19 @@ export function documentosDe(c: ComprobanteDiario): DocumentoLista[] {
   return fuera;
 }
 
-export function serieNumero(serie: string, numero: string): string {
-  return serie && numero ? `${serie}-${numero}` : serie || numero;
-}
-
 export function etiquetaDocumento(d: DocumentoLista): string {
-  return [etiquetaTipoGuardado(d.tipo), serieNumero(d.serie, d.numero), d.ruc ? `RUC ${d.ruc}` : ""].filter(Boolean).join(" · ");
+  return [etiquetaTipoGuardado(d.tipo), unirSerieNumero(d.serie, d.numero), d.ruc ? `RUC ${d.ruc}` : ""].filter(Boolean).join(" · ");
 }
 
 function textoBusqueda(c: ComprobanteDiario, etiqueta: string, terceros: readonly TerceroLista[]): string {
   const partes: string[] = [etiqueta, texto(c.fecha), texto(c.glosa)];
   const comun = c.documentoComun ?? {};
-  partes.push(texto(comun.tipoDocumento), serieNumero(texto(comun.serieDocumento), texto(comun.referencia)));
+  partes.push(texto(comun.tipoDocumento), unirSerieNumero(texto(comun.serieDocumento), texto(comun.referencia)));
   for (const l of c.lineas ?? []) {
     const numero = texto(l.numeroDocumento) || texto(l.referencia);
     partes.push(
       texto(l.cuenta), texto(l.descripcion), texto(l.anexo), texto(l.concepto), texto(l.tipoDocumento), texto(l.referencia),
-      serieNumero(texto(l.serieDocumento), numero),
+      unirSerieNumero(texto(l.serieDocumento), numero),
     );
   }
   for (const t of terceros) partes.push(t.ruc, t.nombre);

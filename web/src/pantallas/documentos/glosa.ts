@@ -2,6 +2,7 @@
 // batch preview or the voucher editor): its dates, the kind of operation and the suggested gloss.
 import { esFechaValida } from "../../lib/fecha";
 import { TIPOS_NOTA } from "../../lib/notas";
+import { unirSerieNumero } from "../../lib/serieNumero";
 import type { DocumentoComun } from "../../lib/modelo/comprobante";
 import type { DocumentoTributario, ItemXml, Libro } from "../../lib/modelo/documento";
 
@@ -44,9 +45,7 @@ export function fechaCambioDocumento(d: DocumentoTributario): string {
   return d.fechaDocumento;
 }
 
-export function serieNumero(d: Pick<DocumentoTributario, "serieDocumento" | "referencia">): string {
-  return [d.serieDocumento, d.referencia].filter(Boolean).join("-");
-}
+export const serieNumero = (d: Pick<DocumentoTributario, "serieDocumento" | "referencia">) => unirSerieNumero(d.serieDocumento, d.referencia);
 
 /** The XML items, when the XML matched the document. */
 export function itemsXml(d: Pick<DocumentoTributario, "sustentos">): ItemXml[] {
