@@ -5,17 +5,16 @@
 // Run: node bench/ple.mjs [lineas]. The page's modules are loaded through Vite's module runner.
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const web = path.join(raiz, "web");
 const LINEAS = Number(process.argv[2] ?? 100_000);
 const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 
-const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-const { ejecutarPle, escribirPle } = await servidor.ssrLoadModule(path.join(web, "src/lib/ple/trabajo.ts"));
-const { enMemoria } = await servidor.ssrLoadModule(path.join(web, "src/lib/archivos/salida.ts"));
+const { servidor, modulo } = await servidorDeModulos();
+const { ejecutarPle, escribirPle } = await modulo("src/lib/ple/trabajo.ts");
+const { enMemoria } = await modulo("src/lib/archivos/salida.ts");
 
 // A fixed pseudo-random sequence: the same data on every run.
 let x = 7;

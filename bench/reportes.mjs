@@ -6,11 +6,9 @@
 // processes of their own, so that each file's peak resident memory is its own. The page's modules
 // are loaded through Vite's module runner.
 import { spawnSync } from "node:child_process";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
-const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const web = path.join(raiz, "web");
 const CASOS = ["diario", "balance", "anio"];
 const archivos = (caso) => (caso === "anio" && !process.env.ZULK_BENCH_PDF ? ["xlsx"] : ["xlsx", "pdf"]);
 
@@ -18,10 +16,8 @@ const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
 
 async function cargar() {
-  const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-  // A server without listening or file watching: only its module loader, which keeps the builders' lazy imports working.
-  const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-  const modulo = (relativo) => servidor.ssrLoadModule(path.join(web, relativo));
+  // Only the module loader, which keeps the builders' lazy imports working.
+  const { servidor, modulo } = await servidorDeModulos();
   const [generar, generadores, diario, mayor] = await Promise.all([
     modulo("src/lib/reportes/generar.ts"),
     modulo("src/lib/reportes/generadores.ts"),

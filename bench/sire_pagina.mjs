@@ -5,18 +5,14 @@
 // Run: node --expose-gc bench/sire_pagina.mjs [sizes…] (SIN_EXCEL=1 leaves the workbook out) — the page's modules are loaded through
 // Vite's module runner, in V8 as in the browser.
 import { performance } from "node:perf_hooks";
-import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { servidorDeModulos } from "./modulos_pagina.mjs";
 
-const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const web = path.join(raiz, "web");
 const tamanos = process.argv.slice(2).map(Number).filter((n) => n > 0);
 
-const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { middlewareMode: true, hmr: false, ws: false, watch: null } });
-const comparar = await servidor.ssrLoadModule(path.join(web, "src/lib/sire/comparar.ts"));
-const archivos = await servidor.ssrLoadModule(path.join(web, "src/lib/sire/archivos.ts"));
-const tabla = await servidor.ssrLoadModule(path.join(web, "src/pantallas/sire/tabla.ts"));
+const { servidor, modulo } = await servidorDeModulos();
+const comparar = await modulo("src/lib/sire/comparar.ts");
+const archivos = await modulo("src/lib/sire/archivos.ts");
+const tabla = await modulo("src/pantallas/sire/tabla.ts");
 
 const RUC = "20100070970";
 const dos = (n) => String(n).padStart(2, "0");
