@@ -1,9 +1,9 @@
 // The company dialog: the list to choose from, and the creation, edit and deletion views.
 import { Building2, KeyRound, Pencil, Plus, Trash2 } from "lucide-react";
-import { useCallback, useEffect, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
+import { useAccion } from "../../lib/accion";
 import { Formulario } from "../../lib/Formulario";
-import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, MarcoDialogo, PanelAvance, useSoloLectura } from "../../lib/ui";
 import { apiEmpresas, type Moneda } from "./api";
 import { decodificarPlan } from "./archivo";
@@ -39,8 +39,7 @@ export function DialogoEmpresa({ seleccion, esAdmin, gestionar, alCrear, credenc
   const { dialogo, setDialogo, recargar } = seleccion;
   const abierto = dialogo === "empresa";
   const [vista, setVista] = useState<Vista>({ tipo: "lista" });
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { error, ocupado, ocupar: accion, setError } = useAccion();
 
   // Every opening starts at the list, freshly loaded.
   useEffect(() => {
@@ -49,18 +48,6 @@ export function DialogoEmpresa({ seleccion, esAdmin, gestionar, alCrear, credenc
     setError(null);
     recargar();
   }, [abierto, recargar]);
-
-  const accion = useCallback(async (f: () => Promise<void>) => {
-    setOcupado(true);
-    setError(null);
-    try {
-      await f();
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
-  }, []);
 
   const alCerrar = () => {
     if (vista.tipo === "lista") setDialogo(null);

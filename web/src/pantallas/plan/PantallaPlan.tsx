@@ -1,6 +1,7 @@
 // "Plan de cuentas": the company header, the chart table with its actions, and the account sheet.
 import { RotateCw } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useAccion } from "../../lib/accion";
 import { Formulario } from "../../lib/Formulario";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, useSoloLectura } from "../../lib/ui";
@@ -28,14 +29,12 @@ export function PantallaPlan({ empresa, esAdmin, servidor, revision = false, alC
   const [ficha, setFicha] = useState<FichaEmpresa | null>(null);
   const [filas, setFilas] = useState<FilaCuenta[] | null>(null);
   const [cargando, setCargando] = useState(true);
-  const [error, setError] = useState<string | null>(null);
-  const [aviso, setAviso] = useState<string | null>(null);
+  const { error, aviso, ocupado, ocupar: ejecutar, setError, setAviso } = useAccion();
   const [busqueda, setBusqueda] = useState("");
   const [filtroMc, setFiltroMc] = useState("todas");
   const [soloRevision, setSoloRevision] = useState(revision);
   const [elegida, setElegida] = useState<string | null>(null);
   const [eliminando, setEliminando] = useState(false);
-  const [ocupado, setOcupado] = useState(false);
   const [modo, setModo] = useState<Modo | null>(null);
   const [moneda, setMoneda] = useState("");
   const [recargas, setRecargas] = useState(0);
@@ -76,19 +75,6 @@ export function PantallaPlan({ empresa, esAdmin, servidor, revision = false, alC
   }, [lista, soloRevision, filtroMc, busqueda]);
 
   const fila = lista.find((f) => f.cuenta === elegida) ?? null;
-
-  const ejecutar = async (f: () => Promise<void>) => {
-    setOcupado(true);
-    setError(null);
-    setAviso(null);
-    try {
-      await f();
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
-  };
 
   const abrir = (m: Modo) => {
     setEliminando(false);
