@@ -1,24 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Panel } from "./api";
+import { panelDePrueba as panel, RUC_A as A, RUC_B as B } from "./prueba";
 import { accionEmpresa, envioDe, iniciales, solicitudProgramacion, type Abierto, type Envio } from "./dialogo";
 
-const A = "20100000001";
-const B = "20100000002";
-const panel = (extra: Partial<Panel> = {}): Panel => ({
-  individuales: {},
-  empresas: [{ ruc: A, razon_social: "Alfa SAC" }, { ruc: B, razon_social: "Beta SRL" }],
-  alcance: "servidor",
-  ultimas: {},
-  local: "/srv/zulk/respaldos",
-  carpeta: null,
-  hora: null,
-  conservar: 7,
-  ultimo: null,
-  aviso: null,
-  archivos: [],
-  actividad: [],
-  ...extra,
-});
 const propia = { carpeta: "/mnt/alfa", hora: "21:30", conservar: 30 };
 const compartido = { hora: "19:00", carpeta: "/mnt/todas", conservar: 10 };
 
