@@ -5,8 +5,8 @@ import { clavePeriodo, comaComoPunto, esTasaValida, mostrarTasa, type Periodo } 
 import { CampoFecha } from "../../lib/CamposFecha";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { mostrarFecha } from "../../lib/fecha";
-import { Formulario } from "../../lib/Formulario";
 import { useAccion } from "../../lib/accion";
+import { Formulario } from "../../lib/Formulario";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga } from "../../lib/ui";
 import { apiCambios, type CambioGuardado } from "./api";
@@ -42,8 +42,8 @@ export function PantallaCambios({ periodo, puedePdf, importacion }: Vista) {
   const [filas, setFilas] = useState<CambioGuardado[] | null>(null);
   const [cargando, setCargando] = useState(true);
   const [lecturas, setLecturas] = useState(0);
+  const { error, ocupado, ocupar: correr, setError } = useAccion();
   const [estado, setEstado] = useState<string | null>(null);
-  const { ocupado, error, setError, correr } = useAccion();
   const [fecha, setFecha] = useState(primerDia);
   const [compra, setCompra] = useState("");
   const [venta, setVenta] = useState("");
@@ -83,7 +83,6 @@ export function PantallaCambios({ periodo, puedePdf, importacion }: Vista) {
   }, [guardada?.compra, guardada?.venta, fecha]);
 
   const bloqueado = ocupado || cargando || enCurso || filas === null;
-
   const guardar = (e: FormEvent) => {
     e.preventDefault();
     void correr(async () => {

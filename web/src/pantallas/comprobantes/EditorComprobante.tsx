@@ -1,38 +1,27 @@
 // The voucher editor: writes a voucher of the active period (or edits a posted one), keeps it as
 // a draft on this computer after every change and posts it with `contabilizar`.
-import { FileStack, Plus, Save, Send, Trash2, X } from "lucide-react";
+import { X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
-import { CampoFecha } from "../../lib/CamposFecha";
 import { Formulario } from "../../lib/Formulario";
-import { comaComoPunto, leerImporteLibre, mostrarImporte, mostrarTasa } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
-import { Alerta, Boton, CLASE_ENTRADA, useSoloLectura } from "../../lib/ui";
-import { apiEmpresas } from "../empresas/api";
-import { apiComprobantes, type CuentaPlan } from "./api";
-import { type ComprobanteDiario, type Cotizacion, type DocumentoComun, etiquetaComprobante } from "../../lib/modelo/comprobante";
-import { BloqueDocumento, type DatosDocumento } from "./BloqueDocumento";
-import {
-  almacenLocal, describirBorrador, eliminarBorrador, guardarBorrador, leerBorradores, misBorradores, prefijoEdicion, prefijoNuevos,
-  type Borrador, type LineaBorrador,
-} from "./borradores";
-import { LINEA_EN_CERO, buscarCotizacion, claveConsulta, convertirLineas, estadoCambio, lineaEnCero, resumenCambio, type Modalidad } from "./conversion";
-import { calcularDestinos, mismosDestinos, planPorCodigo, totalDestinos } from "./destinos";
-import { ANEXOS, CAMPOS_FICHA, alternarDocumento, aplicarPlantilla, buscarNombres, cambiarAnexo, cambiarCuenta, cambiarFecha, cambiarSubdiario, borradorDeDocumento, conNombres, construirSolicitud, desdeDocumento, desdePublicado, etiquetaSubdiario, nombresConocidos, nuevaLinea, nuevoAsiento, primerDia, publicacionBloqueada, registroDe, revisarAntesDePublicar, rucsSinNombre, siguienteNumero, tieneContenido, tokenAmarre, totales, ultimoDia, type Arrastre, type Registro } from "./editor";
-import { SelectorCuenta, SelectorSubdiario } from "./EditorSelector";
-import { CajaAmarre, TablaDestinos } from "./EditorDestinos";
-import { DialogoUsarPlantilla } from "./PlantillasUsar";
-import type { RegistrosPeriodo } from "./registros";
+import { type ComprobanteDiario, etiquetaComprobante } from "../../lib/modelo/comprobante";
 import type { DocumentoTributario } from "../../lib/modelo/documento";
-
-const TEXTO_DUPLICADO = "En Asientos de destino, usa Conciliación histórica para orígenes cerrados o Conciliación mensual para períodos abiertos. Solo un jefe o administrador puede justificar una operación diferente.";
-const FALLO_GUARDAR_BORRADOR = "No se pudo guardar el borrador en este equipo. Mantén abierto el asiento y vuelve a intentar.";
-
-interface Consulta {
-  clave: string;
-  cargando: boolean;
-  cotizacion: Cotizacion | null;
-  error: string | null;
-}
+import { Alerta, Boton, useSoloLectura } from "../../lib/ui";
+import { apiEmpresas } from "../empresas/api";
+import { AccionesComprobante } from "./AccionesComprobante";
+import { apiComprobantes } from "./api";
+import { almacenLocal, eliminarBorrador, guardarBorrador, leerBorradores, misBorradores, prefijoEdicion, prefijoNuevos, type Borrador } from "./borradores";
+import { CabeceraComprobante } from "./CabeceraComprobante";
+import type { Consulta } from "./ControlesCambio";
+import { LINEA_EN_CERO, buscarCotizacion, claveConsulta, convertirLineas, estadoCambio, lineaEnCero } from "./conversion";
+import { calcularDestinos, mismosDestinos, planPorCodigo, totalDestinos } from "./destinos";
+import { DestinosAsiento } from "./EditorDestinos";
+import { borradorDeDocumento, buscarNombres, conNombres, construirSolicitud, desdeDocumento, desdePublicado, nombresConocidos, nuevoAsiento, publicacionBloqueada, registroDe, revisarAntesDePublicar, rucsSinNombre, siguienteNumero, tokenAmarre, totales, type Arrastre, type Registro } from "./editor";
+import { MisBorradores } from "./MisBorradores";
+import { PartidasAsiento, type EstadoPlantilla } from "./PartidasAsiento";
+import { avisoPublicado, duplicadoDe, nombresDe, siguienteBorrador } from "./publicacion";
+import type { RegistrosPeriodo } from "./registros";
+import { TotalesAsiento } from "./TotalesAsiento";
 
 export function EditorComprobante({
   registros,
@@ -95,16 +84,12 @@ export function EditorComprobante({
   const [historial, setHistorial] = useState<{ ruc: string; nombre: string }[]>([]);
   const [errorHistorial, setErrorHistorial] = useState<string | null>(null);
   const [recientes, setRecientes] = useState<{ ruc: string; nombre: string }[]>([]);
-  const [borrarId, setBorrarId] = useState<string | null>(null);
-  // The template dialog; after a post made with a template it opens again with that template.
-  const [plantilla, setPlantilla] = useState<{ abierta: boolean; ofrecida: string | null }>({ abierta: false, ofrecida: null });
+  const [plantilla, setPlantilla] = useState<EstadoPlantilla>({ abierta: false, ofrecida: null });
   const formulario = useRef<HTMLFormElement>(null);
   const botonPublicar = useRef<HTMLButtonElement>(null);
   const botonBorrador = useRef<HTMLButtonElement>(null);
   const glosa = useRef<HTMLInputElement>(null);
   const cabecera = useRef<HTMLElement>(null);
-  // The line just added, whose account takes the focus.
-  const [lineaNueva, setLineaNueva] = useState<number | null>(null);
   // The glosa takes the focus after a post, once the form is enabled again.
   const [enfocarGlosa, setEnfocarGlosa] = useState(false);
   // The common document the voucher posted before handed to this one.
@@ -187,7 +172,6 @@ export function EditorComprobante({
   const bloqueada = publicacionBloqueada({ sinMoneda: moneda === null, cambio, lineaEnCero: enCero, cuentaInvalida, totales: suma });
   const operacion = cambio.operacion ?? moneda ?? "PEN";
 
-
   /** Every change of the voucher: clears the messages and ticks, and writes the draft at once. */
   const cambiar = (f: (x: Borrador) => Borrador) => {
     const nuevo = f(b);
@@ -207,10 +191,6 @@ export function EditorComprobante({
     if (ok && !edicion) setBorradores((lista) => [x, ...lista.filter((y) => y.id !== x.id)]);
     return ok;
   }
-  const cambiarLinea = (i: number, f: (l: LineaBorrador) => LineaBorrador) =>
-    cambiar((x) => ({ ...x, lineas: x.lineas.map((l, k) => (k === i ? f(l) : l)) }));
-
-  const cambiarDocumentoComun = (d: DatosDocumento) => cambiar((x) => ({ ...x, documentoComun: { ...x.documentoComun, ...d } as DocumentoComun }));
   // A name the lookup found goes into every document with that RUC and no name yet.
   const nombrarRuc = (ruc: string, nombre: string) => cambiar((x) => conNombres(x, new Map([[ruc, nombre]])));
 
@@ -280,8 +260,8 @@ export function EditorComprobante({
     } catch (fallo) {
       const texto = textoDeFallo(fallo);
       setError(texto);
-      if (texto.includes("duplicaría destinos")) setDuplicado("independiente");
-      else if (texto.includes("duplicado del mismo documento")) setDuplicado("cobertura");
+      const caso = duplicadoDe(texto);
+      if (caso) setDuplicado(caso);
     } finally {
       setOcupado(false);
     }
@@ -291,27 +271,14 @@ export function EditorComprobante({
   const trasPublicar = (numero: number, hecho: Borrador) => {
     // Every post changes the month: the list, the numbers and the destination reservations.
     registros.recargar();
-    const nombres = [hecho.documentoComun, ...hecho.lineas]
-      .filter((d) => d.rucTercero && d.razonSocial)
-      .map((d) => ({ ruc: d.rucTercero as string, nombre: (d.razonSocial as string).trim() }));
+    const nombres = nombresDe(hecho);
     if (nombres.length) setRecientes((r) => [...r, ...nombres]);
     const paso = siguienteNumero(hecho.documentoComun.referencia.trim(), hecho.numeracion);
-    const siguiente: Borrador = {
-      ...nuevoAsiento(periodo, subdiarios, crypto.randomUUID()),
-      fecha: hecho.fecha,
-      subdiario: hecho.subdiario,
-      documentoComun: { ...hecho.documentoComun, referencia: paso.numero },
-    };
-    if (hecho.numeracion) siguiente.numeracion = hecho.numeracion;
-    if (hecho.monedaOperacion) siguiente.monedaOperacion = hecho.monedaOperacion;
-    // The mode carries on; an agreed rate is typed again for each voucher, never posted stale.
-    if (hecho.modalidadCambio) siguiente.modalidadCambio = hecho.modalidadCambio;
-    if (hecho.fechaCambio && !hecho.documentoId) siguiente.fechaCambio = hecho.fechaCambio;
+    const siguiente = siguienteBorrador(hecho, nuevoAsiento(periodo, subdiarios, crypto.randomUUID()), paso.numero);
     setB(siguiente);
     setArrastre({ id: siguiente.id, registro, documento: siguiente.documentoComun });
     setEstado(paso.aviso ? "No se pudo calcular el siguiente número. Escríbelo manualmente." : null);
-    const etiqueta = `${subdiario ? etiquetaSubdiario(subdiario) : hecho.subdiario} · ${String(numero).padStart(5, "0")}`;
-    setAviso(`Comprobante guardado · ${etiqueta}`);
+    setAviso(avisoPublicado(subdiario, hecho.subdiario, numero));
     if (hecho.codigoPlantilla) setPlantilla({ abierta: true, ofrecida: hecho.codigoPlantilla });
     else setEnfocarGlosa(true);
   };
@@ -346,17 +313,16 @@ export function EditorComprobante({
   const borrarBorrador = (id: string) => {
     if (!eliminarBorrador(almacen, prefijo, id)) {
       setErrorBorradores("No se pudo eliminar el borrador.");
-      return;
+      return false;
     }
     setBorradores((lista) => lista.filter((y) => y.id !== id));
-    setBorrarId(null);
+    return true;
   };
 
   const publicados = useMemo(() => new Set(diario.comprobantes.map((c) => c.id)), [diario.comprobantes]);
   const lista = edicion ? [] : misBorradores(borradores, b.id, publicados);
   const comunRequerido = b.lineas.some((l) => l.modoDocumento === "comun" && plan.get(l.cuenta)?.configuracion?.documento === true);
   const destinosTotal = totalDestinos(calculo.destinos);
-  const diferidos = (modo: string) => calculo.diferidos.filter((f) => (plan.get(f.base)?.configuracion?.modoDestino ?? "asiento") === modo);
 
   return (
     <Formulario
@@ -391,509 +357,83 @@ export function EditorComprobante({
       {estado && <p role="status" className="text-sm text-muted-foreground">{estado}</p>}
 
       <fieldset disabled={ocupado} className="grid min-w-0 gap-5 lg:grid-cols-[minmax(18rem,24rem)_1fr]">
-        <section ref={cabecera} className="flex min-w-0 flex-col gap-4 rounded-xl border bg-card p-4">
-          <h2 className="text-base font-semibold">Comprobante</h2>
-          <SelectorSubdiario subdiarios={subdiarios} valor={b.subdiario} alElegir={(v) => cambiar((x) => cambiarSubdiario(x, v, subdiarios, arrastre))} fijo={edicion !== null} />
-          <label className="flex flex-col gap-1.5 text-sm font-medium">
-            Registro tributario
-            <select
-              className={CLASE_ENTRADA}
-              disabled={porSubdiario || Boolean(b.documentoId)}
-              value={registro ?? ""}
-              onChange={(e) => cambiar((x) => ({ ...x, compra: e.target.value === "compra", venta: e.target.value === "venta" }))}
-            >
-              <option value="">Sin registro</option>
-              <option value="compra">Compras</option>
-              <option value="venta">Ventas e ingresos</option>
-            </select>
-          </label>
-          {b.resumenCompra && <p className="text-sm text-muted-foreground">{b.resumenCompra}</p>}
-          <label className="flex flex-col gap-1.5 text-sm font-medium">
-            Fecha contable
-            <CampoFecha required min={primerDia(periodo)} max={ultimoDia(periodo)} valor={b.fecha} alCambiar={(v) => cambiar((x) => cambiarFecha(x, v))} />
-          </label>
-          <label className="flex flex-col gap-1.5 text-sm font-medium">
-            {`Glosa del comprobante${b.fuenteGlosa ? ` · ${b.fuenteGlosa}` : ""}`}
-            <input
-              ref={glosa}
-              required
-              className={CLASE_ENTRADA}
-              value={b.glosa}
-              onChange={(e) => cambiar((x) => ({ ...x, glosa: e.target.value, fuenteGlosa: undefined }))}
-            />
-          </label>
-          <ControlesCambio b={b} moneda={moneda} cambio={cambio} consulta={vigente} alCambiar={cambiar} alActualizar={() => { setActualizado(true); setRefresco((n) => n + 1); }} />
-          <BloqueDocumento
-            titulo="Documento de sustento común"
-            datos={b.documentoComun}
-            requerido={comunRequerido}
-            alCambiar={cambiarDocumentoComun}
-            empresa={periodo.ruc}
-            alEncontrar={nombrarRuc}
-            conocidos={conocidos}
-            extra={
-              !edicion && (
-                <label className="flex flex-col gap-1.5 text-sm font-medium">
-                  Autonumeración
-                  <select className={CLASE_ENTRADA} value={b.numeracion ?? "manual"} onChange={(e) => cambiar((x) => ({ ...x, numeracion: e.target.value as Borrador["numeracion"] }))}>
-                    <option value="manual">Manual</option>
-                    <option value="subir">Aumentar (+1)</option>
-                    <option value="bajar">Disminuir (−1)</option>
-                  </select>
-                </label>
-              )
-            }
-          />
-        </section>
+        <CabeceraComprobante
+          cabecera={cabecera}
+          glosa={glosa}
+          b={b}
+          periodo={periodo}
+          subdiarios={subdiarios}
+          editando={edicion !== null}
+          arrastre={arrastre}
+          registro={registro}
+          porSubdiario={porSubdiario}
+          moneda={moneda}
+          cambio={cambio}
+          consulta={vigente}
+          alActualizarCambio={() => { setActualizado(true); setRefresco((n) => n + 1); }}
+          comunRequerido={comunRequerido}
+          conocidos={conocidos}
+          cambiar={cambiar}
+          nombrarRuc={nombrarRuc}
+        />
 
         <section className="flex min-w-0 flex-col gap-4 rounded-xl border bg-card p-4">
-          <div className="flex items-center justify-between gap-3">
-            <h2 className="text-base font-semibold">
-              Partidas del asiento <span className="text-sm font-normal text-muted-foreground">{operacion}</span>
-            </h2>
-            <Boton variante="contorno" tamano="chico" onClick={() => setPlantilla((p) => ({ ...p, abierta: true }))}>
-              <FileStack aria-hidden />
-              Usar plantilla
-            </Boton>
-          </div>
-          <DialogoUsarPlantilla
-            abierto={plantilla.abierta}
-            alCerrar={() => setPlantilla((p) => ({ ...p, abierta: false }))}
+          <PartidasAsiento
+            b={b}
             ruc={periodo.ruc}
+            operacion={operacion}
+            plan={plan}
             postables={postables}
             subdiarios={subdiarios}
-            monedaOperacion={operacion}
-            propuesta={b.codigoPlantilla ?? plantilla.ofrecida}
-            tieneContenido={tieneContenido(b.lineas)}
-            alAplicar={(r) => {
-              setPlantilla({ abierta: false, ofrecida: r.codigo });
-              cambiar((x) => {
-                // A template's journal is a move of journal like any other.
-                const y = aplicarPlantilla(x, r, edicion !== null);
-                return cambiarSubdiario({ ...y, subdiario: x.subdiario }, y.subdiario, subdiarios, arrastre);
-              });
-            }}
+            terceros={terceros}
+            convertidos={convertidos}
+            moneda={moneda}
+            conocidos={conocidos}
+            editando={edicion !== null}
+            arrastre={arrastre}
+            plantilla={plantilla}
+            setPlantilla={setPlantilla}
+            cambiar={cambiar}
+            nombrarRuc={nombrarRuc}
           />
-          <ol className="flex flex-col gap-3">
-            {b.lineas.map((l, i) => (
-              <Partida
-                key={i}
-                n={i + 1}
-                linea={l}
-                plan={plan}
-                postables={postables}
-                terceros={terceros}
-                quitar={b.lineas.length > 2 ? () => cambiar((x) => ({ ...x, lineas: x.lineas.filter((_, k) => k !== i) })) : null}
-                convertido={convertidos?.[i] ?? null}
-                contable={moneda}
-                conocidos={conocidos}
-                empresa={periodo.ruc}
-                alEncontrar={nombrarRuc}
-                alCambiar={(f) => cambiarLinea(i, f)}
-                alAlternar={() => cambiarLinea(i, (x) => alternarDocumento(x, b.fecha, terceros))}
-                enfocar={i === lineaNueva}
-              />
-            ))}
-          </ol>
-          <Boton
-            variante="contorno"
-            className="w-fit"
-            onClick={() => {
-              setLineaNueva(b.lineas.length);
-              cambiar((x) => ({ ...x, lineas: [...x.lineas, nuevaLinea()] }));
-            }}
-          >
-            <Plus aria-hidden />
-            Añadir partida
-          </Boton>
 
-          {destinosCambiados && (
-            <div className="flex flex-col gap-2 rounded-lg border p-3 text-sm">
-              <TablaDestinos filas={destinosPublicados} moneda={moneda ?? ""} titulo="Destinos anteriores" />
-              <label className="flex items-center gap-2">
-                <input type="checkbox" checked={aceptarDestinos} onChange={(e) => setAceptarDestinos(e.target.checked)} />
-                {calculo.destinos.length > 0 ? "Confirmo el nuevo reparto al guardar este asiento." : "Confirmo que al guardar se retirarán los destinos anteriores."}
-              </label>
-            </div>
-          )}
-          {calculo.errores.length === 0 && (
-            <CajaAmarre
-              amarre={calculo.amarre}
-              moneda={moneda ?? ""}
-              pendientes={calculo.destinos}
-              confirmado={amarreConfirmado}
-              alConfirmar={(si) => setConfirmacion(si ? token : null)}
-            />
-          )}
-          <TablaDestinos filas={calculo.destinos} moneda={moneda ?? ""} titulo={calculo.amarre ? "Saldo automático propuesto" : "Destinos automáticos"} />
-          <TablaDestinos filas={diferidos("manual")} moneda={moneda ?? ""} titulo="Pendiente de amarre manual" />
-          <TablaDestinos filas={diferidos("mensual")} moneda={moneda ?? ""} titulo="Pendiente del consolidado mensual" />
-          <TablaDestinos filas={diferidos("asiento")} moneda={moneda ?? ""} titulo="Plazo de espera o traslado por revisar en Conciliación mensual" />
-          {calculo.errores.map((t, i) => (
-            <p key={i} role="alert">{t}</p>
-          ))}
+          <DestinosAsiento
+            calculo={calculo}
+            plan={plan}
+            moneda={moneda}
+            destinosCambiados={destinosCambiados}
+            destinosPublicados={destinosPublicados}
+            aceptarDestinos={aceptarDestinos}
+            alAceptar={setAceptarDestinos}
+            amarreConfirmado={amarreConfirmado}
+            alConfirmar={(si) => setConfirmacion(si ? token : null)}
+          />
 
-          <Totales suma={suma} operacion={operacion} convertidos={convertidos} contable={moneda} destinos={calculo.destinos.length > 0 ? destinosTotal : null} />
+          <TotalesAsiento suma={suma} operacion={operacion} convertidos={convertidos} contable={moneda} destinos={calculo.destinos.length > 0 ? destinosTotal : null} />
           {enCero && <p role="alert">{LINEA_EN_CERO}</p>}
           <Alerta texto={error} />
-          {duplicado && (
-            <div className="flex flex-col gap-2 rounded-lg border p-3 text-sm">
-              <Boton
-                variante="contorno"
-                className="w-fit"
-                onClick={() => {
-                  guardar(b);
-                  alAbrirCobertura?.();
-                }}
-              >
-                Conservar borrador y revisar cobertura histórica
-              </Boton>
-              {duplicado === "independiente" && (
-                <>
-                  <p>{TEXTO_DUPLICADO}</p>
-                  <input
-                    className={CLASE_ENTRADA}
-                    maxLength={300}
-                    placeholder="Motivo de la operación independiente"
-                    value={motivo}
-                    onChange={(e) => {
-                      setMotivo(e.target.value);
-                      if (e.target.value.trim().length < 5) setIndependiente(false);
-                    }}
-                  />
-                  <label className="flex items-center gap-2">
-                    <input type="checkbox" disabled={motivo.trim().length < 5} checked={independiente} onChange={(e) => setIndependiente(e.target.checked)} />
-                    {" Verifiqué que es una operación independiente. Registrar al contabilizar."}
-                  </label>
-                </>
-              )}
-            </div>
-          )}
-          <div className="flex flex-wrap items-center gap-3">
-            <Boton ref={botonBorrador} type="submit" variante="contorno" formNoValidate>
-              <Save aria-hidden />
-              Guardar como borrador
-              <kbd className="text-xs text-muted-foreground">Ctrl+S</kbd>
-            </Boton>
-            <Boton ref={botonPublicar} type="submit" escribe disabled={bloqueada || soloLectura}>
-              <Send aria-hidden />
-              {edicion ? "Guardar cambios" : "Contabilizar comprobante"}
-              <kbd className="text-xs opacity-80">Ctrl+Enter</kbd>
-            </Boton>
-            <span className="text-xs text-muted-foreground">
-              <kbd>Ctrl+Inicio</kbd> vuelve a la cabecera
-            </span>
-            {guardaBien ? (
-              almacen && <span className="text-xs text-muted-foreground">Borrador automático en este equipo</span>
-            ) : (
-              <p role="alert">{FALLO_GUARDAR_BORRADOR}</p>
-            )}
-          </div>
+          <AccionesComprobante
+            duplicado={duplicado}
+            motivo={motivo}
+            setMotivo={setMotivo}
+            independiente={independiente}
+            setIndependiente={setIndependiente}
+            alConservar={() => {
+              guardar(b);
+              alAbrirCobertura?.();
+            }}
+            botonBorrador={botonBorrador}
+            botonPublicar={botonPublicar}
+            bloqueada={bloqueada}
+            soloLectura={soloLectura}
+            editando={edicion !== null}
+            guardaBien={guardaBien}
+            automatico={almacen !== null}
+          />
         </section>
       </fieldset>
 
-      {!edicion && lista.length > 0 && (
-        <details className="rounded-xl border bg-card p-4">
-          <summary className="cursor-pointer text-sm font-semibold">{`Mis borradores (${lista.length})`}</summary>
-          <ul className="mt-3 flex flex-col divide-y">
-            {lista.map((x) => {
-              const d = describirBorrador(x, subdiarios);
-              return (
-                <li key={x.id} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
-                  <span className="flex flex-col">
-                    <span className="font-medium">{d.titulo}</span>
-                    <span className="text-xs text-muted-foreground">{d.detalle}</span>
-                  </span>
-                  <span className="flex gap-2">
-                    {borrarId === x.id ? (
-                      <>
-                        <Boton variante="contorno" tamano="chico" onClick={() => setBorrarId(null)}>Cancelar</Boton>
-                        <Boton variante="peligro" tamano="chico" onClick={() => borrarBorrador(x.id)}>Confirmar eliminación</Boton>
-                      </>
-                    ) : (
-                      <>
-                        <Boton variante="contorno" tamano="chico" onClick={() => retomar(x)}>Retomar</Boton>
-                        <Boton variante="fantasma" tamano="chico" onClick={() => setBorrarId(x.id)}>
-                          <Trash2 aria-hidden />
-                          Eliminar
-                        </Boton>
-                      </>
-                    )}
-                  </span>
-                </li>
-              );
-            })}
-          </ul>
-        </details>
-      )}
+      {!edicion && lista.length > 0 && <MisBorradores lista={lista} subdiarios={subdiarios} retomar={retomar} borrar={borrarBorrador} />}
     </Formulario>
-  );
-}
-
-function Partida({
-  n, linea: l, plan, postables, terceros, quitar, convertido, contable, conocidos, empresa, alEncontrar, alCambiar, alAlternar, enfocar,
-}: {
-  n: number;
-  linea: LineaBorrador;
-  plan: ReadonlyMap<string, CuentaPlan>;
-  postables: readonly CuentaPlan[];
-  terceros: RegistrosPeriodo["diario"]["terceros"];
-  quitar: (() => void) | null;
-  convertido: { debe: bigint; haber: bigint } | null;
-  contable: string | null;
-  conocidos: readonly { ruc: string; nombre: string }[];
-  empresa: string;
-  alEncontrar: (ruc: string, nombre: string) => void;
-  alCambiar: (f: (l: LineaBorrador) => LineaBorrador) => void;
-  alAlternar: () => void;
-  /** A line just added: its account takes the focus. */
-  enfocar: boolean;
-}) {
-  const conf = plan.get(l.cuenta)?.configuracion ?? null;
-  const importe = (lado: "debe" | "haber") => (
-    <label className="flex flex-col gap-1.5 text-sm font-medium">
-      {lado === "debe" ? "Debe" : "Haber"}
-      <input
-        className={`${CLASE_ENTRADA} text-right tabular-nums`}
-        aria-label={`${lado === "debe" ? "Debe" : "Haber"} · línea ${n}`}
-        inputMode="decimal"
-        pattern="[0-9]{1,12}([.][0-9]{1,2})?"
-        title="Usa un importe sin signo con hasta dos decimales, como 118.00"
-        placeholder="0.00"
-        value={l[lado]}
-        onChange={(e) => {
-          const v = comaComoPunto(e.target.value);
-          alCambiar((x) => ({ ...x, [lado]: v }));
-        }}
-      />
-      {convertido && contable && leerImporteLibre(l[lado]) > 0n && (
-        <span className="text-right text-xs font-normal text-muted-foreground">{`${contable} ${mostrarImporte(convertido[lado])}`}</span>
-      )}
-    </label>
-  );
-  const anexo = (campo: "anexo" | "anexoRef", titulo: string) => {
-    const tipo = ANEXOS[String(conf?.[campo] ?? "")];
-    const opciones = tipo ? terceros.filter((t) => t.tipo === tipo) : terceros;
-    return (
-      <label className="flex flex-col gap-1.5 text-sm font-medium">
-        {`${titulo}${tipo ? ` · ${tipo}` : ""}`}
-        <select
-          className={CLASE_ENTRADA}
-          required={Boolean(tipo)}
-          value={l[campo] ?? ""}
-          onChange={(e) => {
-            const v = e.target.value;
-            alCambiar((x) => (campo === "anexo" ? cambiarAnexo(x, v, terceros) : { ...x, anexoRef: v }));
-          }}
-        >
-          <option value="">{tipo ? "Seleccionar anexo" : "Sin anexo"}</option>
-          {opciones.map((t) => (
-            <option key={t.codigo} value={t.codigo}>{`${t.codigo} · ${t.nombre}`}</option>
-          ))}
-        </select>
-      </label>
-    );
-  };
-  return (
-    <li className="flex flex-col gap-3 rounded-lg border p-3">
-      <SelectorCuenta
-        linea={n}
-        cuentas={postables}
-        valor={l.cuenta}
-        alElegir={(v) => alCambiar((x) => cambiarCuenta(x, v, plan, terceros))}
-        autoFocus={enfocar}
-      />
-      <div className="grid gap-3 sm:grid-cols-2 xl:grid-cols-4">
-        {importe("debe")}
-        {importe("haber")}
-        {anexo("anexo", "Anexo")}
-        {conf?.anexoRef ? anexo("anexoRef", "Anexo de referencia") : null}
-      </div>
-      {/* After the amounts and the anexo, so that Tab walks a line's usual fields first. */}
-      <div className="flex flex-wrap items-center justify-end gap-2">
-        <Boton variante="fantasma" tamano="chico" onClick={alAlternar}>
-          {l.modoDocumento === "comun" ? "Vincular otro documento" : "Usar documento común"}
-        </Boton>
-        {quitar && (
-          <Boton variante="fantasma" tamano="icono" aria-label={`Quitar partida ${n}`} title={`Quitar partida ${n}`} onClick={quitar}>
-            <Trash2 aria-hidden />
-          </Boton>
-        )}
-      </div>
-      {l.modoDocumento === "propio" && (
-        <BloqueDocumento
-          titulo={`Documento de la partida ${n}`}
-          datos={l}
-          requerido={conf?.documento === true}
-          conocidos={conocidos}
-          empresa={empresa}
-          alEncontrar={alEncontrar}
-          alCambiar={(d) => alCambiar((x) => ({ ...x, ...d }) as LineaBorrador)}
-        />
-      )}
-      {(l.concepto !== undefined || CAMPOS_FICHA.some(([k]) => conf?.[k] === true)) && (
-        <div className="grid gap-3 sm:grid-cols-2">
-          {l.concepto !== undefined && (
-            <label className="flex flex-col gap-1.5 text-sm font-medium">
-              Concepto
-              <input className={CLASE_ENTRADA} value={l.concepto} onChange={(e) => alCambiar((x) => ({ ...x, concepto: e.target.value }))} />
-            </label>
-          )}
-          {CAMPOS_FICHA.filter(([k]) => conf?.[k] === true).map(([k, titulo]) => (
-            <label key={k} className="flex flex-col gap-1.5 text-sm font-medium">
-              {titulo}
-              {k === "vencimiento" ? (
-                <CampoFecha required valor={l[k] ?? ""} alCambiar={(v) => alCambiar((x) => ({ ...x, [k]: v }))} />
-              ) : (
-                <input className={CLASE_ENTRADA} required value={l[k] ?? ""} onChange={(e) => alCambiar((x) => ({ ...x, [k]: e.target.value }))} />
-              )}
-            </label>
-          ))}
-        </div>
-      )}
-    </li>
-  );
-}
-
-function Totales({
-  suma, operacion, convertidos, contable, destinos,
-}: {
-  suma: ReturnType<typeof totales>;
-  operacion: string;
-  convertidos: readonly { debe: bigint; haber: bigint }[] | null;
-  contable: string | null;
-  destinos: bigint | null;
-}) {
-  const conv = convertidos?.reduce((a, c) => ({ debe: a.debe + c.debe, haber: a.haber + c.haber }), { debe: 0n, haber: 0n });
-  return (
-    <div className="flex flex-col gap-1 rounded-lg bg-muted/60 px-3 py-2 text-sm tabular-nums" aria-label="Totales">
-      <div className="flex flex-wrap gap-x-6 gap-y-1">
-        <span>{`Debe ${operacion} ${mostrarImporte(suma.debe)}`}</span>
-        <span>{`Haber ${operacion} ${mostrarImporte(suma.haber)}`}</span>
-        {suma.cuadrado ? (
-          <span className="font-medium text-emerald-700 dark:text-emerald-400">Cuadrado</span>
-        ) : (
-          <span className={suma.diferencia !== 0n ? "font-medium text-destructive" : ""}>{`Diferencia ${mostrarImporte(suma.diferencia)}`}</span>
-        )}
-      </div>
-      {conv && contable && (
-        <div className="flex flex-wrap gap-x-6 text-muted-foreground">
-          <span>{`${contable} · Debe ${mostrarImporte(conv.debe)}`}</span>
-          <span>{`Haber ${mostrarImporte(conv.haber)}`}</span>
-        </div>
-      )}
-      {destinos !== null && suma.debe === suma.haber && contable && (
-        <span className="text-muted-foreground">{`Con destinos · Debe y Haber ${contable} ${mostrarImporte((conv ? conv.debe : suma.debe) + destinos)}`}</span>
-      )}
-    </div>
-  );
-}
-
-function ControlesCambio({
-  b, moneda, cambio, consulta, alCambiar, alActualizar,
-}: {
-  b: Borrador;
-  moneda: "PEN" | "USD" | null;
-  cambio: ReturnType<typeof estadoCambio>;
-  consulta: Consulta | null;
-  alCambiar: (f: (x: Borrador) => Borrador) => void;
-  alActualizar: () => void;
-}) {
-  const operacion = cambio.operacion ?? moneda;
-  const otra = moneda === "PEN" ? "USD" : "PEN";
-  const etiquetaMoneda = (m: "PEN" | "USD") => (m === moneda ? `${m} (contable)` : m === "PEN" ? "PEN · Sol" : "USD · Dólar");
-  const resumen = resumenCambio({ estado: cambio, fecha: b.fecha, consultando: cambio.consultar && (consulta === null || consulta.cargando), fallo: consulta?.error ?? null });
-  return (
-    <div className="flex flex-col gap-3">
-      <div className="grid gap-3 sm:grid-cols-2">
-        <label className="flex flex-col gap-1.5 text-sm font-medium">
-          Moneda
-          <select
-            className={CLASE_ENTRADA}
-            disabled={!moneda}
-            value={moneda ? (operacion ?? moneda) : ""}
-            onChange={(e) => alCambiar((x) => ({ ...x, monedaOperacion: e.target.value as "PEN" | "USD", modalidadCambio: undefined, tasaPactada: undefined }))}
-          >
-            {moneda ? (
-              <>
-                <option value={moneda}>{etiquetaMoneda(moneda)}</option>
-                <option value={otra}>{etiquetaMoneda(otra)}</option>
-              </>
-            ) : (
-              <option value="">Sin configurar</option>
-            )}
-          </select>
-        </label>
-        {moneda && (
-          <label className="flex flex-col gap-1.5 text-sm font-medium">
-            Tipo de cambio
-            <select
-              className={CLASE_ENTRADA}
-              required={cambio.extranjera}
-              value={cambio.extranjera ? (cambio.modalidad ?? "venta") : (b.modalidadCambio ?? "")}
-              onChange={(e) => alCambiar((x) => ({ ...x, modalidadCambio: (e.target.value || undefined) as Modalidad | undefined }))}
-            >
-              {cambio.extranjera ? (
-                <>
-                  <option value="compra">Compra del día</option>
-                  <option value="venta">Venta del día</option>
-                  <option value="pactado">Tasa pactada</option>
-                </>
-              ) : (
-                <>
-                  <option value="">Del día</option>
-                  <option value="pactado">Manual</option>
-                </>
-              )}
-            </select>
-          </label>
-        )}
-      </div>
-      {moneda && b.cambioSire && operacion === moneda && (
-        <p className="text-sm text-muted-foreground">
-          {`TC aplicado por SIRE ${mostrarTasa(b.cambioSire.tasa)} · Importes en ${moneda}.`}
-          {cambio.cotizacion && cambio.cotizacion.venta !== b.cambioSire.tasa ? ` Revisa la diferencia con la venta del ${cambio.cotizacion.fecha}.` : ""}
-        </p>
-      )}
-      {moneda && (cambio.modalidad || cambio.extranjera) && (
-        <label className="flex flex-col gap-1.5 text-sm font-medium">
-          Soles por US$ 1
-          {cambio.modalidad === "pactado" ? (
-            <input
-              className={CLASE_ENTRADA}
-              required
-              inputMode="decimal"
-              pattern="[0-9]{1,4}([.][0-9]{1,6})?"
-              title="Usa una tasa con hasta seis decimales, como 3.712"
-              value={b.tasaPactada ?? ""}
-              onChange={(e) => {
-                const v = comaComoPunto(e.target.value);
-                alCambiar((x) => ({ ...x, tasaPactada: v }));
-              }}
-            />
-          ) : (
-            <input className={CLASE_ENTRADA} readOnly value={cambio.tasa ? mostrarTasa(cambio.tasa) : ""} />
-          )}
-        </label>
-      )}
-      {moneda && cambio.modalidad !== "pactado" && (
-        <details className="rounded-lg border px-3 py-2 text-sm">
-          <summary className="cursor-pointer">{resumen}</summary>
-          <div className="flex flex-wrap items-end gap-3 pt-3">
-            <label className="flex flex-col gap-1.5 font-medium">
-              Fecha de cambio
-              <CampoFecha
-                required
-                valor={b.fechaCambio ?? b.fecha}
-                alCambiar={(v) => alCambiar(({ fechaCambio: _anterior, ...x }) => (v === x.fecha && !x.documentoId && !x.cambioSire ? x : { ...x, fechaCambio: v }))}
-              />
-            </label>
-            <Boton variante="contorno" tamano="chico" onClick={alActualizar}>
-              Actualizar
-            </Boton>
-          </div>
-        </details>
-      )}
-    </div>
   );
 }

@@ -1,9 +1,56 @@
-// The destination lines under the voucher's lines: the automatic-destination table and the box
-// of a manual split (amarre).
+// The destination lines under the voucher's lines: the automatic-destination tables, the box of a
+// manual split (amarre) and, when editing, the confirmation of a changed split.
 import { leerImporte, mostrarImporte, mostrarPorcentaje } from "../../lib/dinero";
 import type { Amarre, FilaDestino } from "../../lib/modelo/comprobante";
 import { aLaDerecha, EncabezadoTabla } from "../../lib/ui";
-import { totalDestinos } from "./destinos";
+import type { CuentaPlan } from "./api";
+import { totalDestinos, type CalculoDestinos } from "./destinos";
+import { diferidosPorModo } from "./resumenAsiento";
+
+export function DestinosAsiento({
+  calculo, plan, moneda, destinosCambiados, destinosPublicados, aceptarDestinos, alAceptar, amarreConfirmado, alConfirmar,
+}: {
+  calculo: CalculoDestinos;
+  plan: ReadonlyMap<string, CuentaPlan>;
+  moneda: string | null;
+  /** An edited voucher whose split differs from the one posted. */
+  destinosCambiados: boolean;
+  destinosPublicados: readonly FilaDestino[];
+  aceptarDestinos: boolean;
+  alAceptar: (si: boolean) => void;
+  amarreConfirmado: boolean;
+  alConfirmar: (si: boolean) => void;
+}) {
+  return (
+    <>
+      {destinosCambiados && (
+        <div className="flex flex-col gap-2 rounded-lg border p-3 text-sm">
+          <TablaDestinos filas={destinosPublicados} moneda={moneda ?? ""} titulo="Destinos anteriores" />
+          <label className="flex items-center gap-2">
+            <input type="checkbox" checked={aceptarDestinos} onChange={(e) => alAceptar(e.target.checked)} />
+            {calculo.destinos.length > 0 ? "Confirmo el nuevo reparto al guardar este asiento." : "Confirmo que al guardar se retirarán los destinos anteriores."}
+          </label>
+        </div>
+      )}
+      {calculo.errores.length === 0 && (
+        <CajaAmarre
+          amarre={calculo.amarre}
+          moneda={moneda ?? ""}
+          pendientes={calculo.destinos}
+          confirmado={amarreConfirmado}
+          alConfirmar={alConfirmar}
+        />
+      )}
+      <TablaDestinos filas={calculo.destinos} moneda={moneda ?? ""} titulo={calculo.amarre ? "Saldo automático propuesto" : "Destinos automáticos"} />
+      <TablaDestinos filas={diferidosPorModo(calculo.diferidos, plan, "manual")} moneda={moneda ?? ""} titulo="Pendiente de amarre manual" />
+      <TablaDestinos filas={diferidosPorModo(calculo.diferidos, plan, "mensual")} moneda={moneda ?? ""} titulo="Pendiente del consolidado mensual" />
+      <TablaDestinos filas={diferidosPorModo(calculo.diferidos, plan, "asiento")} moneda={moneda ?? ""} titulo="Plazo de espera o traslado por revisar en Conciliación mensual" />
+      {calculo.errores.map((t, i) => (
+        <p key={i} role="alert">{t}</p>
+      ))}
+    </>
+  );
+}
 
 export function TablaDestinos({ filas, moneda, titulo = "Destinos automáticos" }: { filas: readonly FilaDestino[]; moneda: string; titulo?: string }) {
   if (filas.length === 0) return null;

@@ -2,6 +2,7 @@
 // both definitive registers, their archived files, the closing and the dossier.
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { MESES, etiquetaPeriodo, type Periodo } from "../../lib/dinero";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { guardarArchivo, guardarTrabajo } from "../../lib/reportes/exportar";
 import { Boton, LineaCarga } from "../../lib/ui";
@@ -36,12 +37,9 @@ export function SeccionControlSire({ periodo, gestionar, pedido, alCambiarMes, a
   const [control, setControl] = useState<ControlMes | null>(null);
   const [libro, setLibro] = useState<LibroSire>(pedido.libro === "RVIE" ? "RVIE" : "RCE");
   const [historial, setHistorial] = useState(false);
-  const [estado, setEstado] = useState("");
-  const [error, setError] = useState("");
-  const [aviso, setAviso] = useState("");
+  const { estado, error, aviso, ocupado, correr: operar, setEstado, setError, setAviso } = useAccion();
   const [dialogo, setDialogo] = useState<Dialogo>(null);
   const [expediente, setExpediente] = useState<string | null>(pedido.pestana ?? null);
-  const ocupado = estado !== "";
 
   // The period an answer was asked for: one that arrives after it changed is dropped.
   const clave = `${periodo.ruc}:${periodo.year}:${periodo.month}`;
@@ -52,7 +50,7 @@ export function SeccionControlSire({ periodo, gestionar, pedido, alCambiarMes, a
     async (cual: "anio" | "mes", texto: string) => {
       const pedidoEn = clave;
       setEstado(texto);
-      setError("");
+      setError(null);
       try {
         if (cual === "anio") {
           const meses = await apiControl.anio(periodoSire(periodo));
@@ -64,10 +62,10 @@ export function SeccionControlSire({ periodo, gestionar, pedido, alCambiarMes, a
       } catch (e) {
         if (vigente.current === pedidoEn) setError(textoDeFallo(e));
       } finally {
-        if (vigente.current === pedidoEn) setEstado("");
+        if (vigente.current === pedidoEn) setEstado(null);
       }
     },
-    [clave, periodo],
+    [clave, periodo, setEstado, setError],
   );
 
   // Each working month shows its month view; the first mount without a request, the year.
@@ -84,20 +82,6 @@ export function SeccionControlSire({ periodo, gestionar, pedido, alCambiarMes, a
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [clave]);
 
-  async function operar(texto: string, trabajo: () => Promise<string | void>) {
-    setEstado(texto);
-    setError("");
-    setAviso("");
-    try {
-      const r = await trabajo();
-      if (r) setAviso(r);
-    } catch (e) {
-      setError(textoDeFallo(e));
-    } finally {
-      setEstado("");
-    }
-  }
-
   async function revisarMes(mes: number) {
     if (mes === periodo.month) {
       setVista("mes");
@@ -109,7 +93,7 @@ export function SeccionControlSire({ periodo, gestionar, pedido, alCambiarMes, a
       await alCambiarMes(mes);
     } catch (e) {
       setError(textoDeFallo(e));
-      setEstado("");
+      setEstado(null);
     }
   }
 

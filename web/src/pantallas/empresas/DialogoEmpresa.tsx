@@ -2,8 +2,8 @@
 import { Building2, KeyRound, Pencil, Plus, Trash2 } from "lucide-react";
 import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
-import { Formulario } from "../../lib/Formulario";
 import { useAccion } from "../../lib/accion";
+import { Formulario } from "../../lib/Formulario";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, MarcoDialogo, PanelAvance, useSoloLectura } from "../../lib/ui";
 import { apiEmpresas, type Moneda } from "./api";
 import { decodificarPlan } from "./archivo";
@@ -39,7 +39,7 @@ export function DialogoEmpresa({ seleccion, esAdmin, gestionar, alCrear, credenc
   const { dialogo, setDialogo, recargar } = seleccion;
   const abierto = dialogo === "empresa";
   const [vista, setVista] = useState<Vista>({ tipo: "lista" });
-  const { ocupado, error, setError, correr: accion } = useAccion();
+  const { error, ocupado, ocupar: accion, setError } = useAccion();
 
   // Every opening starts at the list, freshly loaded.
   useEffect(() => {
@@ -48,7 +48,6 @@ export function DialogoEmpresa({ seleccion, esAdmin, gestionar, alCrear, credenc
     setError(null);
     recargar();
   }, [abierto, recargar]);
-
 
   const alCerrar = () => {
     if (vista.tipo === "lista") setDialogo(null);

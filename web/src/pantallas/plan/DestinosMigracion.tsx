@@ -8,7 +8,7 @@ import { apiDestinosMigracion, type ResumenDestinos } from "./api";
 export function DestinosMigracion({ ruc, alAplicar }: { ruc: string; alAplicar: () => void }) {
   const [propuesta, setPropuesta] = useState<ResumenDestinos | null>(null);
   const [hecho, setHecho] = useState<string | null>(null);
-  const { ocupado, error, correr: ejecutar } = useAccion();
+  const { ocupado, error, ocupar: ejecutar } = useAccion();
 
 
   return (

@@ -1,8 +1,8 @@
 // "Plan de cuentas": the company header, the chart table with its actions, and the account sheet.
 import { RotateCw } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { Formulario } from "../../lib/Formulario";
 import { useAccion } from "../../lib/accion";
+import { Formulario } from "../../lib/Formulario";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, useSoloLectura } from "../../lib/ui";
 import { apiEmpresas, type FichaEmpresa } from "../empresas/api";
@@ -29,8 +29,7 @@ export function PantallaPlan({ empresa, esAdmin, servidor, revision = false, alC
   const [ficha, setFicha] = useState<FichaEmpresa | null>(null);
   const [filas, setFilas] = useState<FilaCuenta[] | null>(null);
   const [cargando, setCargando] = useState(true);
-  const { ocupado, error, setError, correr } = useAccion();
-  const [aviso, setAviso] = useState<string | null>(null);
+  const { error, aviso, ocupado, ocupar: ejecutar, setError, setAviso } = useAccion();
   const [busqueda, setBusqueda] = useState("");
   const [filtroMc, setFiltroMc] = useState("todas");
   const [soloRevision, setSoloRevision] = useState(revision);
@@ -76,11 +75,6 @@ export function PantallaPlan({ empresa, esAdmin, servidor, revision = false, alC
   }, [lista, soloRevision, filtroMc, busqueda]);
 
   const fila = lista.find((f) => f.cuenta === elegida) ?? null;
-
-  const ejecutar = (f: () => Promise<void>) => {
-    setAviso(null);
-    return correr(f);
-  };
 
   const abrir = (m: Modo) => {
     setEliminando(false);

@@ -4,7 +4,7 @@ import { FileSpreadsheet, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { etiquetaPeriodo, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { DialogoRedondeos } from "../../lib/redondeos/DialogoRedondeos";
 import { guardarTrabajo } from "../../lib/reportes/exportar";
 import { nombreSire, type TrabajoSire } from "../../lib/sire/trabajo";
@@ -38,9 +38,7 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   const [libro, setLibro] = useState<Libro>(pedido.libro ?? "RCE");
   const [paso, setPaso] = useState<PasoSire>(pedido.paso ?? "Comparativo");
   const [panel, setPanel] = useState<PanelSire | null>(null);
-  const [estado, setEstado] = useState("");
-  const [aviso, setAviso] = useState("");
-  const [error, setError] = useState("");
+  const { estado, aviso, error, ocupado, correr: accion, setAviso, setError } = useAccion();
   const [abierta, setAbierta] = useState<Abierta>(null);
   const [importar, setImportar] = useState(false);
   const [archivo, setArchivo] = useState<File | null>(null);
@@ -61,21 +59,6 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
     return p;
   };
 
-  // Every action: messages cleared, a status while it runs, its failure in the error line.
-  const accion = async (texto: string, trabajo: () => Promise<string | void>) => {
-    setError("");
-    setAviso("");
-    setEstado(texto);
-    try {
-      const r = await trabajo();
-      if (r) setAviso(r);
-    } catch (e) {
-      setError(textoDeFallo(e));
-    } finally {
-      setEstado("");
-    }
-  };
-
   useEffect(() => {
     setPanel(null);
     void accion("Leyendo documentos y asientos…", async () => void (await leer(libro)));
@@ -93,7 +76,6 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   const filas = useMemo(() => (panel ? compararRegistro(panel) : []), [panel]);
   const textos = useMemo(() => new Map(filas.map((f) => [f, textoBusqueda(f)])), [filas]);
   const totales = useMemo(() => totalesComparativo(filas), [filas]);
-  const ocupado = estado !== "";
   const cerrado = panel?.cerrado ?? false;
   const escribir = !!panel && !cerrado && !ocupado;
 
@@ -103,8 +85,8 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
     setBusqueda("");
     setPagina(1);
     setConfirmado(false);
-    setAviso("");
-    setError("");
+    setAviso(null);
+    setError(null);
   };
 
   const cambiarLibro = (l: Libro) => {
