@@ -3,11 +3,11 @@
 import { reporteDiario } from "../../pantallas/libros/diario";
 import { reporteSimplificado } from "../../pantallas/libros/simplificado";
 import type { ComprobanteDiario, LineaDiario } from "../../pantallas/comprobantes/api";
-import { excelExpediente } from "../../pantallas/controlSire/expediente/exportar";
+import { excelExpediente } from "../sire/excelExpediente";
 import { crearExcel as excelLotes } from "../../pantallas/documentos/excel-lotes";
 import { contexto as contextoLote, documento, plantillaSimple, tasa } from "../../pantallas/documentos/prueba";
 import { calcularFilas, prepararLote, type Ajuste } from "../../pantallas/documentos/vistaPrevia";
-import type { DatosExpediente } from "../../pantallas/controlSire/expediente/datos";
+import type { DatosExpediente } from "../sire/expediente/datos";
 import type { ControlMes } from "../../pantallas/controlSire/control";
 import { leerFuente } from "../estados/datos";
 import { estadoAlCorte, estadoComparativo, estadosMeses } from "../estados/estados";

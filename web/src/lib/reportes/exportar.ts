@@ -187,10 +187,15 @@ export function guardarArchivo(archivo: Blob, nombre: string, cancelado: () => b
  * A file the worker writes, saved as `nombre` while it is written; `antesDeGuardar` may refuse
  * it once written, before it takes its place. The saving step's result text.
  */
-export async function guardarTrabajo(trabajo: TrabajoArchivo, nombre: string, o: { antesDeGuardar?: () => Promise<unknown> } = {}): Promise<string> {
+export function guardarTrabajo(trabajo: TrabajoArchivo, nombre: string, o: { antesDeGuardar?: () => Promise<unknown> } = {}): Promise<string> {
+  return guardarEscrito(nombre, (destino) => ejecutarEnWorker({ archivo: trabajo }, () => {}, destino).hecho, o);
+}
+
+/** A file written by `escribir` straight into the save of `nombre`, as `guardarTrabajo` does. */
+export async function guardarEscrito(nombre: string, escribir: (salida: Salida) => Promise<void>, o: { antesDeGuardar?: () => Promise<unknown> } = {}): Promise<string> {
   const destino = destinoArchivo(nombre);
   try {
-    await ejecutarEnWorker({ archivo: trabajo }, () => {}, destino).hecho;
+    await escribir(destino);
     await o.antesDeGuardar?.();
     return await destino.terminar();
   } catch (e) {

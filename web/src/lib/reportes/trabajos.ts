@@ -3,9 +3,8 @@
 import type { Salida } from "../archivos/salida";
 import type { ArchivoTrabajoPle } from "../ple/trabajo";
 import type { TrabajoSire } from "../sire/trabajo";
-import type { ControlMes } from "../../pantallas/controlSire/control";
-import type { PeriodoSire } from "../../pantallas/controlSire/api";
-import type { DatosExpediente } from "../../pantallas/controlSire/expediente/datos";
+import type { ControlMes, PeriodoSire } from "../sire/control";
+import type { DatosExpediente } from "../sire/expediente/datos";
 
 export type TrabajoArchivo =
   | { sire: TrabajoSire }
@@ -20,5 +19,5 @@ export async function escribirTrabajo(t: TrabajoArchivo, salida: Salida): Promis
     const c = t.control;
     return (await import("../sire/excelControl")).excelControl(c.control, c.ruc, c.empresa, c.aaaamm, salida);
   }
-  return (await import("../../pantallas/controlSire/expediente/exportar")).excelExpediente(t.expediente.datos, t.expediente.periodo, salida);
+  return (await import("../sire/excelExpediente")).excelExpediente(t.expediente.datos, t.expediente.periodo, salida);
 }
