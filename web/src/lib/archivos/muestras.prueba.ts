@@ -1,7 +1,7 @@
 // Small files of every kind the page writes, built by the same entry points the screens and the
 // report worker call: the fixtures whose recorded contents the writers must keep.
 import { reporteDiario } from "../../pantallas/libros/diario";
-import { reporteSimplificado } from "../../pantallas/libros/simplificado";
+import { reporteSimplificado } from "../ple/simplificado";
 import type { ComprobanteDiario, LineaDiario } from "../../pantallas/comprobantes/api";
 import { excelExpediente } from "../sire/excelExpediente";
 import { crearExcel as excelLotes } from "../../pantallas/documentos/excel-lotes";
