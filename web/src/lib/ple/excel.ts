@@ -123,7 +123,7 @@ function lectorHoja(codigo: string, p: Parametros) {
       const valores = f.campos.map(() => "");
       for (const c of celdas) {
         if (c.columna > n) {
-          if (c.valor !== "") throw new Error(`${nombre} · Campo adicional en ${c.ref}`);
+          if (c.valor !== "" || c.formula) throw new Error(`${nombre} · Campo adicional en ${c.ref}`);
           continue;
         }
         const v = valorCelda(c, f.reglas_[c.columna - 1]);

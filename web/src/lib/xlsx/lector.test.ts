@@ -32,10 +32,10 @@ describe("the streaming workbook reader", () => {
     [
       "numbers, dates by built-in and own formats, booleans, errors and formulas with their cached values",
       {
-        hojas: { Datos: '<row r="2"><c r="A2"><v>100.5</v></c><c r="B2" s="1"><v>46096</v></c><c r="C2" s="2"><v>46096.5</v></c><c r="D2" s="3"><v>7</v></c><c r="E2" t="b"><v>1</v></c><c r="F2" t="e"><v>#DIV/0!</v></c><c r="G2"><f>A2*2</f><v>201</v></c><c r="H2" t="str"><f>"x"</f><v>x</v></c><c r="I2" s="4"/><c r="J2"><v></v></c></row>' },
+        hojas: { Datos: '<row r="2"><c r="A2"><v>100.5</v></c><c r="B2" s="1"><v>46096</v></c><c r="C2" s="2"><v>46096.5</v></c><c r="D2" s="3"><v>7</v></c><c r="E2" t="b"><v>1</v></c><c r="F2" t="e"><v>#DIV/0!</v></c><c r="G2"><f>A2*2</f><v>201</v></c><c r="H2" t="str"><f>"x"</f><v>x</v></c><c r="I2" s="4"/><c r="J2"><v></v></c><c r="K2"><f>""</f><v></v></c></row>' },
         estilos: FECHAS,
       },
-      [["Datos", 2, "A2 numero 100.5", "B2 numero 46096 @", "C2 numero 46096.5 @", "D2 numero 7", "E2 logico 1", "F2 error #DIV/0!", "G2 numero 201 =", "H2 texto x ="]],
+      [["Datos", 2, "A2 numero 100.5", "B2 numero 46096 @", "C2 numero 46096.5 @", "D2 numero 7", "E2 logico 1", "F2 error #DIV/0!", "G2 numero 201 =", "H2 texto x =", "K2 numero  ="]],
     ],
     [
       "rows and cells without references, inline text and a namespace prefix",

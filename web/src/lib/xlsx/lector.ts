@@ -205,7 +205,7 @@ class Hoja implements Manejador {
     } else if (c.t === "inlineStr" || c.t === "str") tipo = "texto";
     else if (c.t === "b") tipo = "logico";
     else if (c.t === "e") tipo = "error";
-    else if (valor.trim() === "") return;
+    else if (valor.trim() === "" && !c.formula) return;
     this.fila!.celdas.push({ columna: c.columna, ref: c.ref, tipo, valor, formula: c.formula, fecha: tipo === "numero" && this.fechas[c.s] === true });
   }
 }
