@@ -7,11 +7,6 @@ import { describe, expect, it } from "vitest";
 
 const RAIZ = dirname(fileURLToPath(import.meta.url));
 
-// The workbook writers still reach the SIRE control's screens: the control workbook for rules that
-// now live in lib/sire/control, the report jobs for the dossier's data and writer. Remove an entry
-// once its file is clear: the test fails while an entry is no longer needed.
-const PENDIENTES = new Set(["lib/sire/excelControl.ts", "lib/reportes/trabajos.ts"]);
-
 const IMPORTACION = /\b(?:from|import)\s*\(?\s*["'](\.[^"']+)["']/g;
 
 /** The relative module names a file imports or re-exports, dynamic and inline type imports included. */
@@ -114,8 +109,7 @@ describe("web/src", () => {
 
   it("library code never imports a screen", () => {
     const desdeLib = [...grafo].filter(([f]) => f.startsWith("lib/")).filter(([, destinos]) => destinos.some((d) => d.startsWith("pantallas/")));
-    expect(desdeLib.map(([f]) => f).filter((f) => !PENDIENTES.has(f))).toEqual([]);
-    expect([...PENDIENTES].filter((f) => !desdeLib.some(([g]) => g === f))).toEqual([]);
+    expect(desdeLib.map(([f]) => f)).toEqual([]);
   });
 
   it("no module reaches itself through its imports", () => {

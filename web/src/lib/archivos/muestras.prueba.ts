@@ -1,13 +1,13 @@
 // Small files of every kind the page writes, built by the same entry points the screens and the
 // report worker call: the fixtures whose recorded contents the writers must keep.
 import { reporteDiario } from "../../pantallas/libros/diario";
-import { reporteSimplificado } from "../../pantallas/libros/simplificado";
+import { reporteSimplificado } from "../ple/simplificado";
 import type { ComprobanteDiario, LineaDiario } from "../../pantallas/comprobantes/api";
-import { excelExpediente } from "../../pantallas/controlSire/expediente/exportar";
+import { excelExpediente } from "../sire/excelExpediente";
 import { crearExcel as excelLotes } from "../../pantallas/documentos/excel-lotes";
 import { contexto as contextoLote, documento, plantillaSimple, tasa } from "../../pantallas/documentos/prueba";
 import { calcularFilas, prepararLote, type Ajuste } from "../../pantallas/documentos/vistaPrevia";
-import type { DatosExpediente } from "../../pantallas/controlSire/expediente/datos";
+import { expedienteDePrueba } from "../sire/expediente/prueba";
 import { leerFuente } from "../estados/datos";
 import { estadoAlCorte, estadoComparativo, estadosMeses } from "../estados/estados";
 import { reporteEstado, reporteMeses } from "../estados/informes";
@@ -19,7 +19,7 @@ import { BALANCE_317, DIARIO, PARAMETROS, VALIDAS } from "../ple/prueba";
 import { excelSire, reemplazo } from "../sire/archivos";
 import { compararRegistro } from "../sire/comparar";
 import { excelControl } from "../sire/excelControl";
-import { CONTROL, local, panel, propuesto, RVIE } from "../sire/prueba";
+import { CONTROL, local, panel, propuesto } from "../sire/prueba";
 import type { FormatoExportacion } from "../reportes/formato";
 import { generadores } from "../reportes/generadores";
 import { generar, type Solicitud } from "../reportes/generar";
@@ -102,21 +102,7 @@ const detalle = detallePle({ codigo: "031700", filas: BALANCE_317 }, PARAMETROS,
 
 const sire = panel({ locales: [local(), local({ id: "d2", referencia: "124", total: "236.00", base: "200.00", igv: "36.00" })], propuesta: { documentos: [propuesto(), propuesto({ referencia: "125", car: "x125" })], observaciones: ["Fila 3 observada"] } });
 
-const expediente = (): DatosExpediente => {
-  const archivo = { id: "7", origen: "Archivo", autor: "Ana", fecha: "2024-04-02T10:00:00Z" };
-  const registro = { registro: archivo, propuestos: 1, leidos: 1, contables: 1, pendientes: 0, cambios: 0, filas: [], alertas: [], avisos: [] };
-  return {
-    mes: { RCE: { panel: panel({ locales: [local()] }), final: null }, RVIE: { panel: panel({ ...RVIE }), final: null } },
-    control: { mes: 3, estado: "Conciliado", moneda: "PEN", firma: "f", RCE: registro, RVIE: { ...registro, registro: null }, historial: [] },
-    carpeta: {
-      revisiones: [{ id: "3", clase: "621", autor: "Ana", fecha: "2024-04-03T10:00:00Z", motivo: "Abril", filas: [{ id: "107", sunat: "100.00", declarado: "101.00" }] }],
-      versiones: [{ id: "7", libro: "RCE", autor: "Ana", fecha: archivo.fecha, clase: "registro", origen: "Archivo" }],
-      adjuntos: [{ documento: "d1", clase: "XML", huella: "ab12", estado: "Conforme", motivo: null, bytes: 10 }],
-      firma: "c",
-    },
-    cuentas: [],
-  };
-};
+const expediente = () => expedienteDePrueba({ huella: "ab12", bytes: 10 });
 
 // The batch workbook: a template with manual bases (their columns and the list of codes), a
 // document in another currency with an adjustment, and a credit note.

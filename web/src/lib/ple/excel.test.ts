@@ -3,6 +3,7 @@ import { enMemoria, SalidaMemoria } from "../archivos/salida";
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 
+import { partesLibro } from "../xlsx/lector.prueba";
 import { zipEscrito } from "../zip.prueba";
 import { EXCEL, escribirExcel, leerExcel, MAXIMO_INFLADO, nombreHoja } from "./excel";
 import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "./lectura";
@@ -75,7 +76,7 @@ describe("the working workbook", () => {
 
   it("refuses a file over 24 MiB, a ZIP that inflates past the cap while declaring little, and what is not a workbook", async () => {
     await expect(leerExcel(new Uint8Array(24 * 1024 * 1024 + 1), SELECCION, PARAMETROS)).rejects.toThrow(ARCHIVO_GRANDE);
-    const bomba = zipEscrito([{ nombre: "xl/worksheets/sheet1.xml", datos: new Uint8Array(MAXIMO_INFLADO + 1), declarado: 100 }]);
+    const bomba = zipEscrito([...partesLibro("PLE 050100"), { nombre: "xl/worksheets/sheet1.xml", datos: new Uint8Array(MAXIMO_INFLADO + 1), declarado: 100 }]);
     expect(bomba.length).toBeLessThan(400_000);
     await expect(leerExcel(bomba, SELECCION, PARAMETROS)).rejects.toThrow(EXCEL.inflado);
     await expect(leerExcel(new TextEncoder().encode("Período|CUO"), SELECCION, PARAMETROS)).rejects.toThrow(EXCEL.noEsLibro);

@@ -1,10 +1,12 @@
 // The working workbook of the electronic books: one sheet per selected text format with its rows
-// as text, and the same sheets read back. The workbook library is loaded only when one is used.
-import type { Cell, Worksheet } from "exceljs";
+// as text, and the same sheets read back as a stream, row by row.
 import type { Salida } from "../archivos/salida";
 import type { Fuente } from "../xlsx/estilos";
+import { ZipDanado, ZipExcedido } from "../archivos/lectorZip";
+import { leerLibroXlsx, LibroDanado, type CeldaLeida, type FilaLeida } from "../xlsx/lector";
 import { letras, LibroXlsx } from "../xlsx/libro";
-import { cabeInflado, revisarDirectorio } from "../zip";
+import { XmlDanado } from "../xlsx/xml";
+import { revisarDirectorio } from "../zip";
 import { campoPeriodo, formato, type ArchivoPle, type Parametros, type Regla } from "./formatos";
 import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "./lectura";
 
@@ -71,47 +73,70 @@ export async function escribirExcel(archivos: readonly ArchivoPle[], p: Parametr
   await libro.terminar();
 }
 
-const texto = (v: Cell["value"]) => (typeof v === "string" ? v : v && typeof v === "object" && "richText" in v ? v.richText.map((t) => t.text).join("") : null);
-
 const dosDigitos = (n: number) => String(n).padStart(2, "0");
 
 /** A cell as the field's text, or null when it is a formula, a code typed as a number or a lossy number. */
-function valorCelda(c: Cell, r: Regla): string | null {
-  const v = c.value;
-  if (v === null || v === undefined || v === "") return "";
-  const t = texto(v);
-  if (t !== null) return t;
-  if (v instanceof Date && r.letra === "f") return `${dosDigitos(v.getUTCDate())}/${dosDigitos(v.getUTCMonth() + 1)}/${v.getUTCFullYear()}`;
-  if (typeof v === "number" && r.letra === "d" && Number.isFinite(v)) {
+function valorCelda(c: CeldaLeida, r: Regla): string | null {
+  if (c.formula || c.tipo === "error" || c.tipo === "logico") return null;
+  if (c.tipo === "texto") return c.valor;
+  const v = Number(c.valor);
+  if (!Number.isFinite(v)) return null;
+  if (c.fecha) {
+    if (r.letra !== "f") return null;
+    const d = new Date(Math.round((v - 25_569) * 86_400_000));
+    return Number.isNaN(d.getTime()) ? null : `${dosDigitos(d.getUTCDate())}/${dosDigitos(d.getUTCMonth() + 1)}/${d.getUTCFullYear()}`;
+  }
+  if (r.letra === "d") {
     const s = String(v);
     if (/^-?\d+(\.\d+)?$/.test(s) && s.replace(/\D/g, "").length <= 15) return s;
   }
   return null;
 }
 
-function leerHoja(hoja: Worksheet, codigo: string, p: Parametros): string[][] {
+/** One sheet's rows as they arrive: rows 2 and 3 checked, the rest turned into field texts. */
+function lectorHoja(codigo: string, p: Parametros) {
   const f = formato(codigo);
   const n = f.campos.length;
-  const nombre = hoja.name;
-  if (texto(hoja.getCell(2, 1).value) !== identificacion(codigo, p)) throw new Error(`${nombre} · El RUC, el corte, la moneda o el formato no coinciden.`);
-  if (f.campos.some((campo, i) => texto(hoja.getCell(3, i + 1).value) !== campo) || texto(hoja.getCell(3, n + 1).value))
-    throw new Error(`${nombre} · Cambió el orden o el nombre de los campos.`);
+  const nombre = nombreHoja(codigo);
   const filas: string[][] = [];
-  hoja.eachRow({ includeEmpty: false }, (fila, numero) => {
-    if (numero < 4) return;
-    const valores = f.campos.map(() => "");
-    fila.eachCell({ includeEmpty: false }, (c, columna) => {
-      if (columna > n) {
-        if (c.value !== null && c.value !== "") throw new Error(`${nombre} · Campo adicional en ${c.address}`);
-        return;
+  // Header rows checked so far; rows arrive in order, so a missing one shows as a later number.
+  let revisadas = 1;
+  const revisar = (numero: number, celdas: CeldaLeida[]) => {
+    const texto = (columna: number) => {
+      const c = celdas.find((x) => x.columna === columna);
+      return c?.tipo === "texto" ? c.valor : null;
+    };
+    if (revisadas < 2 && numero >= 2) {
+      if (numero !== 2 || texto(1) !== identificacion(codigo, p)) throw new Error(`${nombre} · El RUC, el corte, la moneda o el formato no coinciden.`);
+      revisadas = 2;
+    }
+    if (revisadas < 3 && numero >= 3) {
+      if (numero !== 3 || f.campos.some((campo, i) => texto(i + 1) !== campo) || texto(n + 1)) throw new Error(`${nombre} · Cambió el orden o el nombre de los campos.`);
+      revisadas = 3;
+    }
+  };
+  return {
+    filas,
+    fila({ numero, celdas }: FilaLeida) {
+      revisar(numero, celdas);
+      if (numero < 4) return;
+      const valores = f.campos.map(() => "");
+      for (const c of celdas) {
+        if (c.columna > n) {
+          if (c.valor !== "" || c.formula) throw new Error(`${nombre} · Campo adicional en ${c.ref}`);
+          continue;
+        }
+        const v = valorCelda(c, f.reglas_[c.columna - 1]);
+        if (v === null) throw new Error(`${nombre} · ${c.ref} · Usa valores de texto para los códigos y evita fórmulas o números con pérdida de precisión.`);
+        valores[c.columna - 1] = v;
       }
-      const v = valorCelda(c, f.reglas_[columna - 1]);
-      if (v === null) throw new Error(`${nombre} · ${c.address} · Usa valores de texto para los códigos y evita fórmulas o números con pérdida de precisión.`);
-      valores[columna - 1] = v;
-    });
-    if (valores.some((v) => v !== "")) filas.push(valores);
-  });
-  return filas;
+      if (valores.some((v) => v !== "")) filas.push(valores);
+    },
+    /** A sheet that ends before its header rows. */
+    terminar() {
+      revisar(3, []);
+    },
+  };
 }
 
 /** The rows of every selected text format whose sheet holds any; refuses with one text. */
@@ -120,28 +145,27 @@ export async function leerExcel(bytes: Uint8Array, seleccion: readonly string[],
   const directorio = revisarDirectorio(bytes, { entradas: 1000, contenido: MAXIMO_INFLADO });
   if (directorio === "contenido") throw new Error(EXCEL.inflado);
   if (directorio) throw new Error(EXCEL.noEsLibro);
-  // The sizes a directory declares may lie: count what every entry really inflates to.
-  let cabe: boolean;
+  const codigos = new Map(seleccion.filter((c) => formato(c).campos.length > 0).map((c) => [nombreHoja(c), c]));
+  const lectores = new Map<string, ReturnType<typeof lectorHoja>>();
+  const lector = (hoja: string) => {
+    let l = lectores.get(hoja);
+    if (!l) lectores.set(hoja, (l = lectorHoja(codigos.get(hoja)!, p)));
+    return l;
+  };
   try {
-    cabe = await cabeInflado(bytes, MAXIMO_INFLADO);
-  } catch {
-    throw new Error(EXCEL.noEsLibro);
-  }
-  if (!cabe) throw new Error(EXCEL.inflado);
-  const { default: ExcelJS } = await import("exceljs");
-  const libro = new ExcelJS.Workbook();
-  try {
-    await libro.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
-  } catch {
-    throw new Error(EXCEL.noEsLibro);
+    leerLibroXlsx(bytes, MAXIMO_INFLADO, (hoja) => codigos.has(hoja) && (lector(hoja), true), (hoja, fila) => lector(hoja).fila(fila));
+  } catch (e) {
+    // The sizes a directory declares may lie: the reader counts what every part really inflates to.
+    if (e instanceof ZipExcedido) throw new Error(EXCEL.inflado);
+    if (e instanceof ZipDanado || e instanceof LibroDanado || e instanceof XmlDanado) throw new Error(EXCEL.noEsLibro);
+    throw e;
   }
   const archivos: ArchivoPle[] = [];
-  for (const codigo of seleccion) {
-    if (formato(codigo).campos.length === 0) continue;
-    const hoja = libro.getWorksheet(nombreHoja(codigo));
-    if (!hoja) continue;
-    const filas = leerHoja(hoja, codigo, p);
-    if (filas.length > 0) archivos.push({ codigo, filas });
+  for (const [hoja, codigo] of codigos) {
+    const l = lectores.get(hoja);
+    if (!l) continue;
+    l.terminar();
+    if (l.filas.length > 0) archivos.push({ codigo, filas: l.filas });
   }
   if (archivos.length === 0) throw new Error(EXCEL.sinFilas);
   return archivos;

@@ -3,10 +3,12 @@
 import { DISTRIBUCION } from "../estados/clasificacion";
 import { INFORMES, reporteEstado, type Empresa } from "../estados/informes";
 import { encabezadoComun, type Celda, type Fila, type Reporte } from "../reportes/registro";
+import type { Ajustes, CortePle } from "./corte";
 import type { Avisos } from "./diario";
 import { esAnual, esInventario, formato, ultimoDia, type ArchivoPle, type Parametros } from "./formatos";
-import type { Inventario } from "./inventarios";
+import { cuentasInventario, type Inventario } from "./inventarios";
 import { campoValido, unidades } from "./revisar";
+import { reporteSimplificado, type Criterio52 } from "./simplificado";
 
 const dos = (n: number) => String(n).padStart(2, "0");
 
@@ -84,4 +86,22 @@ export function reporteCatalogo(codigo: "030100" | "032000", { estado }: Inventa
   const r = reporteEstado({ empresa, informe, estado, moneda: p.moneda || null });
   const periodo = periodoCorte(p);
   return { ...r, titulo: `Formato ${formato(codigo).numero} · ${INFORMES[informe].titulo}`, archivo: `inventarios-${codigo}-${r.archivo}`, periodo, columnas: [r.columnas[0], periodo, ...r.columnas.slice(2)] };
+}
+
+/** The formats with a printed form of their own. */
+export const IMPRESOS = new Set(["031700", "030100", "032000", "050200"]);
+
+export interface Opciones52 {
+  nivel: number;
+  criterio: Criterio52;
+}
+
+/** The printed form of `codigo` for the loaded cut-off, built when the user asks for it. */
+export function reporteImpreso(codigo: string, corte: CortePle, p: Parametros, ajustes: Ajustes, empresa: Empresa, opciones: Opciones52): Reporte {
+  if (codigo === "050200")
+    return reporteSimplificado({ empresa, ejercicio: p.year, cortes: [{ mes: p.month, balance: corte.balance, comprobantes: corte.comprobantes }], nivel52: opciones.nivel, criterio52: opciones.criterio });
+  const inventario = cuentasInventario(corte, p, ajustes, { observaciones: [], pendientes: [] });
+  if (codigo === "031700") return reporte317(inventario, p, empresa, new Map(corte.plan.map((c) => [c.cuenta, c.descripcion])));
+  if (codigo === "030100" || codigo === "032000") return reporteCatalogo(codigo, inventario, p, empresa);
+  throw new Error(`Formato sin impreso: ${codigo}`);
 }

@@ -12,7 +12,8 @@ import { VistaPrevia, type Usuario } from "./VistaPrevia";
 export type { Usuario };
 export { LineaEstadoExportacion };
 
-export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { reporte: () => Reporte; usuario: Usuario; deshabilitada?: boolean }) {
+/** `reporte` builds the record on demand; a promise when it is built off the page thread. */
+export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { reporte: () => Reporte | Promise<Reporte>; usuario: Usuario; deshabilitada?: boolean }) {
   const exportacion = useExportacion(() => ({ formato: leerFormato(usuario.id), usuario: usuario.nombre }));
   const { estado, exportar, ocupada } = exportacion;
   const [fallo, setFallo] = useState("");
@@ -20,12 +21,12 @@ export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { 
   const inactiva = ocupada || deshabilitada;
   const iniciar = (tipo: "xlsx" | "pdf") => {
     setFallo("");
-    void exportar({ builder: () => [reporte()], tipo });
+    void exportar({ builder: async () => [await reporte()], tipo });
   };
-  const abrirPrevia = () => {
+  const abrirPrevia = async () => {
     setFallo("");
     try {
-      setPrevia(reporte());
+      setPrevia(await reporte());
     } catch (e) {
       setFallo(textoDeFallo(e));
     }
@@ -33,7 +34,7 @@ export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { 
   return (
     <div className="flex flex-col gap-2">
       <div className="flex flex-wrap items-center gap-2">
-        <Boton variante="contorno" tamano="chico" disabled={inactiva} onClick={abrirPrevia}>
+        <Boton variante="contorno" tamano="chico" disabled={inactiva} onClick={() => void abrirPrevia()}>
           <Eye aria-hidden className="size-4" />
           Vista previa
         </Boton>

@@ -3,7 +3,7 @@ import ExcelJS from "exceljs";
 import pdfmake from "pdfmake";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { describe, expect, it } from "vitest";
-import { reporteSimplificado } from "../../pantallas/libros/simplificado";
+import { reporteSimplificado } from "../ple/simplificado";
 import { generadores } from "./generadores";
 import { documentoPdf } from "./pdf";
 import { libroLeido, reporteDePrueba } from "./prueba";

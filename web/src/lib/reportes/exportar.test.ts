@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { TareaExportacion, type Ejecucion } from "./exportar";
+import { TareaExportacion, type Ejecucion, type PedidoArchivo } from "./exportar";
 import type { Solicitud } from "./generar";
 import type { Destino } from "./guardado";
 import { reporteDePrueba } from "./prueba";
 
 /** A worker stand-in that the test finishes by hand, and a destination that records the file. */
 function preparar(terminarGuardado: (nombre: string) => Promise<string> = async (nombre) => `Guardado en /tmp/${nombre}`) {
-  const solicitudes: Solicitud[] = [];
+  const solicitudes: PedidoArchivo[] = [];
   let terminar: (b: Uint8Array) => void = () => {};
   let fallar: (e: unknown) => void = () => {};
   let avanzar: (t: string) => void = () => {};
@@ -49,7 +49,7 @@ describe("TareaExportacion", () => {
     const fin = t.tarea.exportar({ builder: () => [reporte], tipo: "xlsx", formato: { papel: "LETTER" } });
     await tick();
     expect(t.tarea.leer().avance).toBe("Generando Excel…");
-    expect(t.solicitudes[0].formato).toMatchObject({ tema: "azul", papel: "LETTER", usuario: "Ana Pérez" });
+    expect((t.solicitudes[0] as Solicitud).formato).toMatchObject({ tema: "azul", papel: "LETTER", usuario: "Ana Pérez" });
     t.avanzar("Preparando…");
     expect(t.tarea.leer().avance).toBe("Preparando…");
     t.terminar();
@@ -111,6 +111,18 @@ describe("TareaExportacion", () => {
     soltar("Guardado cancelado.");
     await fin;
     expect(t.tarea.leer().mensaje).toBe("Guardado cancelado.");
+  });
+
+  it("a file the worker builds itself goes to it whole, with the same progress, under the name given", async () => {
+    const t = preparar();
+    const trabajo = { lotes: { periodo: { ruc: "20100070970", year: "2026", month: 3 }, libro: "RCE" as const, manuales: [], filas: [], plantillas: [] } };
+    const fin = t.tarea.exportar({ trabajo, tipo: "xlsx", nombre: "Zulk-20100070970-2026-03-RCE.xlsx" });
+    await tick();
+    expect([t.tarea.leer().avance, typeof t.tarea.leer().cancelar]).toEqual(["Generando Excel…", "function"]);
+    expect(t.solicitudes).toEqual([{ archivo: trabajo }]);
+    t.terminar();
+    await fin;
+    expect(t.guardados).toEqual(["Zulk-20100070970-2026-03-RCE.xlsx"]);
   });
 
   it("a ready file skips the worker and uses the given name", async () => {

@@ -28,6 +28,13 @@ export interface PedidoExportacion {
   listo?: Blob;
 }
 
+/** A file the worker both builds and writes, saved as `nombre` while it is written. */
+export interface PedidoTrabajo {
+  trabajo: TrabajoArchivo;
+  tipo: TipoExportacion;
+  nombre: string;
+}
+
 /** One worker run writing into its destination: resolves once all is written, rejects with a text; `detener` ends it at once. */
 export interface Ejecucion {
   hecho: Promise<void>;
@@ -35,7 +42,7 @@ export interface Ejecucion {
 }
 
 export interface Dependencias {
-  ejecutar(solicitud: Solicitud, alAvanzar: (texto: string) => void, salida: Salida): Ejecucion;
+  ejecutar(pedido: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida): Ejecucion;
   /** Where the file named so goes as it is written. */
   destino(nombre: string): Destino;
   preferencias(): { formato: Formato; usuario: string };
@@ -63,7 +70,7 @@ export class TareaExportacion {
     return this.activa !== null;
   }
 
-  async exportar(p: PedidoExportacion): Promise<void> {
+  async exportar(p: PedidoExportacion | PedidoTrabajo): Promise<void> {
     if (this.activa) return;
     const activa: NonNullable<TareaExportacion["activa"]> = { cancelada: false };
     this.activa = activa;
@@ -74,17 +81,21 @@ export class TareaExportacion {
     try {
       // The cancel promise lets a builder or worker wait be abandoned at once.
       const cancelado = new Promise<never>((_, rechazar) => (activa.rechazar = rechazar));
-      const reportes = await Promise.race([Promise.resolve().then(p.builder), cancelado]);
-      const nombre = nombreArchivo(p.tipo, reportes, p.nombre);
       // The file goes to its destination as it is written: the save opens with the first piece.
-      const destino = this.dep.destino(nombre);
-      activa.destino = destino;
-      if (p.listo) await Promise.race([escribirBlob(p.listo, destino), cancelado]);
+      const correr = (pedido: PedidoArchivo, destino: Destino) => {
+        activa.ejecucion = this.dep.ejecutar(pedido, (avance) => !activa.cancelada && this.fijar({ ...this.estado, avance }), destino);
+        return Promise.race([activa.ejecucion.hecho, cancelado]);
+      };
+      let destino: Destino;
+      if ("trabajo" in p) await correr({ archivo: p.trabajo }, (destino = activa.destino = this.dep.destino(p.nombre)));
       else {
-        const { formato, usuario } = this.dep.preferencias();
-        const solicitud: Solicitud = { reportes, tipo: p.tipo, formato: { ...formato, ...p.formato, usuario, emision: new Date().toISOString() } satisfies FormatoExportacion };
-        activa.ejecucion = this.dep.ejecutar(solicitud, (avance) => !activa.cancelada && this.fijar({ ...this.estado, avance }), destino);
-        await Promise.race([activa.ejecucion.hecho, cancelado]);
+        const reportes = await Promise.race([Promise.resolve().then(p.builder), cancelado]);
+        destino = activa.destino = this.dep.destino(nombreArchivo(p.tipo, reportes, p.nombre));
+        if (p.listo) await Promise.race([escribirBlob(p.listo, destino), cancelado]);
+        else {
+          const { formato, usuario } = this.dep.preferencias();
+          await correr({ reportes, tipo: p.tipo, formato: { ...formato, ...p.formato, usuario, emision: new Date().toISOString() } satisfies FormatoExportacion }, destino);
+        }
       }
       if (activa.cancelada) throw CANCELADA;
       this.fijar({ avance: "Guardando archivo…", mensaje: "", error: "" });
@@ -187,10 +198,15 @@ export function guardarArchivo(archivo: Blob, nombre: string, cancelado: () => b
  * A file the worker writes, saved as `nombre` while it is written; `antesDeGuardar` may refuse
  * it once written, before it takes its place. The saving step's result text.
  */
-export async function guardarTrabajo(trabajo: TrabajoArchivo, nombre: string, o: { antesDeGuardar?: () => Promise<unknown> } = {}): Promise<string> {
+export function guardarTrabajo(trabajo: TrabajoArchivo, nombre: string, o: { antesDeGuardar?: () => Promise<unknown> } = {}): Promise<string> {
+  return guardarEscrito(nombre, (destino) => ejecutarEnWorker({ archivo: trabajo }, () => {}, destino).hecho, o);
+}
+
+/** A file written by `escribir` straight into the save of `nombre`, as `guardarTrabajo` does. */
+export async function guardarEscrito(nombre: string, escribir: (salida: Salida) => Promise<void>, o: { antesDeGuardar?: () => Promise<unknown> } = {}): Promise<string> {
   const destino = destinoArchivo(nombre);
   try {
-    await ejecutarEnWorker({ archivo: trabajo }, () => {}, destino).hecho;
+    await escribir(destino);
     await o.antesDeGuardar?.();
     return await destino.terminar();
   } catch (e) {
@@ -207,5 +223,5 @@ export function useExportacion(preferencias: () => { formato: Formato; usuario: 
   const [tarea] = useState(() => new TareaExportacion({ ejecutar: ejecutarEnWorker, destino: destinoArchivo, preferencias: () => leer.current() }));
   const estado = useSyncExternalStore(tarea.suscribir, tarea.leer);
   useEffect(() => () => tarea.cancelar(), [tarea]);
-  return { estado, exportar: (p: PedidoExportacion) => tarea.exportar(p), ocupada: estado.avance !== "" };
+  return { estado, exportar: (p: PedidoExportacion | PedidoTrabajo) => tarea.exportar(p), ocupada: estado.avance !== "" };
 }

@@ -1,17 +1,18 @@
 // The files the report worker writes besides the reports: each job names its kind, and the module
 // that writes it is loaded only when a job of that kind comes.
 import type { Salida } from "../archivos/salida";
+import type { ContenidoLotes } from "../documentos/libroLotes";
 import type { ArchivoTrabajoPle } from "../ple/trabajo";
 import type { TrabajoSire } from "../sire/trabajo";
-import type { ControlMes } from "../../pantallas/controlSire/control";
-import type { PeriodoSire } from "../../pantallas/controlSire/api";
-import type { DatosExpediente } from "../../pantallas/controlSire/expediente/datos";
+import type { ControlMes, PeriodoSire } from "../sire/control";
+import type { DatosExpediente } from "../sire/expediente/datos";
 
 export type TrabajoArchivo =
   | { sire: TrabajoSire }
   | { ple: ArchivoTrabajoPle }
   | { control: { control: ControlMes; ruc: string; empresa: string; aaaamm: string } }
-  | { expediente: { datos: DatosExpediente; periodo: PeriodoSire } };
+  | { expediente: { datos: DatosExpediente; periodo: PeriodoSire } }
+  | { lotes: ContenidoLotes };
 
 export async function escribirTrabajo(t: TrabajoArchivo, salida: Salida): Promise<void> {
   if ("sire" in t) return (await import("../sire/archivos")).escribirSire(t.sire, salida);
@@ -20,5 +21,6 @@ export async function escribirTrabajo(t: TrabajoArchivo, salida: Salida): Promis
     const c = t.control;
     return (await import("../sire/excelControl")).excelControl(c.control, c.ruc, c.empresa, c.aaaamm, salida);
   }
-  return (await import("../../pantallas/controlSire/expediente/exportar")).excelExpediente(t.expediente.datos, t.expediente.periodo, salida);
+  if ("lotes" in t) return (await import("../documentos/libroLotes")).escribirLibroLotes(t.lotes, salida);
+  return (await import("../sire/excelExpediente")).excelExpediente(t.expediente.datos, t.expediente.periodo, salida);
 }

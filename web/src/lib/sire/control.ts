@@ -253,3 +253,10 @@ export function lineaEstadoMes(m: ControlMes): string {
   if (m.estado === "Conciliado") return "Ambos registros cuadran con Zulk. Revisa los cambios antes de cerrar.";
   return "Para cerrar, concilia los dos definitivos con los asientos del mes.";
 }
+
+/** The month of a company the SIRE control works on. */
+export interface PeriodoSire {
+  ruc: string;
+  ejercicio: number;
+  mes: number;
+}

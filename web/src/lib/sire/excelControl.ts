@@ -4,7 +4,7 @@ import { mostrarFechaHora } from "../fecha";
 import {
   FUENTES, LIBROS, NOMBRE_FUENTE, centavos, diferenciaFila, etiquetaClave, representativo, resultadoControl, totalesControl, conDefinitivo,
   type ControlMes, type FilaControl,
-} from "../../pantallas/controlSire/control";
+} from "./control";
 import { hojaSire, libroSire, type Celda } from "./hojaSire";
 
 const COLUMNAS_FILAS = [

@@ -4,6 +4,7 @@ import { invocar } from "../../lib/invocar";
 // The voucher types live in lib; the books' workbook writers still import these two from here.
 export type { ComprobanteDiario, LineaDiario } from "../../lib/modelo/comprobante";
 import type { ComprobanteDiario, Cotizacion, MonedaContable } from "../../lib/modelo/comprobante";
+import type { CuentaPlan } from "../../lib/modelo/cuentaPlan";
 
 export interface Tercero {
   codigo: string;
@@ -38,14 +39,7 @@ export interface DiarioMes {
   comprobantes: ComprobanteDiario[];
 }
 
-export type Configuracion = Record<string, unknown>;
-
-export interface CuentaPlan {
-  cuenta: string;
-  descripcion: string;
-  tipo: string;
-  configuracion: Configuracion | null;
-}
+export type { Configuracion, CuentaPlan } from "../../lib/modelo/cuentaPlan";
 
 export interface FichaContable {
   domicilio: string | null;

@@ -2,13 +2,7 @@
 import { invocar } from "../../lib/invocar";
 import type { Periodo } from "../../lib/dinero";
 import type { ParteArchivo } from "./archivos";
-import type { ControlMes, LibroSire } from "../../lib/sire/control";
-
-export interface PeriodoSire {
-  ruc: string;
-  ejercicio: number;
-  mes: number;
-}
+import type { ControlMes, LibroSire, PeriodoSire } from "../../lib/sire/control";
 
 export function periodoSire(p: Pick<Periodo, "ruc" | "year" | "month">, mes = p.month): PeriodoSire {
   return { ruc: p.ruc, ejercicio: Number(p.year), mes };

@@ -7,7 +7,8 @@ import { clavePeriodo, leerImporteLibreConSigno, mostrarImporte, mostrarImporteC
 import { mostrarFecha } from "../../lib/fecha";
 import { textoDeFallo } from "../../lib/invocar";
 import { DialogoRedondeos } from "../../lib/redondeos/DialogoRedondeos";
-import { guardarArchivo } from "../../lib/reportes/exportar";
+import { useExportacion } from "../../lib/reportes/exportar";
+import { LineaEstadoExportacion } from "../../lib/reportes/LineaEstado";
 import { Alerta, Boton, CLASE_ENTRADA, LineaCarga, MarcoDialogo, useSoloLectura } from "../../lib/ui";
 import { apiLista, type Plantilla } from "../comprobantes/apiLista";
 import { EditorPlantilla } from "../comprobantes/EditorPlantilla";
@@ -30,6 +31,8 @@ import { calcularFilas, fechasDeCambio, prepararLote, type Ajuste, type FilaVist
 type Dialogo = null | "redondeos" | "pegar" | "reemplazar" | "salir" | "confirmar" | "plantilla";
 
 export const cargarExcelLotes = () => import("./excel-lotes");
+
+const SIN_PREFERENCIAS = { formato: {}, usuario: "" };
 
 /** The header both batch views share. */
 export function CabeceraLote({ titulo, registros, libro, ocupado, alVolver }: { titulo: string; registros: RegistrosPeriodo; libro: Libro; ocupado: boolean; alVolver: () => void }) {
@@ -71,7 +74,10 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
   const [estado, setEstado] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [dialogo, setDialogo] = useState<Dialogo>(null);
-  const [ocupado, setOcupado] = useState(false);
+  const [ocupadoLote, setOcupado] = useState(false);
+  // The batch workbook takes no print preferences.
+  const exportacion = useExportacion(() => SIN_PREFERENCIAS);
+  const ocupado = ocupadoLote || exportacion.ocupada;
   const [asignar, setAsignar] = useState("");
   const [pegado, setPegado] = useState("");
   const [errorPegado, setErrorPegado] = useState<string | null>(null);
@@ -128,15 +134,12 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
     const elegidas = conFilas ? (seleccionadas.length > 0 ? seleccionadas : filtradas) : [];
     if (elegidas.length > MAXIMO_LOTE) return avisar("Filtra o selecciona hasta 1000 documentos por archivo.");
     avisar(null);
-    setOcupado(true);
     try {
-      const { crearExcel, tipoExcel } = await cargarExcelLotes();
-      const bytes = await crearExcel(periodo, libro, visibles, elegidas, ajustes);
-      avisar(null, await guardarArchivo(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: tipoExcel }), nombreLibroExcel(periodo.ruc, mes, libro, !conFilas), () => false));
+      const { contenidoLotes } = await cargarExcelLotes();
+      // The report worker writes it, with the long reports' progress line and cancel.
+      void exportacion.exportar({ trabajo: { lotes: contenidoLotes(periodo, libro, visibles, elegidas, ajustes) }, tipo: "xlsx", nombre: nombreLibroExcel(periodo.ruc, mes, libro, !conFilas) });
     } catch (fallo) {
       avisar(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
     }
   };
 
@@ -235,6 +238,7 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
         </Boton>
         <ElegirArchivo nombre="Archivo de Excel del lote" texto="Leer Excel" acepta=".xlsx" desactivado={ocupado} alElegir={(a) => void elegirArchivo(a[0])} />
       </div>
+      <LineaEstadoExportacion estado={exportacion.estado} />
 
       {visibles.length === 0 && (
         <p role="note" className="rounded-md border px-3 py-2 text-sm">Crea tu primera plantilla. El modelo incluye total, base e IGV. Elige las cuentas de esta empresa y revisa la regla antes de guardar.</p>

@@ -7,7 +7,7 @@ import grabado from "../../../../tests/datos/revision_respuestas.json?raw";
 import type { Periodo } from "../../lib/dinero";
 import type { DatosEstados } from "../../lib/estados/datos";
 import type { Libro, PanelSire } from "../../lib/sire/panel";
-import type { Carpeta, FinalRegistro } from "../controlSire/expediente/datos";
+import type { Carpeta, FinalRegistro } from "../../lib/sire/expediente/datos";
 import type { ControlMes, RespuestaAlertas } from "./alertas";
 import { fuentesRevision, revisionProfunda, type FuentesRevision } from "./revision";
 

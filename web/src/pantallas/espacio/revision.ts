@@ -10,10 +10,11 @@ import { conciliarMastercont } from "../../lib/estados/mastercont";
 import { compararRegistro } from "../../lib/sire/comparar";
 import { clasificarOperaciones } from "../../lib/sire/especiales";
 import type { Libro, PanelSire } from "../../lib/sire/panel";
-import type { PeriodoSire } from "../controlSire/api";
-import { apiExpediente, type Carpeta, type DatosExpediente, type FinalRegistro } from "../controlSire/expediente/datos";
-import { filas621 } from "../controlSire/expediente/entradas621";
-import { estadosVigentes, tablaSustentos } from "../controlSire/expediente/tablas";
+import type { PeriodoSire } from "../../lib/sire/control";
+import { apiExpediente } from "../controlSire/expediente/datos";
+import type { Carpeta, DatosExpediente, FinalRegistro } from "../../lib/sire/expediente/datos";
+import { filas621 } from "../../lib/sire/expediente/entradas621";
+import { estadosVigentes, tablaSustentos } from "../../lib/sire/expediente/tablas";
 import { LIBROS, type ControlMes, type DestinoAlerta, type GrupoAlerta } from "./alertas";
 
 /** The answers the review reads; the tests give recorded ones. */

@@ -11,7 +11,7 @@ import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
 import type { Balance } from "../../lib/modelo/balance";
 import { BotonActualizar, useCortes } from "./Controles";
 import { SelectorMeses } from "./SelectorMeses";
-import { FILAS_POR_PAGINA, paginaSimplificado, reporteSimplificado, type Criterio52 } from "./simplificado";
+import { FILAS_POR_PAGINA, paginaSimplificado, reporteSimplificado, type Criterio52 } from "../../lib/ple/simplificado";
 
 type Corte = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
 

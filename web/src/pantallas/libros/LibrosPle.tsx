@@ -22,7 +22,8 @@ import { reporteDetalle } from "../../lib/ple/impresos";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { etiquetaComprobante } from "../comprobantes/editor";
 import { Reintento } from "./Controles";
-import { estadoArchivo, IMPRESOS, incorporar, mismoCorte, nombreBase, parametrosIniciales, puedeDeclararVacio, reporteImpreso, SELECCION_INICIAL, textoSinFilas, type Opciones52 } from "./ple";
+import { estadoArchivo, incorporar, mismoCorte, nombreBase, parametrosIniciales, puedeDeclararVacio, SELECCION_INICIAL, textoSinFilas } from "./ple";
+import { IMPRESOS, type Opciones52 } from "../../lib/ple/impresos";
 import { OpcionesSimplificado } from "./DiarioSimplificado";
 
 const CLASE_SELECT = "h-9 rounded-md border bg-background px-2";
@@ -260,7 +261,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
           parametros={p}
           usuario={usuario}
           detalle={() => reporteDetalle(archivoActual, p, empresa, { pendientes, observaciones: propuesta?.observaciones ?? [] })}
-          impreso={IMPRESOS.has(actual) ? () => reporteImpreso(actual, corte, p, ajustes, empresa, opciones52) : null}
+          impreso={IMPRESOS.has(actual) ? () => trabajador.current!.pedir<Reporte>({ accion: "impreso", codigo: actual, corte, parametros: p, ajustes, empresa, opciones: opciones52 }) : null}
           confirmado={confirmado}
           opciones52={opciones52}
           alCambiar52={setOpciones52}
@@ -423,7 +424,7 @@ function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirm
   parametros: Parametros;
   usuario: Usuario;
   detalle: () => Reporte;
-  impreso: (() => Reporte) | null;
+  impreso: (() => Promise<Reporte>) | null;
   confirmado: boolean;
   opciones52: Opciones52;
   alCambiar52: (o: Opciones52) => void;

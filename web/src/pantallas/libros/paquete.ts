@@ -10,7 +10,7 @@ import type { Referencia } from "../../lib/ple/car";
 import { reporteDiario, reporteDiarioMeses, type Empresa } from "./diario";
 import { reporteBalance, reporteBalanceMeses, reporteMayorTodas, reporteMayorTodasMeses } from "./mayor";
 import { reporteDiario51, reporteMayor61 } from "./modelos";
-import { reporteSimplificado, type Criterio52 } from "./simplificado";
+import { reporteSimplificado, type Criterio52 } from "../../lib/ple/simplificado";
 
 export type InformePaquete = "diario" | "mayor" | "comprobacion" | "balance" | "naturaleza" | "funcion" | "ocho";
 

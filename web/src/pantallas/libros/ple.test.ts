@@ -1,8 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { SIN_AJUSTES, type CortePle } from "../../lib/ple/corte";
-import { DIARIO, PARAMETROS } from "../../lib/ple/prueba";
-import { COINCIDEN, estadoArchivo, incorporar, puedeDeclararVacio, reporteImpreso, textoSinFilas, type Opciones52 } from "./ple";
+import { DIARIO } from "../../lib/ple/prueba";
+import { COINCIDEN, estadoArchivo, incorporar, puedeDeclararVacio, textoSinFilas } from "./ple";
 
 const propuesta = { filas: { "050100": DIARIO, "050300": [] }, asientos: new Map(), observaciones: [], pendientes: [] };
 
@@ -35,30 +34,4 @@ describe("declaring a format without information", () => {
     ["080100", false, "No se obtuvieron filas para este formato."],
     ["070100", false, "Se necesitan datos complementarios."],
   ])("%s without rows says so", (codigo, vacio, texto) => expect(textoSinFilas(codigo, vacio)).toBe(texto));
-});
-
-describe("printed forms", () => {
-  const empresa = { ruc: PARAMETROS.ruc, nombre: "Empresa SAC" };
-  const totales = { inicial_deudor: "0.00", inicial_acreedor: "0.00", debe: "10.00", haber: "10.00", final_deudor: "0.00", final_acreedor: "0.00" };
-  const corte = {
-    comprobantes: [{ id: "V1", fecha: "2026-03-05", subdiario: "05", etiquetaSubdiario: "05 Diario", numero: 1, glosa: "Cobro", moneda: "PEN", lineas: [{ cuenta: "1011", debe: "10.00", haber: "0.00" }, { cuenta: "1212", debe: "0.00", haber: "10.00" }] }],
-    referencias: [], compras: [], ventas: [], anteriores: [], plan: [],
-    balance: { moneda: "PEN", cuentas: [{ cuenta: "1011", descripcion: "Caja", inicial_deudor: "0.00", inicial_acreedor: "0.00", debe: "10.00", haber: "0.00", final_deudor: "10.00", final_acreedor: "0.00" }, { cuenta: "1212", descripcion: "Facturas", inicial_deudor: "0.00", inicial_acreedor: "0.00", debe: "0.00", haber: "10.00", final_deudor: "0.00", final_acreedor: "10.00" }], totales },
-    fuente: { moneda: "PEN", inicial: null, intereses373: {}, origenFinanciero: null, conciliaciones: [], cuentas: ["1011", "1212"].map((cuenta) => ({ cuenta, descripcion: cuenta, configuracion: null, ausente: false, meses: [] })) },
-  } as unknown as CortePle;
-
-  it.each<[string, Opciones52, string]>([
-    ["050200", { nivel: 2, criterio: "debe-haber" }, "Formato 5.2 · Libro Diario de formato simplificado"],
-    ["031700", { nivel: 0, criterio: "naturaleza" }, "Formato 3.17 · Balance de comprobación"],
-    ["030100", { nivel: 0, criterio: "naturaleza" }, "Formato 3.1 · Estado de Situación Financiera"],
-    ["032000", { nivel: 0, criterio: "naturaleza" }, "Formato 3.20 · Estado de Resultados por función"],
-  ])("%s is built from the loaded cut-off", (codigo, opciones, titulo) => {
-    expect(reporteImpreso(codigo, corte, PARAMETROS, SIN_AJUSTES, empresa, opciones).titulo).toBe(titulo);
-  });
-
-  it("5.2 takes the screen's account level and sign criterion", () => {
-    const r = reporteImpreso("050200", corte, PARAMETROS, SIN_AJUSTES, empresa, { nivel: 2, criterio: "debe-haber" });
-    expect(r.archivo).toMatch(/-2d-debe-haber$/);
-    expect(r.columnas).toContain("10");
-  });
 });

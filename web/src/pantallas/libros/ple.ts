@@ -1,12 +1,7 @@
 // What the electronic-books screen decides on its own: the starting parameters, each file's state,
 // which imported files are kept, and which formats may be declared without information.
 import type { Periodo } from "../../lib/dinero";
-import type { Empresa } from "../../lib/estados/informes";
-import type { Ajustes, CortePle } from "../../lib/ple/corte";
-import { reporte317, reporteCatalogo } from "../../lib/ple/impresos";
-import { cuentasInventario } from "../../lib/ple/inventarios";
-import type { Reporte } from "../../lib/reportes/registro";
-import { reporteSimplificado, type Criterio52 } from "./simplificado";
+import type { CortePle } from "../../lib/ple/corte";
 import { esPlan, formato, NOTAS_PDF, oportunidadInicial, type ArchivoPle, type Parametros } from "../../lib/ple/formatos";
 import type { Locales, Propuesta } from "../../lib/ple/propuesta";
 
@@ -77,20 +72,3 @@ export function incorporar(locales: Locales, nuevos: readonly ArchivoPle[], prop
 /** The two loaded answers of `corte_ple` are the same data when their JSON texts are equal. */
 export const mismoCorte = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
-/** The formats with a printed form of their own. */
-export const IMPRESOS = new Set(["031700", "030100", "032000", "050200"]);
-
-export interface Opciones52 {
-  nivel: number;
-  criterio: Criterio52;
-}
-
-/** The printed form of `codigo` for the loaded cut-off, built when the user asks for it. */
-export function reporteImpreso(codigo: string, corte: CortePle, p: Parametros, ajustes: Ajustes, empresa: Empresa, opciones: Opciones52): Reporte {
-  if (codigo === "050200")
-    return reporteSimplificado({ empresa, ejercicio: p.year, cortes: [{ mes: p.month, balance: corte.balance, comprobantes: corte.comprobantes }], nivel52: opciones.nivel, criterio52: opciones.criterio });
-  const inventario = cuentasInventario(corte, p, ajustes, { observaciones: [], pendientes: [] });
-  if (codigo === "031700") return reporte317(inventario, p, empresa, new Map(corte.plan.map((c) => [c.cuenta, c.descripcion])));
-  if (codigo === "030100" || codigo === "032000") return reporteCatalogo(codigo, inventario, p, empresa);
-  throw new Error(`Formato sin impreso: ${codigo}`);
-}

@@ -3,10 +3,11 @@
 import { useEffect, useRef, useState } from "react";
 import type { Periodo } from "../../../lib/dinero";
 import { textoDeFallo } from "../../../lib/invocar";
-import { guardarArchivo, guardarTrabajo } from "../../../lib/reportes/exportar";
+import { guardarEscrito, guardarTrabajo } from "../../../lib/reportes/exportar";
 import { Boton, CLASE_ENTRADA, LineaCarga } from "../../../lib/ui";
 import { periodoSire } from "../api";
-import { cargarExpediente, filasVigentes, guardarRevision, verificarExpediente, type ClaseRevision, type DatosExpediente, type FilaRevision } from "./datos";
+import { cargarExpediente, guardarRevision, verificarExpediente } from "./datos";
+import { filasVigentes, type ClaseRevision, type DatosExpediente, type FilaRevision } from "../../../lib/sire/expediente/datos";
 import type { MarcoPestana } from "./marco";
 import { Pestana621 } from "./Pestana621";
 import { PestanaAjustes } from "./PestanaAjustes";
@@ -102,9 +103,7 @@ export default function ExpedienteSire({ periodo: p, pestana: inicial, alSalir }
       if (!datos) return;
       await verificarExpediente(periodo, datos);
       const { zipExpediente } = await import("./exportar");
-      const blob = await zipExpediente(datos, periodo, p.nombre);
-      await verificarExpediente(periodo, datos);
-      return guardarArchivo(blob, `Expediente_${periodo.ruc}_${aaaamm}.zip`, () => false);
+      return guardarEscrito(`Expediente_${periodo.ruc}_${aaaamm}.zip`, (s) => zipExpediente(datos, periodo, p.nombre, s), { antesDeGuardar: () => verificarExpediente(periodo, datos) });
     });
 
   const marco: MarcoPestana | null = datos && {

@@ -1,7 +1,7 @@
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { asiento, local, panel, RVIE } from "../../../lib/sire/prueba";
-import type { DatosExpediente } from "./datos";
+import type { DatosExpediente } from "../../../lib/sire/expediente/datos";
 import type { MarcoPestana } from "./marco";
 import { Pestana621 } from "./Pestana621";
 

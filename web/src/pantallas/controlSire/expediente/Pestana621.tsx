@@ -8,9 +8,10 @@ import { guardarArchivo } from "../../../lib/reportes/exportar";
 import { Boton, CLASE_ENTRADA } from "../../../lib/ui";
 import { textoImporte } from "../Insignia";
 import { leerCasillas, leerReporteCasillas, LIMITE_REPORTE, type FilaCasilla } from "./casillas";
-import { apiExpediente, ponerFila, type FilaRevision } from "./datos";
-import { filas621 } from "./entradas621";
-import { conDiferencias } from "./formulario621";
+import { apiExpediente } from "./datos";
+import { ponerFila, type FilaRevision } from "../../../lib/sire/expediente/datos";
+import { filas621 } from "../../../lib/sire/expediente/entradas621";
+import { conDiferencias } from "../../../lib/sire/expediente/formulario621";
 import type { MarcoPestana } from "./marco";
 
 /** Each box's row replaced in the edits, blank cells included. */

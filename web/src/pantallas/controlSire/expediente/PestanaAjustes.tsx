@@ -4,10 +4,11 @@ import { useState } from "react";
 import { mostrarFechaHora } from "../../../lib/fecha";
 import type { Libro } from "../../../lib/sire/panel";
 import { Boton, CLASE_ENTRADA, Campo, MarcoDialogo } from "../../../lib/ui";
-import { apiExpediente, ponerFila, type FilaRevision } from "./datos";
+import { apiExpediente } from "./datos";
+import { ponerFila, type FilaRevision } from "../../../lib/sire/expediente/datos";
 import { pasoDeDialogo, type MarcoPestana } from "./marco";
 import { TablaExpediente } from "./TablaExpediente";
-import { compararVersiones, type ContenidoDefinitivo, type LineaVersion } from "./versiones";
+import { compararVersiones, type ContenidoDefinitivo, type LineaVersion } from "../../../lib/sire/expediente/versiones";
 
 const ACCIONES = ["Agregar", "Modificar", "Excluir"];
 const ESTADOS = ["Pendiente", "Revisado", "Rectificado", "Descartado"];

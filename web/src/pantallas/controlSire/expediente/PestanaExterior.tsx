@@ -5,7 +5,7 @@ import { ElegirArchivo } from "../../../lib/ElegirArchivo";
 import { guardarArchivo } from "../../../lib/reportes/exportar";
 import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../../lib/ui";
 import { leerReporteCasillas, LIMITE_REPORTE } from "./casillas";
-import type { FilaRevision } from "./datos";
+import type { FilaRevision } from "../../../lib/sire/expediente/datos";
 import { COLUMNAS_EXTERIOR, leerExterior } from "./exterior";
 import { pasoDeDialogo, type MarcoPestana } from "./marco";
 import { TablaExpediente } from "./TablaExpediente";

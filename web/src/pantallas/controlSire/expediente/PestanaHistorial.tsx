@@ -3,7 +3,8 @@
 import { useState } from "react";
 import { mostrarFechaHora } from "../../../lib/fecha";
 import { Boton } from "../../../lib/ui";
-import { apiExpediente, type FilaRevision, type Revision } from "./datos";
+import { apiExpediente } from "./datos";
+import type { FilaRevision, Revision } from "../../../lib/sire/expediente/datos";
 import type { MarcoPestana } from "./marco";
 import { TablaExpediente } from "./TablaExpediente";
 

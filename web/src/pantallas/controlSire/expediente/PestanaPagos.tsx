@@ -1,10 +1,10 @@
 // The tab "Asientos de pago": the month's counter accounts per regime and the payment drafts.
 import { useId, useMemo } from "react";
 import { CLASE_ENTRADA } from "../../../lib/ui";
-import { ponerFila, type FilaRevision } from "./datos";
+import { ponerFila, type FilaRevision } from "../../../lib/sire/expediente/datos";
 import type { MarcoPestana } from "./marco";
-import { idsCuentas } from "./pagos";
-import { cuentasVigentes, tablaPagos } from "./tablas";
+import { idsCuentas } from "../../../lib/sire/expediente/pagos";
+import { cuentasVigentes, tablaPagos } from "../../../lib/sire/expediente/tablas";
 import { TablaExpediente } from "./TablaExpediente";
 
 /** The account rows with one card's change: set, or removed when both sides are empty. */

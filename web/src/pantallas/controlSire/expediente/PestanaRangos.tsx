@@ -1,7 +1,7 @@
 // The tab "Rangos": grouped ranges of the proposal and the definitive against the documents entered.
 import { useMemo } from "react";
 import type { MarcoPestana } from "./marco";
-import { tablaRangos } from "./tablas";
+import { tablaRangos } from "../../../lib/sire/expediente/tablas";
 import { TablaExpediente } from "./TablaExpediente";
 
 export function PestanaRangos(m: MarcoPestana) {

@@ -2,10 +2,11 @@
 // the state chosen by hand.
 import { useMemo, useState } from "react";
 import { Boton, CLASE_ENTRADA } from "../../../lib/ui";
-import { apiExpediente, ponerFila } from "./datos";
+import { apiExpediente } from "./datos";
+import { ponerFila } from "../../../lib/sire/expediente/datos";
 import type { MarcoPestana } from "./marco";
-import { cumpleFiltroSustento, estadoConsultado, ESTADOS_VALIDEZ, FILTROS_SUSTENTOS, type FilaEstado } from "./sustentos";
-import { estadosVigentes, tablaSustentos } from "./tablas";
+import { cumpleFiltroSustento, estadoConsultado, ESTADOS_VALIDEZ, FILTROS_SUSTENTOS, type FilaEstado } from "../../../lib/sire/expediente/sustentos";
+import { estadosVigentes, tablaSustentos } from "../../../lib/sire/expediente/tablas";
 import { TablaExpediente } from "./TablaExpediente";
 
 export function PestanaSustentos(m: MarcoPestana) {

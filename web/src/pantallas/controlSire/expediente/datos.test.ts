@@ -3,14 +3,15 @@
 // class comes with its rows.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { local, panel, RCE, RVIE } from "../../../lib/sire/prueba";
-import type { PeriodoSire } from "../api";
-import { cargarExpediente, filasClase, filasVigentes, guardarRevision, ponerFila, type ClaseRevision, type FilaRevision, type Revision } from "./datos";
+import type { PeriodoSire } from "../../../lib/sire/control";
+import { cargarExpediente, guardarRevision } from "./datos";
+import { filasClase, filasVigentes, ponerFila, type ClaseRevision, type FilaRevision, type Revision } from "../../../lib/sire/expediente/datos";
 import { aplicarCasillas } from "./Pestana621";
 import { incluirAjuste } from "./PestanaAjustes";
 import { incluirOperacion } from "./PestanaExterior";
 import { cambiarCuenta } from "./PestanaPagos";
-import { estadoConsultado } from "./sustentos";
-import { estadosVigentes, tablaSustentos } from "./tablas";
+import { estadoConsultado } from "../../../lib/sire/expediente/sustentos";
+import { estadosVigentes, tablaSustentos } from "../../../lib/sire/expediente/tablas";
 
 const invocar = vi.hoisted(() => vi.fn(async (_comando: string, _args: Record<string, unknown>): Promise<unknown> => null));
 vi.mock("../../../lib/invocar", async (original) => ({ ...(await original<object>()), invocar }));

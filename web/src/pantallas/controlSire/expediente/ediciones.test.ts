@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { revisarEdicion } from "./datos";
+import { revisarEdicion } from "../../../lib/sire/expediente/datos";
 import { aplicarCasillas } from "./Pestana621";
 import { ajusteCompleto, incluirAjuste } from "./PestanaAjustes";
 import { agregarImportadas, incluirOperacion } from "./PestanaExterior";

@@ -1,7 +1,7 @@
 // What the dossier frame hands every tab, and how a tab's dialog runs a step through it.
 import { textoDeFallo } from "../../../lib/invocar";
-import type { PeriodoSire } from "../api";
-import type { DatosExpediente, FilaRevision } from "./datos";
+import type { PeriodoSire } from "../../../lib/sire/control";
+import type { DatosExpediente, FilaRevision } from "../../../lib/sire/expediente/datos";
 
 export interface MarcoPestana {
   periodo: PeriodoSire;

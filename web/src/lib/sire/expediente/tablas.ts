@@ -1,7 +1,7 @@
 // The dossier's derived tables, shared by the tabs and the workbook: the month's documents of
 // each register, their ranges, supporting-document states and regime payments.
-import { etiquetaDocumento, normalizarFila } from "../../../lib/sire/filas";
-import type { Libro, LocalSire } from "../../../lib/sire/panel";
+import { etiquetaDocumento, normalizarFila } from "../filas";
+import type { Libro, LocalSire } from "../panel";
 import { filasVigentes, type DatosExpediente, type FilaRevision } from "./datos";
 import { pagosRegimen, type CuentasRegimen, type DocumentoPago, type FilaPago, type Movimiento } from "./pagos";
 import { revisarRangos, type DocumentoRango, type FilaRango } from "./rangos";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { propuesto, RCE } from "../../../lib/sire/prueba";
+import { propuesto, RCE } from "../prueba";
 import { compararVersiones } from "./versiones";
 
 const contenido = (...documentos: ReturnType<typeof propuesto>[]) => ({ documentos, observaciones: [] });

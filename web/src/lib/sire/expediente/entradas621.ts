@@ -1,8 +1,8 @@
 // What the form 621 estimate takes of each register: the comparison's books rows, the stored
 // proposal and the latest definitive, each either its rows or the alert that leaves it out.
-import { compararRegistro } from "../../../lib/sire/comparar";
-import { centavos, llaveFila, normalizarFila, sumaGrupo, type FilaSire } from "../../../lib/sire/filas";
-import type { DocumentoSire, PanelSire } from "../../../lib/sire/panel";
+import { compararRegistro } from "../comparar";
+import { centavos, llaveFila, normalizarFila, sumaGrupo, type FilaSire } from "../filas";
+import type { DocumentoSire, PanelSire } from "../panel";
 import { filasVigentes, type DatosExpediente, type FilaRevision, type FinalRegistro } from "./datos";
 import { estimar621, type Entrada621, type EntradaFuente, type Fila621 } from "./formulario621";
 

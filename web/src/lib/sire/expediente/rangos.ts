@@ -1,8 +1,8 @@
 // Grouped ranges of documents (a serie from one number to another in one line) set against the
 // individual documents the company entered. Nothing is prorated: a range only counts and sums.
-import { escribirImporte } from "../../../lib/dinero";
-import type { LibroSire } from "../../../lib/sire/control";
-import { centavos } from "../../../lib/sire/filas";
+import { escribirImporte } from "../../dinero";
+import type { LibroSire } from "../control";
+import { centavos } from "../filas";
 
 export interface DocumentoRango {
   tipo: string;

@@ -1,7 +1,7 @@
 // The payment entries the regimes (detraction, withholding, perception) suggest for the month:
 // a state per movement and, when everything is in place, the two accounts of a draft entry.
-import type { LibroSire } from "../../../lib/sire/control";
-import { REGIMENES, type Movimiento as MovimientoRegimen } from "../../../lib/sire/especiales";
+import type { LibroSire } from "../control";
+import { REGIMENES, type Movimiento as MovimientoRegimen } from "../especiales";
 
 /** A regime movement as the dossier reads it: an older record may lack its date and number. */
 export type Movimiento = Pick<MovimientoRegimen, "tipo" | "moneda" | "importe" | "estado"> & Partial<Pick<MovimientoRegimen, "fecha" | "numero">>;

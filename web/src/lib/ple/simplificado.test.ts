@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
-import type { Balance, CuentaBalance } from "../../lib/modelo/balance";
-import type { Fila } from "../../lib/reportes/registro";
+import type { ComprobanteDiario } from "../modelo/comprobante";
+import type { Balance, CuentaBalance } from "../modelo/balance";
+import type { Fila } from "../reportes/registro";
 import { paginaSimplificado, reporteSimplificado } from "./simplificado";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };

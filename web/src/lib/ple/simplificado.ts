@@ -1,10 +1,10 @@
 // SUNAT format 5.2: one row per voucher, one column per (optionally cut) account, checked against the balance.
-import { leerImporte } from "../../lib/dinero";
-import { encabezadoComun, type Fila, type Grupo, type Reporte } from "../../lib/reportes/registro";
-import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
-import type { Balance } from "../../lib/modelo/balance";
-import type { Empresa } from "./diario";
-import { paginar } from "../../lib/paginas";
+import { leerImporte } from "../dinero";
+import { encabezadoComun, type Fila, type Grupo, type Reporte } from "../reportes/registro";
+import type { ComprobanteDiario } from "../modelo/comprobante";
+import type { Balance } from "../modelo/balance";
+import type { Empresa } from "../estados/informes";
+import { paginar } from "../paginas";
 
 export type Criterio52 = "naturaleza" | "debe-haber";
 

@@ -1,7 +1,7 @@
 // Two archived versions of one definitive register set side by side: the documents added, left
 // out or changed from the earlier to the later, each change named field by field.
-import { camposDiseno, centavos, etiquetaDocumento, ETIQUETAS, llaveFila, mismoValor, normalizarFila, type FilaSire } from "../../../lib/sire/filas";
-import type { ContextoSire, DocumentoSire } from "../../../lib/sire/panel";
+import { camposDiseno, centavos, etiquetaDocumento, ETIQUETAS, llaveFila, mismoValor, normalizarFila, type FilaSire } from "../filas";
+import type { ContextoSire, DocumentoSire } from "../panel";
 
 export interface ContenidoDefinitivo {
   documentos: readonly DocumentoSire[];

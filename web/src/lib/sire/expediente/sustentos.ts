@@ -1,6 +1,6 @@
 // The supporting documents of each tax document of the month, their alerts and the validity
 // state kept in the dossier (SUNAT's answer or the user's choice).
-import type { LibroSire } from "../../../lib/sire/control";
+import type { LibroSire } from "../control";
 
 export interface Adjunto {
   documento: string;

@@ -1,9 +1,9 @@
 // The control estimate of form 621's IGV boxes from each register's sources, merged with the
 // figures of SUNAT's report and the declared ones. Cents throughout; the difference against the
 // declaration uses Zulk's figure rounded to whole soles, halves away from zero.
-import { escribirImporte } from "../../../lib/dinero";
-import { centavos } from "../../../lib/sire/filas";
-import type { LibroSire } from "../../../lib/sire/control";
+import { escribirImporte } from "../../dinero";
+import { centavos } from "../filas";
+import type { LibroSire } from "../control";
 
 export const CASILLAS: Record<string, string> = {
   "100": "Ventas gravadas",
