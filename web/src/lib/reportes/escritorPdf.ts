@@ -73,8 +73,9 @@ const altoFila = (f: FilaMedida) => f.arriba + f.contenido + f.abajo;
 const altoTexto = (t: Texto) => t.lineas.length * t.alto;
 // Heights are sums of fractions: a row that fits exactly must not be pushed on.
 const HOLGURA = 1e-6;
-// Words measured, kept while they are this many: a month's journal repeats most of its words.
-const PALABRAS = 50_000;
+// Texts measured per face and size, kept while they are this many: a month's journal repeats
+// most of its words, and the second pass measures the first's texts again.
+const PALABRAS = 400_000;
 // pdfkit's shaped words are forgotten every this many pages.
 const PAGINAS_FORMAS = 20;
 
@@ -93,6 +94,8 @@ class Maquetacion {
     /** The page count when drawing; null while counting. */
     private readonly paginas: number | null,
     private readonly alCambiarPagina: () => Promise<void>,
+    /** Shared by both passes: the second measures nothing again. */
+    private readonly unidades: Map<Cara, Map<string, number>>,
   ) {
     const tamano = d.pageSize as { width: number; height: number };
     const [izquierda, arriba, derecha, abajo] = d.pageMargins as [number, number, number, number];
@@ -106,23 +109,28 @@ class Maquetacion {
     return this.paginas !== null;
   }
 
-  // One measure per face, size and spacing, remembering the widths of the words it has seen.
+  // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
+  // sizes of their own: the words' widths are kept once per face, at the font's own units.
   private medida(cara: Cara, tamano: number, espaciado: number): { medir: Medida; alto: number } {
     const clave = `${cara} ${tamano} ${espaciado}`;
     let m = this.medidas.get(clave);
     if (!m) {
-      const anchos = new Map<string, number>();
+      let unidades = this.unidades.get(cara);
+      if (!unidades) this.unidades.set(cara, (unidades = new Map()));
+      const propias = unidades;
       const doc = this.doc;
+      const escala = tamano / 1000;
       m = {
         alto: doc.font(cara).fontSize(tamano).currentLineHeight(),
         medir: (texto) => {
-          let a = anchos.get(texto);
+          let a = propias.get(texto);
           if (a === undefined) {
-            if (anchos.size >= PALABRAS) anchos.clear();
-            a = doc.font(cara).fontSize(tamano).widthOfString(texto) + espaciado * Array.from(texto).length;
-            anchos.set(texto, a);
+            if (propias.size >= PALABRAS) propias.clear();
+            // The font's own width: the document's would add a scaling step and its rounding.
+            a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
+            propias.set(texto, a);
           }
-          return a;
+          return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
         },
       };
       this.medidas.set(clave, m);
@@ -387,10 +395,11 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     await salida.escribir(junto);
   };
 
-  const cuenta = new Maquetacion(doc, d, null, async () => {});
+  const unidades = new Map<Cara, Map<string, number>>();
+  const cuenta = new Maquetacion(doc, d, null, async () => {}, unidades);
   await cuenta.nuevaPagina();
   await cuenta.contenido(d.content as Content[]);
-  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar);
+  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, unidades);
   await dibujo.nuevaPagina();
   await dibujo.contenido(d.content as Content[]);
   doc.end();

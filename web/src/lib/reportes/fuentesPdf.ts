@@ -1,5 +1,4 @@
 // The Roboto faces the report PDFs are set in, as TrueType bytes for the PDF writer.
-import { modulo } from "./modulo";
 
 export type Cara = "Regular" | "Medium" | "Italic" | "MediumItalic";
 export const CARAS: readonly Cara[] = ["Regular", "Medium", "Italic", "MediumItalic"];
@@ -16,7 +15,8 @@ let cargadas: Promise<Record<Cara, Uint8Array>> | null = null;
 /** Each face once per worker: the fonts' module is large. */
 export function fuentesPdf(): Promise<Record<Cara, Uint8Array>> {
   cargadas ??= import("pdfmake/build/vfs_fonts").then((m) => {
-    const vfs = modulo(m) as unknown as Record<string, string>;
+    // A CommonJS bundle: its object is the `default` export in the page's build and under node.
+    const vfs = ("default" in m && m.default ? m.default : m) as unknown as Record<string, string>;
     return Object.fromEntries(CARAS.map((c) => [c, bytes(vfs[`Roboto-${c}.ttf`])])) as Record<Cara, Uint8Array>;
   });
   return cargadas;
