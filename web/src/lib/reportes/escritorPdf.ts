@@ -358,6 +358,38 @@ function olvidarFormas(doc: PDFKit.PDFDocument) {
   for (const f of Object.values(familias)) if (f.layoutCache) f.layoutCache = Object.create(null);
 }
 
+interface Forma {
+  glyphs: { id: number }[];
+  positions: { xAdvance: number; xOffset: number; yOffset: number }[];
+  advanceWidth: number;
+}
+type Fuente = { layoutCached(texto: string): Forma };
+
+// Amounts, dates and numbers are most of a long report's words, each one of its own. Where the face
+// sets its digits and their signs each alike whatever stands next to it (no kerning, no joins:
+// checked pair by pair), such a word is put together from its characters instead of shaped whole.
+const CIFRAS = "0123456789.,-−: ";
+const SOLO_CIFRAS = /^[0-9.,\-−: ]{2,}$/;
+
+function componer(partes: Forma[]): Forma {
+  const glyphs = partes.flatMap((p) => p.glyphs);
+  const positions = partes.flatMap((p) => p.positions);
+  let advanceWidth = 0;
+  for (const p of positions) advanceWidth += p.xAdvance;
+  return { glyphs, positions, advanceWidth };
+}
+
+const igual = (a: Forma, b: Forma) =>
+  a.glyphs.length === b.glyphs.length &&
+  a.glyphs.every((g, i) => g.id === b.glyphs[i].id && a.positions[i].xAdvance === b.positions[i].xAdvance && a.positions[i].xOffset === b.positions[i].xOffset && a.positions[i].yOffset === b.positions[i].yOffset);
+
+function cifrasSueltas(fuente: Fuente) {
+  const propia = fuente.layoutCached.bind(fuente);
+  const sueltas = new Map(Array.from(CIFRAS, (c) => [c, propia(c)]));
+  for (const a of CIFRAS) for (const b of CIFRAS) if (!igual(propia(a + b), componer([sueltas.get(a)!, sueltas.get(b)!]))) return;
+  fuente.layoutCached = (texto) => (SOLO_CIFRAS.test(texto) ? componer(Array.from(texto, (c) => sueltas.get(c)!)) : propia(texto));
+}
+
 // A turn of the event loop, not a clamped timer: the document hands its bytes on in one.
 function turno(): Promise<void> {
   return new Promise((r) => {
@@ -378,7 +410,10 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     autoFirstPage: false,
     info: { Title: info.title ?? "", Author: info.author ?? "", Subject: info.subject ?? "", Creator: info.creator ?? "", Producer: info.producer ?? "" },
   });
-  for (const c of CARAS) doc.registerFont(c, fuentes[c] as never);
+  for (const c of CARAS) {
+    doc.registerFont(c, fuentes[c] as never);
+    cifrasSueltas((doc.font(c) as unknown as { _font: Fuente })._font);
+  }
   const partes: Uint8Array[] = [];
   doc.on("data", (p: Uint8Array) => partes.push(p));
   const terminado = new Promise<void>((r) => doc.on("end", () => r()));
