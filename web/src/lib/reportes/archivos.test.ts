@@ -1,16 +1,11 @@
 // The real libraries on the layouts: what the worker writes must open again.
 import ExcelJS from "exceljs";
-import pdfmake from "pdfmake";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { describe, expect, it } from "vitest";
 import { reporteSimplificado } from "../ple/simplificado";
 import { generadores } from "./generadores";
-import { documentoPdf } from "./pdf";
+import { enMemoria } from "../archivos/salida";
 import { libroLeido, reporteDePrueba } from "./prueba";
-
-const fuentes = "node_modules/pdfmake/build/fonts/Roboto/";
-pdfmake.setFonts({ Roboto: { normal: `${fuentes}Roboto-Regular.ttf`, bold: `${fuentes}Roboto-Medium.ttf`, italics: `${fuentes}Roboto-Italic.ttf`, bolditalics: `${fuentes}Roboto-MediumItalic.ttf` } });
-pdfmake.setUrlAccessPolicy(() => false);
 
 const ancho = reporteDePrueba(20, { grupos: [{ titulo: "Operación", columnas: 3 }, { titulo: "Activo", columnas: 17 }], avisos: ["Asiento descuadrado · 05 · 00001"], nota: "Nota" });
 const simplificado = reporteSimplificado({
@@ -26,7 +21,7 @@ describe("written files", () => {
   ])("%s: the workbook reads back and the PDF starts as one", async (_caso, r) => {
     const leido = await libroLeido([r, r], { firmas: true, emision: "2025-03-31T15:00:00Z" });
     expect(leido.worksheets.map((h) => h.name)).toHaveLength(2);
-    const pdf = await pdfmake.createPdf(documentoPdf(r, { firmas: true, usuario: "Ana Pérez" })).getBuffer();
+    const pdf = await enMemoria((s) => generadores.pdf(r, { firmas: true, usuario: "Ana Pérez" }, s));
     expect(Buffer.from(pdf).subarray(0, 5).toString()).toBe("%PDF-");
   }, 30_000);
 });
@@ -135,7 +130,7 @@ describe("files read back", () => {
   it("a long report's PDF repeats heading, column titles and page count on every page and keeps rows in order", async () => {
     const filas = Array.from({ length: 90 }, (_, i) => ({ celdas: [`Cuenta ${1000 + i}`, BigInt(i * 100 + 1), -5n] }));
     const r = reporteDePrueba(3, { filas: [...filas, { celdas: ["Total general", 400_500n, -450n], total: true }], avisos: ["Moneda contable sin definir."] });
-    const textos = await paginas(await generadores.pdf(r, emision));
+    const textos = await paginas(await enMemoria((s) => generadores.pdf(r, emision, s)));
     expect(textos.length).toBeGreaterThan(1);
     textos.forEach((t, i) => {
       for (const fijo of ["Balance de comprobación", "Sol SAC", "RUC 20100070970", "PROVISIONAL · 1 observación", "Cuenta Col 1 Col 2", `Página ${i + 1} de ${textos.length}`, "Zulk Desktop", "Ana Pérez"]) expect(t, `página ${i + 1}`).toContain(fijo);
@@ -153,7 +148,7 @@ describe("files read back", () => {
     const largas = new Map([[10, 45]]);
     const filas = Array.from({ length: 24 }, (_, n) => ({ celdas: [`M${n}`, lineas(n, largas.get(n) ?? 6), "1011", 100n] }));
     const r = reporteDePrueba(4, { columnas: ["Correlativo Diario", "Glosa", "Cuenta", "Debe"], anchos: [16, 40, 12, 16], filas });
-    const textos = await paginas(await generadores.pdf(r, emision));
+    const textos = await paginas(await enMemoria((s) => generadores.pdf(r, emision, s)));
     const paginasDe = (n: number, k: number) => Array.from({ length: k }, (_, j) => textos.findIndex((t) => t.includes(` f${n}l${j} `)));
     filas.forEach((_, n) => {
       const donde = paginasDe(n, largas.get(n) ?? 6);
@@ -176,7 +171,7 @@ describe("files read back", () => {
       ejercicio: 2025,
       cortes: [{ mes: 3, comprobantes: [], balance: { moneda: "PEN", cuentas: cuentas.map((cuenta) => ({ cuenta, descripcion: cuenta, inicial_deudor: "1.00", inicial_acreedor: cero, debe: cero, haber: cero, final_deudor: "1.00", final_acreedor: cero })), totales: { inicial_deudor: "20.00", inicial_acreedor: cero, debe: cero, haber: cero, final_deudor: "20.00", final_acreedor: cero } } }],
     });
-    const textos = await paginas(await generadores.pdf(r, emision));
+    const textos = await paginas(await enMemoria((s) => generadores.pdf(r, emision, s)));
     // Landscape A4: W = 782, so blocks of max(3, ⌊782 / 85⌋ − 3) = 6 accounts.
     const bloques = [[1, 6], [7, 12], [13, 18], [19, 20]];
     expect(textos).toHaveLength(bloques.length);

@@ -4,7 +4,7 @@ import { textoDeFallo } from "../invocar";
 import type { Formato, FormatoExportacion } from "./formato";
 import type { Solicitud } from "./generar";
 import type { Salida } from "../archivos/salida";
-import type { TrabajoArchivo } from "./trabajos";
+import type { TrabajoArchivo } from "./trabajos/archivos";
 import { destinoArchivo, escribirBlob, GUARDADO_CANCELADO, guardarBlob, type Destino } from "./guardado";
 import { nombreArchivo, type Reporte, type TipoExportacion } from "./registro";
 

@@ -23,7 +23,7 @@ function falsos() {
   const hechos: string[] = [];
   const g: Generadores = {
     libro: async (rs, _f, salida) => (hechos.push(`libro ${rs.length}`), salida.escribir(new Uint8Array([1]))),
-    pdf: async (rep) => (hechos.push(`pdf ${rep.titulo}`), new Uint8Array([2])),
+    pdf: async (rep, _f, salida) => (hechos.push(`pdf ${rep.titulo}`), salida.escribir(new Uint8Array([2]))),
   };
   return { g, hechos };
 }
@@ -72,7 +72,7 @@ describe("generar", () => {
   it("gives every file of one export one issue time", async () => {
     const vistos = new Set<string | undefined>();
     const { g } = falsos();
-    const espia: Generadores = { ...g, pdf: async (rep, f) => (vistos.add(f.emision), g.pdf(rep, f)), libro: async (rs, f, salida) => (vistos.add(f.emision), g.libro(rs, f, salida)) };
+    const espia: Generadores = { ...g, pdf: async (rep, f, salida) => (vistos.add(f.emision), g.pdf(rep, f, salida)), libro: async (rs, f, salida) => (vistos.add(f.emision), g.libro(rs, f, salida)) };
     await generar({ reportes: tres, tipo: "ambos", formato: {} }, espia, () => {}, new SalidaMemoria());
     expect(vistos.size).toBe(1);
     expect([...vistos][0]).toMatch(/^\d{4}-/);

@@ -1,6 +1,6 @@
 // What the worker does with one request, free of the worker's messaging so that it can be tested.
 import { EscritorZip } from "../archivos/escritorZip";
-import { escribirEnPiezas, type Salida } from "../archivos/salida";
+import type { Salida } from "../archivos/salida";
 import type { FormatoExportacion } from "./formato";
 import { sanearNombre, type Reporte, type TipoExportacion } from "./registro";
 
@@ -13,7 +13,7 @@ export interface Solicitud {
 /** The file writers, loaded by the caller. */
 export interface Generadores {
   libro(reportes: Reporte[], f: FormatoExportacion, salida: Salida): Promise<void>;
-  pdf(reporte: Reporte, f: FormatoExportacion): Promise<Uint8Array>;
+  pdf(reporte: Reporte, f: FormatoExportacion, salida: Salida): Promise<void>;
 }
 
 export const TIPOS_MIME: Record<TipoExportacion, string> = {
@@ -37,7 +37,7 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
   const fallo = revisarSolicitud(s);
   if (fallo) throw new Error(fallo);
   const formato = { ...s.formato, emision: s.formato.emision ?? new Date().toISOString() };
-  if (s.tipo === "pdf") return escribirEnPiezas(salida, await g.pdf(s.reportes[0], formato));
+  if (s.tipo === "pdf") return g.pdf(s.reportes[0], formato, salida);
   if (s.tipo === "xlsx") return g.libro(s.reportes, formato, salida);
   const zip = new EscritorZip(salida);
   const nombres = new Set<string>();
@@ -53,7 +53,9 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
   for (const [i, r] of s.reportes.entries()) {
     avisar(`PDF ${i + 1} de ${total} · ${r.titulo}`);
     const nombre = unicoEnZip(nombres, `${sanearNombre(r.archivo)}.pdf`);
-    await zip.archivo(nombre, await g.pdf(r, formato));
+    const pdf = zip.entrada(nombre);
+    await g.pdf(r, formato, pdf);
+    await pdf.cerrar();
   }
   avisar("Creando paquete…");
   await zip.terminar();

@@ -1,0 +1,443 @@
+// A report's PDF written page by page: a first pass lays the document out from the measured lines
+// only to count its pages, the second draws each page and hands its bytes on before laying out the
+// next, so that memory holds a page, not the document.
+import type { Content, ContentTable, CustomTableLayout, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
+import PDFDocument from "pdfkit";
+import type { Salida } from "../archivos/salida";
+import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
+import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
+
+type Alineacion = "left" | "right" | "center";
+
+/** The part of the document definition this writer draws. */
+interface Nodo {
+  text?: string;
+  stack?: Nodo[];
+  columns?: Nodo[];
+  canvas?: { x1: number; y1: number; x2: number; y2: number; lineWidth?: number; lineColor?: string }[];
+  table?: ContentTable["table"];
+  layout?: CustomTableLayout;
+  width?: number;
+  margin?: [number, number, number, number];
+  pageBreak?: "before";
+  unbreakable?: boolean;
+  fontSize?: number;
+  bold?: boolean;
+  italics?: boolean;
+  color?: string;
+  alignment?: Alineacion;
+  noWrap?: boolean;
+  characterSpacing?: number;
+  fillColor?: string;
+  colSpan?: number;
+  verticalAlignment?: string;
+}
+
+interface Estilo {
+  cara: Cara;
+  tamano: number;
+  color: string;
+  alineacion: Alineacion;
+  espaciado: number;
+}
+
+interface Texto {
+  lineas: LineaPdf[];
+  estilo: Estilo;
+  /** One line's height. */
+  alto: number;
+}
+
+interface CeldaMedida extends Texto {
+  x: number;
+  ancho: number;
+  fondo?: string;
+  xFondo: number;
+  anchoFondo: number;
+  medio: boolean;
+}
+
+interface FilaMedida {
+  celdas: CeldaMedida[];
+  arriba: number;
+  abajo: number;
+  /** The tallest cell's lines. */
+  contenido: number;
+  linea: number;
+  colorLinea: string;
+  bordes: number[];
+  entera: boolean;
+}
+
+const altoFila = (f: FilaMedida) => f.arriba + f.contenido + f.abajo;
+const altoTexto = (t: Texto) => t.lineas.length * t.alto;
+// Heights are sums of fractions: a row that fits exactly must not be pushed on.
+const HOLGURA = 1e-6;
+// Texts measured per face and size, kept while they are this many: a month's journal repeats
+// most of its words, and the second pass measures the first's texts again.
+const PALABRAS = 400_000;
+// pdfkit's shaped words are forgotten every this many pages.
+const PAGINAS_FORMAS = 20;
+
+class Maquetacion {
+  private readonly ancho: number;
+  private readonly izquierda: number;
+  private readonly arriba: number;
+  private readonly abajo: number;
+  private readonly medidas = new Map<string, { medir: Medida; alto: number }>();
+  pagina = 0;
+  private y = 0;
+
+  constructor(
+    private readonly doc: PDFKit.PDFDocument,
+    private readonly d: TDocumentDefinitions,
+    /** The page count when drawing; null while counting. */
+    private readonly paginas: number | null,
+    private readonly alCambiarPagina: () => Promise<void>,
+    /** Shared by both passes: the second measures nothing again. */
+    private readonly unidades: Map<Cara, Map<string, number>>,
+  ) {
+    const tamano = d.pageSize as { width: number; height: number };
+    const [izquierda, arriba, derecha, abajo] = d.pageMargins as [number, number, number, number];
+    this.ancho = tamano.width - izquierda - derecha;
+    this.izquierda = izquierda;
+    this.arriba = arriba;
+    this.abajo = tamano.height - abajo;
+  }
+
+  private get dibujar() {
+    return this.paginas !== null;
+  }
+
+  // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
+  // sizes of their own: the words' widths are kept once per face, at the font's own units.
+  private medida(cara: Cara, tamano: number, espaciado: number): { medir: Medida; alto: number } {
+    const clave = `${cara} ${tamano} ${espaciado}`;
+    let m = this.medidas.get(clave);
+    if (!m) {
+      let unidades = this.unidades.get(cara);
+      if (!unidades) this.unidades.set(cara, (unidades = new Map()));
+      const propias = unidades;
+      const doc = this.doc;
+      const escala = tamano / 1000;
+      m = {
+        alto: doc.font(cara).fontSize(tamano).currentLineHeight(),
+        medir: (texto) => {
+          let a = propias.get(texto);
+          if (a === undefined) {
+            if (propias.size >= PALABRAS) propias.clear();
+            // The font's own width: the document's would add a scaling step and its rounding.
+            a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
+            propias.set(texto, a);
+          }
+          return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
+        },
+      };
+      this.medidas.set(clave, m);
+    }
+    return m;
+  }
+
+  private texto(n: Nodo, ancho: number): Texto {
+    const defecto = this.d.defaultStyle as { fontSize: number; color: string };
+    const cara: Cara = n.bold ? (n.italics ? "MediumItalic" : "Medium") : n.italics ? "Italic" : "Regular";
+    const estilo: Estilo = { cara, tamano: n.fontSize ?? defecto.fontSize, color: n.color ?? defecto.color, alineacion: n.alignment ?? "left", espaciado: n.characterSpacing ?? 0 };
+    const { medir, alto } = this.medida(cara, estilo.tamano, estilo.espaciado);
+    return { lineas: partirLineas(n.text ?? "", ancho, medir, !!n.noWrap), estilo, alto };
+  }
+
+  private linea(t: Texto, l: LineaPdf, x: number, ancho: number, y: number) {
+    if (!l.texto) return;
+    const { estilo } = t;
+    const hueco = ancho - l.ancho;
+    const dx = estilo.alineacion === "right" ? hueco : estilo.alineacion === "center" ? hueco / 2 : 0;
+    this.doc.font(estilo.cara).fontSize(estilo.tamano).fillColor(estilo.color).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+  }
+
+  private escribirTexto(t: Texto, x: number, ancho: number, y: number) {
+    t.lineas.forEach((l, i) => this.linea(t, l, x, ancho, y + i * t.alto));
+  }
+
+  /** A fixed box (the heading, the footing, the signatures) at `y`: its height. */
+  private caja(n: Nodo, x: number, y: number, ancho: number, pintar = this.dibujar): number {
+    const [ml, mt, mr, mb] = n.margin ?? [0, 0, 0, 0];
+    x += ml;
+    y += mt;
+    ancho -= ml + mr;
+    let alto = 0;
+    if (n.stack) for (const h of n.stack) alto += this.caja(h, x, y + alto, ancho, pintar);
+    else if (n.columns) {
+      const fijos = n.columns.reduce((s, c) => s + (c.width ?? 0), 0);
+      const libres = n.columns.filter((c) => c.width === undefined).length;
+      let cx = x;
+      for (const c of n.columns) {
+        const a = c.width ?? (ancho - fijos) / libres;
+        alto = Math.max(alto, this.caja({ ...c, width: undefined }, cx, y, a, pintar));
+        cx += a;
+      }
+    } else if (n.canvas) {
+      for (const v of n.canvas) {
+        if (pintar) this.doc.moveTo(x + v.x1, y + v.y1).lineTo(x + v.x2, y + v.y2).lineWidth(v.lineWidth ?? 1).strokeColor(v.lineColor ?? "#000000").stroke();
+        alto = Math.max(alto, v.y1, v.y2);
+      }
+    } else {
+      const t = this.texto(n, ancho);
+      if (pintar) this.escribirTexto(t, x, ancho, y);
+      alto = altoTexto(t);
+    }
+    return mt + alto + mb;
+  }
+
+  async nuevaPagina() {
+    if (this.pagina > 0) {
+      if (this.pagina % PAGINAS_FORMAS === 0) olvidarFormas(this.doc);
+      await this.alCambiarPagina();
+    }
+    this.pagina++;
+    this.y = this.arriba;
+    if (!this.dibujar) return;
+    const { width, height } = this.d.pageSize as { width: number; height: number };
+    this.doc.addPage({ size: [width, height], margin: 0 });
+    const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
+    if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
+    const pie = typeof this.d.footer === "function" ? this.d.footer(this.pagina, this.paginas!, {} as never) : this.d.footer;
+    if (pie) this.caja(pie as Nodo, 0, this.abajo, this.ancho + 2 * this.izquierda);
+  }
+
+  async contenido(nodos: Content[]) {
+    for (const n of nodos as Nodo[]) {
+      if (n.pageBreak === "before") await this.nuevaPagina();
+      if (n.table) await this.tabla(n);
+      else if (n.unbreakable) await this.entero(n);
+      else await this.parrafo(n);
+    }
+  }
+
+  private async parrafo(n: Nodo) {
+    const [, mt, , mb] = n.margin ?? [0, 0, 0, 0];
+    this.y += mt;
+    const t = this.texto(n, this.ancho);
+    for (const l of t.lineas) {
+      if (this.y + t.alto > this.abajo + HOLGURA && this.y > this.arriba) await this.nuevaPagina();
+      if (this.dibujar) this.linea(t, l, this.izquierda, this.ancho, this.y);
+      this.y += t.alto;
+    }
+    this.y += mb;
+  }
+
+  private async entero(n: Nodo) {
+    const alto = this.caja(n, this.izquierda, this.y, this.ancho, false);
+    if (this.y + alto > this.abajo + HOLGURA && this.y > this.arriba) await this.nuevaPagina();
+    if (this.dibujar) this.caja(n, this.izquierda, this.y, this.ancho);
+    this.y += alto;
+  }
+
+  // A table's rows: the heading ones, and the body's, each with the layout of the table it is in.
+  private filasDe(n: Nodo): { cabecera: FilaMedida[]; cuerpo: () => Iterable<FilaMedida> } {
+    const t = n.table!;
+    const anidadas = t.body.length > 0 && (t.body[0][0] as Nodo).table !== undefined;
+    if (anidadas) {
+      // Runs of rows, each a table of its own inside one column whose first row is the heading.
+      const [cabecera, ...tramos] = t.body.map((fila) => fila[0] as Nodo);
+      return {
+        cabecera: cabecera.table!.body.map((fila, i) => this.medirFila(fila, i, cabecera)),
+        cuerpo: function* (this: Maquetacion) {
+          for (const tramo of tramos) for (const [i, fila] of tramo.table!.body.entries()) yield this.medirFila(fila, i, tramo);
+        }.bind(this),
+      };
+    }
+    const repetidas = t.headerRows ?? 0;
+    return {
+      cabecera: t.body.slice(0, repetidas).map((fila, i) => this.medirFila(fila, i, n)),
+      cuerpo: function* (this: Maquetacion) {
+        for (let i = repetidas; i < t.body.length; i++) yield this.medirFila(t.body[i], i, n);
+      }.bind(this),
+    };
+  }
+
+  private medirFila(fila: TableCell[], i: number, n: Nodo): FilaMedida {
+    const l = n.layout!;
+    const anchos = n.table!.widths as number[];
+    const medida = (f: ((i: number, n: never) => number | null) | undefined) => f?.(i, n as never) ?? 0;
+    const izquierda = medida(l.paddingLeft);
+    const derecha = medida(l.paddingRight);
+    const linea = medida(l.vLineWidth);
+    const bordes: number[] = [];
+    const celdas: CeldaMedida[] = [];
+    let x = this.izquierda;
+    for (let k = 0; k < fila.length; ) {
+      const c = fila[k] as Nodo;
+      const tramo = Math.max(1, c.colSpan ?? 1);
+      bordes.push(x);
+      x += linea;
+      let ancho = 0;
+      for (let j = 0; j < tramo; j++) ancho += anchos[k + j] + (j > 0 ? izquierda + derecha + linea : 0);
+      for (let j = 1; j < tramo; j++) bordes.push(Number.NaN);
+      const t = this.texto(c, ancho);
+      celdas.push({ ...t, x: x + izquierda, ancho, fondo: c.fillColor, xFondo: x, anchoFondo: izquierda + ancho + derecha, medio: c.verticalAlignment === "middle" });
+      x += izquierda + ancho + derecha;
+      k += tramo;
+    }
+    bordes.push(x);
+    return {
+      celdas,
+      arriba: medida(l.paddingTop),
+      abajo: medida(l.paddingBottom),
+      contenido: Math.max(0, ...celdas.map(altoTexto)),
+      linea,
+      colorLinea: typeof l.vLineColor === "function" ? (l.vLineColor(i, n as never, 0) as string) : "#000000",
+      bordes: bordes.filter((b) => !Number.isNaN(b)),
+      entera: !!n.table!.dontBreakRows,
+    };
+  }
+
+  private pintarFondo(f: FilaMedida, y: number, alto: number) {
+    for (const c of f.celdas) if (c.fondo && c.fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(c.xFondo, y, c.anchoFondo, alto).fill(c.fondo);
+    if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
+  }
+
+  private pintarFila(f: FilaMedida) {
+    if (this.dibujar) {
+      this.pintarFondo(f, this.y, altoFila(f));
+      for (const c of f.celdas) this.escribirTexto(c, c.x, c.ancho, this.y + f.arriba + (c.medio ? (f.contenido - altoTexto(c)) / 2 : 0));
+    }
+    this.y += altoFila(f);
+  }
+
+  private async tabla(n: Nodo) {
+    const { cabecera, cuerpo } = this.filasDe(n);
+    const altoCabecera = cabecera.reduce((s, f) => s + altoFila(f), 0);
+    const filas = cuerpo()[Symbol.iterator]();
+    let siguiente = filas.next();
+    // The heading goes with at least the first line of the first row.
+    const primera = siguiente.done ? 0 : siguiente.value.entera ? altoFila(siguiente.value) : siguiente.value.arriba + Math.max(0, ...siguiente.value.celdas.map((c) => c.alto));
+    if (this.y + altoCabecera + primera > this.abajo + HOLGURA && this.y > this.arriba) await this.nuevaPagina();
+    for (const f of cabecera) this.pintarFila(f);
+    const otraPagina = async () => {
+      await this.nuevaPagina();
+      for (const f of cabecera) this.pintarFila(f);
+    };
+    for (; !siguiente.done; siguiente = filas.next()) {
+      const f = siguiente.value;
+      if (this.y + altoFila(f) <= this.abajo + HOLGURA) this.pintarFila(f);
+      else if (f.entera || f.celdas.every((c) => c.lineas.length <= 1)) {
+        await otraPagina();
+        this.pintarFila(f);
+      } else await this.partirFila(f, otraPagina);
+    }
+  }
+
+  // A row free to break: each cell's lines go on while they fit, the rest on the next pages.
+  private async partirFila(f: FilaMedida, otraPagina: () => Promise<void>) {
+    let restantes = f.celdas;
+    const arriba = f.arriba;
+    for (;;) {
+      const libre = this.abajo - this.y - arriba;
+      const aqui = restantes.map((c) => ({ ...c, lineas: c.lineas.slice(0, Math.max(0, Math.floor((libre + HOLGURA) / c.alto))) }));
+      const quedan = restantes.map((c, k) => ({ ...c, lineas: c.lineas.slice(aqui[k].lineas.length) }));
+      const termina = quedan.every((c) => c.lineas.length === 0);
+      const contenido = Math.max(0, ...aqui.map(altoTexto));
+      const alto = termina ? arriba + contenido + f.abajo : this.abajo - this.y;
+      if (this.dibujar) {
+        this.pintarFondo({ ...f, celdas: aqui }, this.y, alto);
+        for (const c of aqui) this.escribirTexto(c, c.x, c.ancho, this.y + arriba);
+      }
+      this.y += alto;
+      if (termina) return;
+      await otraPagina();
+      // Each page's part of the row starts below its own top padding.
+      restantes = quedan;
+    }
+  }
+}
+
+// pdfkit keeps the shaped form of every word it has set, for the whole document: a long
+// report's words would fill memory. What one page needs is set again on the next.
+function olvidarFormas(doc: PDFKit.PDFDocument) {
+  const familias = (doc as unknown as { _fontFamilies: Record<string, { layoutCache?: object }> })._fontFamilies;
+  for (const f of Object.values(familias)) if (f.layoutCache) f.layoutCache = Object.create(null);
+}
+
+interface Forma {
+  glyphs: { id: number }[];
+  positions: { xAdvance: number; xOffset: number; yOffset: number }[];
+  advanceWidth: number;
+}
+type Fuente = { layoutCached(texto: string): Forma };
+
+// Amounts, dates and numbers are most of a long report's words, each one of its own. Where the face
+// sets its digits and their signs each alike whatever stands next to it (no kerning, no joins:
+// checked pair by pair), such a word is put together from its characters instead of shaped whole.
+const CIFRAS = "0123456789.,-−: ";
+const SOLO_CIFRAS = /^[0-9.,\-−: ]{2,}$/;
+
+function componer(partes: Forma[]): Forma {
+  const glyphs = partes.flatMap((p) => p.glyphs);
+  const positions = partes.flatMap((p) => p.positions);
+  let advanceWidth = 0;
+  for (const p of positions) advanceWidth += p.xAdvance;
+  return { glyphs, positions, advanceWidth };
+}
+
+const igual = (a: Forma, b: Forma) =>
+  a.glyphs.length === b.glyphs.length &&
+  a.glyphs.every((g, i) => g.id === b.glyphs[i].id && a.positions[i].xAdvance === b.positions[i].xAdvance && a.positions[i].xOffset === b.positions[i].xOffset && a.positions[i].yOffset === b.positions[i].yOffset);
+
+function cifrasSueltas(fuente: Fuente) {
+  const propia = fuente.layoutCached.bind(fuente);
+  const sueltas = new Map(Array.from(CIFRAS, (c) => [c, propia(c)]));
+  for (const a of CIFRAS) for (const b of CIFRAS) if (!igual(propia(a + b), componer([sueltas.get(a)!, sueltas.get(b)!]))) return;
+  fuente.layoutCached = (texto) => (SOLO_CIFRAS.test(texto) ? componer(Array.from(texto, (c) => sueltas.get(c)!)) : propia(texto));
+}
+
+// A turn of the event loop, not a clamped timer: the document hands its bytes on in one.
+function turno(): Promise<void> {
+  return new Promise((r) => {
+    const canal = new MessageChannel();
+    canal.port1.onmessage = () => {
+      canal.port1.close();
+      r();
+    };
+    canal.port2.postMessage(null);
+  });
+}
+
+/** The PDF of a document definition, written into `salida` a page at a time. */
+export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Promise<void> {
+  const fuentes = await fuentesPdf();
+  const info = d.info ?? {};
+  const doc = new PDFDocument({
+    autoFirstPage: false,
+    info: { Title: info.title ?? "", Author: info.author ?? "", Subject: info.subject ?? "", Creator: info.creator ?? "", Producer: info.producer ?? "" },
+  });
+  for (const c of CARAS) {
+    doc.registerFont(c, fuentes[c] as never);
+    cifrasSueltas((doc.font(c) as unknown as { _font: Fuente })._font);
+  }
+  const partes: Uint8Array[] = [];
+  doc.on("data", (p: Uint8Array) => partes.push(p));
+  const terminado = new Promise<void>((r) => doc.on("end", () => r()));
+  const vaciar = async () => {
+    await turno();
+    if (partes.length === 0) return;
+    const largo = partes.reduce((s, p) => s + p.length, 0);
+    const junto = new Uint8Array(largo);
+    let pos = 0;
+    for (const p of partes.splice(0)) {
+      junto.set(p, pos);
+      pos += p.length;
+    }
+    await salida.escribir(junto);
+  };
+
+  const unidades = new Map<Cara, Map<string, number>>();
+  const cuenta = new Maquetacion(doc, d, null, async () => {}, unidades);
+  await cuenta.nuevaPagina();
+  await cuenta.contenido(d.content as Content[]);
+  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, unidades);
+  await dibujo.nuevaPagina();
+  await dibujo.contenido(d.content as Content[]);
+  doc.end();
+  await terminado;
+  await vaciar();
+}
