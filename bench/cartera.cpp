@@ -21,6 +21,7 @@
 
 #include <fmt/core.h>
 
+#include "cartera_generada.hpp"
 #include "comun.hpp"
 #include "equipo.hpp"
 #include "servidor.hpp"
@@ -40,34 +41,16 @@ constexpr const char* ruc = "20100000001";
 
 // Voucher i (from 0): an even i is an invoice (1212 debit) or a purchase (4212 credit); the
 // odd i after it collects or pays it. Dated over 2020 to 2024; one of 1,000 parties.
-constexpr const char* sql_cargar = R"(
+const std::string sql_cargar = R"(
 CREATE TEMP TABLE gen ON COMMIT DROP AS
 SELECT i, (i / 2) % 2 = 0 AS cobrar, make_date(2020 + (i / 2 * 5 / ({n} / 2))::int,
        1 + ((i / 2) % 12)::int, 1 + ((i / 2) % 27)::int + (i % 2)::int) AS fecha,
        lpad((20000000000 + (i / 2) % 1000)::text, 11, '0') AS tercero,
        ((1 + abs(hashint8extended(i / 2, 7)) % 500000) / 100.0)::numeric(14, 2) AS importe
 FROM generate_series(0, {n} - 1) i;
-INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
-SELECT md5('c' || g.i)::uuid, '{ruc}', extract(year FROM g.fecha)::int, extract(month FROM g.fecha)::int, g.fecha, 'General',
-       row_number() OVER (PARTITION BY extract(year FROM g.fecha), extract(month FROM g.fecha) ORDER BY g.i),
-       'Operación ' || g.i, 'PEN', '{usuario}'::uuid,
-       jsonb_build_object('id', md5('c' || g.i)::uuid, 'fecha', g.fecha, 'subdiario', 'General', 'glosa', 'Operación ' || g.i,
-         'lineas', jsonb_build_array(
-           jsonb_build_object('cuenta', CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'rucTercero', g.tercero,
-                              'razonSocial', 'Tercero ' || g.tercero, 'tipoDocumento', '01', 'serieDocumento', 'F001',
-                              'numeroDocumento', (g.i / 2)::text, 'vencimiento', (g.fecha + 30)::text),
-           jsonb_build_object('cuenta', CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END)))
-FROM gen g ORDER BY g.i;
 INSERT INTO public.terceros (ruc, codigo, nombre, tipo, persona, documento, numero)
 SELECT '{ruc}', 'T' || k, 'Tercero ' || k, 'Otro', 'Jurídica', 'RUC', (20000000000 + k)::text FROM generate_series(0, 999) k;
-INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, anexo, debe, haber)
-SELECT md5('c' || g.i)::uuid, '{ruc}', 1, CASE WHEN g.cobrar THEN '1212' ELSE '4212' END, 'Cartera', 'T' || (g.i / 2) % 1000,
-       CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END
-FROM gen g
-UNION ALL
-SELECT md5('c' || g.i)::uuid, '{ruc}', 2, CASE WHEN g.i % 2 = 1 THEN '1041' WHEN g.cobrar THEN '7011' ELSE '6011' END, 'Otra', NULL,
-       CASE WHEN g.cobrar = (g.i % 2 = 0) THEN 0 ELSE g.importe END, CASE WHEN g.cobrar = (g.i % 2 = 0) THEN g.importe ELSE 0 END
-FROM gen g;
+)" + std::string(bench::sql_cartera_asientos) + R"(
 -- A sales document for every tenth invoice, and a data sheet for every tenth collection.
 INSERT INTO public.documentos_tributarios (id, ruc, ejercicio, mes, datos, origen, usuario)
 SELECT md5('d' || g.i)::uuid, '{ruc}', extract(year FROM g.fecha)::int, extract(month FROM g.fecha)::int,
@@ -82,14 +65,7 @@ INSERT INTO public.cartera_fichas (id, ruc, asiento, linea, revision, datos, aut
 SELECT md5('f' || g.i)::uuid, '{ruc}', md5('c' || g.i)::uuid, 1, 1, jsonb_build_object('vence', (g.fecha + 45)::text), '{{}}',
        g.fecha + time '18:00'
 FROM gen g WHERE g.i % 20 = 1;
-INSERT INTO public.cartera_aplicaciones (id, ruc, lote, fecha, origen, partida, pago, contrapartida, importe, detalle, autor,
-                                         creado)
-SELECT md5('a' || g.i)::uuid, '{ruc}', md5('l' || g.i)::uuid, g.fecha, md5('c' || (g.i - 1))::uuid, 1, md5('c' || g.i)::uuid, 1,
-       g.importe,
-       jsonb_build_object('accion', 'aplicar', 'tercero', g.tercero, 'clase', CASE WHEN g.cobrar THEN 'cobrar' ELSE 'pagar' END),
-       jsonb_build_object('id', md5('admin')::uuid, 'nombre', 'admin'), g.fecha + time '12:00' + g.i * interval '1 ms'
-FROM gen g WHERE g.i % 2 = 1;
-)";
+)" + bench::sql_cartera_aplicaciones;
 
 constexpr const char* sql_plano = R"(
 SELECT length(json_build_object(

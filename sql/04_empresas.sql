@@ -1,8 +1,8 @@
 -- Companies and their periods: public.empresas, public.periodos, the company guards
 -- (public.exigir_admin, public.empresas_visibles, public.exigir_empresa, public.esquema_de), the
--- locks public.bloquear_empresa and public.bloquear_periodos, public.crear_empresa with the
--- per-company template inside, public.operadores_empresa, public.asignar_empresa and
--- public.abrir_periodo.
+-- locks public.bloquear_empresa, public.bloquear_periodos and public.bloquear_mes,
+-- public.crear_empresa with the per-company template inside, public.operadores_empresa,
+-- public.asignar_empresa and public.abrir_periodo.
 
 CREATE TABLE IF NOT EXISTS public.empresas (
   ruc text PRIMARY KEY CHECK (ruc ~ '^[0-9]{11}$'),
@@ -130,6 +130,22 @@ END
 $$;
 REVOKE ALL ON FUNCTION public.bloquear_periodos(text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.bloquear_periodos(text) FROM zulk_operadores;
+
+-- The company row, then the one month's row: the order every writer of a month takes them in.
+-- Whether the month is open for the company, for the caller's own message.
+CREATE OR REPLACE FUNCTION public.bloquear_mes(empresa text, anio integer, periodo integer)
+RETURNS boolean
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
+  PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
+  RETURN FOUND;
+END
+$$;
+REVOKE ALL ON FUNCTION public.bloquear_mes(text, integer, integer) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.bloquear_mes(text, integer, integer) FROM zulk_operadores;
 
 CREATE OR REPLACE FUNCTION public.crear_empresa(codigo text, nombre text)
 RETURNS void

@@ -102,9 +102,9 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
 AS $$
 BEGIN
-  PERFORM public.exigir_empresa(codigo);
-  RETURN QUERY EXECUTE format('SELECT p.codigo, p.descripcion, p.tipo FROM %I.plan_cuentas p '
-                              'ORDER BY p.codigo COLLATE "C"', public.esquema_de(codigo));
+  -- public.catalogo_cuentas checks the access and reads the chart.
+  RETURN QUERY SELECT c.cuenta, c.descripcion, c.tipo FROM public.catalogo_cuentas(codigo) c
+               ORDER BY c.cuenta COLLATE "C";
 END
 $$;
 REVOKE ALL ON FUNCTION public.cuentas_empresa(text) FROM PUBLIC;

@@ -596,6 +596,7 @@ DECLARE
   v_primera jsonb := solicitudes -> 0;
   v_error text[];
   v_moneda text;
+  v_abierto boolean;
   v_usuario uuid;
   v_ids uuid[];
   v_diarios text[];
@@ -675,14 +676,14 @@ BEGIN
   END IF;
 
   -- Company, then period: every writer of a month takes them in this order.
+  v_abierto := public.bloquear_mes(empresa, anio, periodo);
   SELECT e.moneda INTO v_moneda FROM public.empresas e
-  WHERE e.ruc = empresa AND coalesce(e.ejercicio_inicial, 1) <= anio FOR UPDATE;
+  WHERE e.ruc = empresa AND coalesce(e.ejercicio_inicial, 1) <= anio;
   IF NOT FOUND THEN
     RAISE EXCEPTION USING MESSAGE = 'El período es anterior al ejercicio inicial',
                           DETAIL = format('solicitud %s', desplazamiento + 1);
   END IF;
-  PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
-  IF NOT FOUND THEN
+  IF NOT v_abierto THEN
     RAISE EXCEPTION USING MESSAGE = 'Abre primero el período contable', DETAIL = format('solicitud %s', desplazamiento + 1);
   END IF;
 

@@ -54,8 +54,7 @@ DECLARE
   v_filas integer;
 BEGIN
   PERFORM public.exigir_admin();
-  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
-  SELECT e.esquema INTO STRICT v_esquema FROM public.empresas e WHERE e.ruc = empresa;
+  PERFORM public.bloquear_empresa(empresa);
   v_esquema := public.esquema_de(empresa);
   v_titulo := v_clase = 'X';
 
@@ -183,8 +182,7 @@ DECLARE
   v_filas integer;
 BEGIN
   PERFORM public.exigir_admin();
-  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
-  SELECT e.esquema INTO STRICT v_esquema FROM public.empresas e WHERE e.ruc = empresa;
+  PERFORM public.bloquear_empresa(empresa);
   v_esquema := public.esquema_de(empresa);
   EXECUTE format('SELECT EXISTS (SELECT FROM %I.plan_cuentas p WHERE p.codigo <> $1 AND '
                  '(starts_with(p.codigo, $1) OR p.configuracion ->> ''cargo'' = $1 '

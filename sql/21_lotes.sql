@@ -80,6 +80,7 @@ AS $$
 DECLARE
   v_fila integer;
   v_moneda text;
+  v_abierto boolean;
   v_usuario uuid;
   v_autor text;
   v_codigo text := CASE registro WHEN 'RVIE' THEN '140000' ELSE '080000' END;
@@ -102,13 +103,13 @@ BEGIN
        OR jsonb_array_length(filas) NOT BETWEEN 1 AND 1000 THEN
       RAISE EXCEPTION 'Selecciona entre 1 y 1000 documentos';
     END IF;
-    SELECT e.moneda INTO v_moneda FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
+    v_abierto := public.bloquear_mes(empresa, anio, periodo);
+    SELECT e.moneda INTO v_moneda FROM public.empresas e WHERE e.ruc = empresa;
     SELECT p.user_id::uuid, p.nombre_completo INTO v_usuario, v_autor FROM public.perfil_actual() p;
     IF v_moneda IS NULL THEN
       RAISE EXCEPTION 'Configura la moneda contable de la empresa';
     END IF;
-    PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
-    IF NOT FOUND THEN
+    IF NOT v_abierto THEN
       RAISE EXCEPTION 'Abre primero el período';
     END IF;
     IF EXISTS (SELECT FROM public.lotes_asientos l WHERE l.id = lote) THEN
@@ -424,8 +425,7 @@ BEGIN
   IF length(btrim(coalesce(razon, ''))) NOT BETWEEN 5 AND 300 THEN
     RAISE EXCEPTION 'Escribe el motivo de la reversión';
   END IF;
-  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
-  PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
+  PERFORM public.bloquear_mes(empresa, anio, periodo);
   SELECT * INTO v_lote FROM public.lotes_asientos l
   WHERE l.id = lote AND l.ruc = empresa AND l.ejercicio = anio AND l.mes = periodo AND l.revertido IS NULL FOR UPDATE;
   IF NOT FOUND THEN

@@ -177,7 +177,7 @@ DECLARE
 BEGIN
   PERFORM public.exigir_admin();
   PERFORM public.exigir_empresa(empresa);
-  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
+  PERFORM public.bloquear_empresa(empresa);
   v_esquema := public.esquema_de(empresa);
   EXECUTE format('SELECT coalesce(c.configuracion, ''{}''::jsonb) FROM %I.plan_cuentas c WHERE c.codigo = $1',
                  v_esquema)

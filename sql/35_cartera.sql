@@ -388,9 +388,7 @@ BEGIN
   END IF;
   v_fecha := (datos ->> 'fecha')::date;
   -- Posting's order, so that operations serialise with every writer of the month.
-  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
-  PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
-  IF NOT FOUND THEN
+  IF NOT public.bloquear_mes(empresa, anio, periodo) THEN
     RAISE EXCEPTION 'Abre primero el período contable';
   END IF;
   PERFORM public.sire_abierto(empresa, anio, periodo);

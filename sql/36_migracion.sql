@@ -103,9 +103,9 @@ BEGIN
   IF v_perfiles IS DISTINCT FROM 1 OR v_rol NOT IN ('administrador', 'jefe') THEN
     RAISE EXCEPTION 'Solo un administrador o jefe puede regularizar';
   END IF;
-  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
+  PERFORM public.bloquear_mes(empresa, anio, periodo);
   SELECT p.migracion INTO v_migracion FROM public.periodos p
-  WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo AND NOT p.cerrado_sire FOR UPDATE;
+  WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo AND NOT p.cerrado_sire;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'Período cerrado o no disponible';
   END IF;

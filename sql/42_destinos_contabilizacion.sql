@@ -177,9 +177,7 @@ BEGIN
      OR jsonb_typeof(seleccion) IS DISTINCT FROM 'array' OR jsonb_array_length(seleccion) NOT BETWEEN 1 AND 1000 THEN
     RAISE EXCEPTION 'Selecciona de 1 a 1000 comprobantes e indica el motivo';
   END IF;
-  PERFORM FROM public.empresas e WHERE e.ruc = empresa FOR UPDATE;
-  PERFORM FROM public.periodos p WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR UPDATE;
-  IF NOT FOUND THEN
+  IF NOT public.bloquear_mes(empresa, anio, periodo) THEN
     RAISE EXCEPTION 'Período no disponible';
   END IF;
   PERFORM public.sire_abierto(empresa, anio, periodo);

@@ -9,11 +9,7 @@
 namespace zulk::comun {
 
 std::optional<std::chrono::year_month_day> leer_fecha_iso(std::string_view texto) {
-  // The parser also takes shorter fields and a sign; the written form has fixed digits.
-  constexpr std::string_view forma = "dddd-dd-dd";
-  if (texto.size() != forma.size()) return std::nullopt;
-  for (std::size_t i = 0; i < forma.size(); ++i)
-    if (forma[i] == 'd' ? texto[i] < '0' || texto[i] > '9' : texto[i] != forma[i]) return std::nullopt;
+  if (!con_forma(texto, "dddd-dd-dd")) return std::nullopt;
   std::istringstream entrada{std::string(texto)};
   date::year_month_day fecha{};
   entrada >> date::parse("%F", fecha);  // fails on a day the month lacks

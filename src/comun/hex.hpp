@@ -1,4 +1,4 @@
-// Hexadecimal digits, and the %XX escapes of the paths the page calls.
+// Hexadecimal digits.
 #pragma once
 
 #include <string>
@@ -23,24 +23,6 @@ inline std::string a_hex(std::string_view bytes) {
     const auto b = static_cast<unsigned char>(c);
     r += cifras[b >> 4];
     r += cifras[b & 15];
-  }
-  return r;
-}
-
-// Each %XX decoded once; an escape that is not two hexadecimal digits stays as sent.
-inline std::string decodificar_porcentajes(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int a = valor_hex(s[i + 1]), b = valor_hex(s[i + 2]);
-      if (a >= 0 && b >= 0) {
-        r.push_back(static_cast<char>(a * 16 + b));
-        i += 2;
-        continue;
-      }
-    }
-    r.push_back(s[i]);
   }
   return r;
 }

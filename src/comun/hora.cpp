@@ -1,9 +1,14 @@
 // Local times in the program's written forms.
 #include "comun/hora.hpp"
 
+#include <algorithm>
 #include <ctime>
+#include <sstream>
 
+#include <date/date.h>
 #include <fmt/format.h>
+
+#include "comun/fecha.hpp"
 
 namespace zulk::comun {
 
@@ -14,6 +19,14 @@ std::tm local(std::chrono::system_clock::time_point t) {
   std::tm tm{};
   localtime_r(&s, &tm);
   return tm;
+}
+
+// The whole text read by a date pattern.
+template <class T>
+bool leer_con(std::string_view texto, const char* patron, T& valor) {
+  std::istringstream entrada{std::string(texto)};
+  entrada >> date::parse(patron, valor);
+  return entrada && entrada.peek() == std::char_traits<char>::eof();
 }
 
 }  // namespace
@@ -35,45 +48,33 @@ std::string hora_rfc3339(std::chrono::system_clock::time_point t) {
 }
 
 std::optional<std::chrono::system_clock::time_point> leer_rfc3339(std::string_view t) {
-  const auto digitos = [&](std::size_t desde, std::size_t n) -> std::optional<int> {
-    if (desde + n > t.size()) return std::nullopt;
-    int v = 0;
-    for (std::size_t i = desde; i < desde + n; ++i) {
-      if (t[i] < '0' || t[i] > '9') return std::nullopt;
-      v = v * 10 + (t[i] - '0');
-    }
-    return v;
-  };
-  if (t.size() < 20 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') || t[13] != ':' || t[16] != ':')
+  using namespace std::chrono;
+  // "AAAA-MM-DDThh:mm:ss", an optional fraction, then "Z" or ±hh:mm; the parser checks the
+  // ranges, the shape is checked here because it also takes short fields and signs.
+  constexpr std::size_t largo_base = 19, cifras_reloj = 9;
+  if (t.size() < largo_base || (t[10] != 'T' && t[10] != 't') || !leer_fecha_iso(t.substr(0, 10)) ||
+      !con_forma(t.substr(11, 8), "dd:dd:dd"))
     return std::nullopt;
-  const auto anio = digitos(0, 4), mes = digitos(5, 2), dia = digitos(8, 2), h = digitos(11, 2), m = digitos(14, 2),
-             s = digitos(17, 2);
-  if (!anio || !mes || !dia || !h || !m || !s || *mes < 1 || *mes > 12 || *dia < 1 || *dia > 31 || *h > 23 || *m > 59 ||
-      *s > 60)
-    return std::nullopt;
-  std::size_t i = 19;
-  long long nanos = 0;
-  if (i < t.size() && t[i] == '.') {
-    std::size_t n = 0;
-    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++n)
-      if (n < 9) nanos = nanos * 10 + (t[i] - '0');
-    if (n == 0) return std::nullopt;
-    for (; n < 9; ++n) nanos *= 10;
+  std::string texto(t.substr(0, largo_base));
+  texto[10] = 'T';
+  std::string_view resto = t.substr(largo_base);
+  if (resto.starts_with('.')) {
+    const auto fin = std::min(resto.find_first_not_of("0123456789", 1), resto.size());
+    if (fin == 1) return std::nullopt;
+    texto += resto.substr(0, std::min(fin, cifras_reloj + 1));  // the clock keeps nanoseconds
+    resto.remove_prefix(fin);
   }
-  long desfase = 0;
-  if (i + 1 == t.size() && (t[i] == 'Z' || t[i] == 'z')) {
-  } else if (i + 6 == t.size() && (t[i] == '+' || t[i] == '-') && t[i + 3] == ':') {
-    const auto dh = digitos(i + 1, 2), dm = digitos(i + 4, 2);
-    if (!dh || !dm || *dh > 23 || *dm > 59) return std::nullopt;
-    desfase = (t[i] == '-' ? -1 : 1) * (*dh * 3600L + *dm * 60L);
-  } else {
-    return std::nullopt;
+  minutes desfase{0};
+  if (resto != "Z" && resto != "z") {
+    // Read as a duration, the offset's fields are not held to a clock's ranges.
+    if (resto.size() != 6 || (resto[0] != '+' && resto[0] != '-') || !con_forma(resto.substr(1), "dd:dd") ||
+        resto.substr(1, 2) > "23" || resto[4] > '5' || !leer_con(resto.substr(1), "%H:%M", desfase))
+      return std::nullopt;
+    if (resto[0] == '-') desfase = -desfase;
   }
-  std::tm tm{};
-  tm.tm_year = *anio - 1900, tm.tm_mon = *mes - 1, tm.tm_mday = *dia, tm.tm_hour = *h, tm.tm_min = *m, tm.tm_sec = *s;
-  const std::time_t utc = timegm(&tm) - desfase;
-  return std::chrono::system_clock::from_time_t(utc) +
-         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(nanos));
+  date::sys_time<nanoseconds> hora;
+  if (!leer_con(texto, "%FT%T", hora)) return std::nullopt;
+  return time_point_cast<system_clock::duration>(hora - desfase);
 }
 
 std::string hora_local(const char* patron, std::chrono::system_clock::time_point t) {

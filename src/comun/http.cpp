@@ -114,6 +114,15 @@ std::string codificar_url(std::string_view valor) {
   return r.get();
 }
 
+std::string decodificar_porcentajes(std::string_view valor) {
+  if (valor.empty()) return {};  // a length of 0 would have libcurl measure the text itself
+  int largo = 0;
+  std::unique_ptr<char, decltype(&curl_free)> r(
+      curl_easy_unescape(nullptr, valor.data(), static_cast<int>(valor.size()), &largo), &curl_free);
+  if (!r) throw std::bad_alloc();
+  return std::string(r.get(), static_cast<std::size_t>(largo));
+}
+
 std::string codificar_pares(const Pares& pares) {
   std::string r;
   for (const auto& [clave, valor] : pares) {

@@ -24,6 +24,9 @@ std::string juntar_cuerpo(const std::vector<std::string>& piezas);
 
 // Percent-encoding of a query or form value: every byte but A-Z a-z 0-9 - . _ ~.
 std::string codificar_url(std::string_view valor);
+// Each %XX decoded once, as the page's paths arrive; an escape that is not two hexadecimal
+// digits stays as sent.
+std::string decodificar_porcentajes(std::string_view valor);
 // "k=v&k2=v2" with keys and values encoded, in the given order.
 std::string codificar_pares(const Pares& pares);
 

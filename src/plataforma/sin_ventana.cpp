@@ -34,7 +34,7 @@
 
 #include "comandos/cuerpo.hpp"
 #include "comandos/limites.hpp"
-#include "comun/hex.hpp"
+#include "comun/http.hpp"
 #include "plataforma/carpetas.hpp"
 #include "plataforma/descriptor.hpp"
 #include "plataforma/pagina.hpp"

@@ -4,7 +4,7 @@
 
 #include "comandos/cuerpo.hpp"
 #include "comandos/limites.hpp"
-#include "comun/hex.hpp"
+#include "comun/http.hpp"
 
 #include <libsoup/soup.h>
 

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <vector>
+
+#include <zlib.h>
 
 #include "db/compatibilidad.hpp"
 #include "entorno.hpp"
@@ -141,6 +145,18 @@ std::vector<std::string> faltan(const std::set<std::string>& a, const std::set<s
   return v;
 }
 
+// A script as it shipped, kept compressed: a frozen record of the old schema, not source.
+std::string leer_comprimido(const fs::path& ruta) {
+  std::unique_ptr<gzFile_s, decltype(&gzclose)> f(gzopen(ruta.c_str(), "rb"), &gzclose);
+  if (!f) throw std::runtime_error("no se abre " + ruta.string());
+  std::string texto;
+  char bloque[1 << 16];
+  int n;
+  while ((n = gzread(f.get(), bloque, sizeof bloque)) > 0) texto.append(bloque, static_cast<std::size_t>(n));
+  if (n < 0 || texto.empty()) throw std::runtime_error("no se lee " + ruta.string());
+  return texto;
+}
+
 // The order databases were made by before the destination scripts were split: scripts 32 and
 // 33 as they stood then (kept in tests/db/esquema_anterior), and none after 40.
 std::vector<Guion> guiones_anteriores() {
@@ -150,7 +166,7 @@ std::vector<Guion> guiones_anteriores() {
     if (g.numero > ultimo_anterior) continue;
     for (const auto& e : fs::directory_iterator(fs::path(ZULK_FUENTES) / "tests/db/esquema_anterior"))
       if (std::atoi(e.path().filename().c_str()) == g.numero && g.numero != numero_cierre)
-        g = {g.numero, e.path().filename().string(), pruebas::leer_archivo(e.path())};
+        g = {g.numero, e.path().stem().string(), leer_comprimido(e.path())};
     v.push_back(std::move(g));
   }
   return v;

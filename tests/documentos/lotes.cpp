@@ -215,6 +215,11 @@ TEST_F(Lotes, Rechazos) {
   };
   const std::string antes = cuenta_vouchers();
   for (const auto& c : casos) EXPECT_EQ(falla(c.filas, nuevo_id(), c.libro), c.mensaje) << c.nombre;
+  // A month never opened takes no batch.
+  const auto sin_mes = admin().llamar("contabilizar_lote", {{"periodo", {{"ruc", ruc}, {"ejercicio", 2030}, {"mes", 3}}},
+                                                            {"libro", "RCE"}, {"lote", nuevo_id()}, {"filas", {fila(id, f)}}});
+  ASSERT_FALSE(sin_mes.ok);
+  EXPECT_EQ(Json::parse(sin_mes.valor).get<std::string>(), w("", "Abre primero el período"));
   EXPECT_EQ(cuenta_vouchers(), antes);
   EXPECT_EQ(uno("SELECT count(*) FROM public.lotes_asientos"), "0");
 

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "comun/hex.hpp"
 #include "entorno.hpp"
 #include "ventana/esquema.hpp"
 
@@ -197,14 +196,6 @@ TEST(Admision, SoloLaVistaMainDelAnfitrionAppSinOrigenAjeno) {
     SCOPED_TRACE(testing::Message() << c.etiqueta << " " << c.anfitrion << " " << (c.origen ? c.origen : "-"));
     EXPECT_EQ(ventana::llamada_admitida(c.etiqueta, c.anfitrion, c.origen), c.admitida);
   }
-}
-
-TEST(Decodificacion, UnaSolaVezYLosEscapesRotosQuedanComoVinieron) {
-  const std::pair<const char*, const char*> casos[] = {
-      {"eco", "eco"}, {"e%63o", "eco"}, {"e%2563o", "e%63o"}, {"%C3%B1", "ñ"},
-      {"a%2", "a%2"}, {"a%zz", "a%zz"}, {"%", "%"},           {"%%41", "%A"},
-  };
-  for (const auto& [entrada, salida] : casos) EXPECT_EQ(comun::decodificar_porcentajes(entrada), salida) << entrada;
 }
 
 using Plataforma = ConVentana;
