@@ -47,22 +47,29 @@ REVOKE ALL ON TABLE public.cartera_fichas FROM zulk_operadores;
 REVOKE ALL ON TABLE public.cartera_aplicaciones FROM PUBLIC;
 REVOKE ALL ON TABLE public.cartera_aplicaciones FROM zulk_operadores;
 
--- The items before their identities and documents: one row per journal line on a receivable,
--- payable or provision account, with its class and its amount, and the voucher's columns the
--- items' data come from. Who reads only amounts reads no request, annex, document or sheet.
--- The account ranges go through the "C"-collated partidas_por_prefijo.
-CREATE OR REPLACE VIEW public.cartera_partidas AS
+-- The items' amounts alone: one row per journal line on a receivable, payable or provision
+-- account, with its class and its amount, and no voucher. The account ranges go through the
+-- "C"-collated partidas_por_prefijo.
+CREATE OR REPLACE VIEW public.cartera_importes AS
 SELECT p.ruc, p.comprobante AS asiento, p.secuencia AS linea, p.cuenta, p.anexo, k.clase,
-       CASE WHEN k.clase = 'cobrar' THEN p.debe - p.haber ELSE p.haber - p.debe END AS importe,
-       c.fecha, c.revision, c.moneda, c.glosa, c.numero, c.subdiario, c.solicitud
+       CASE WHEN k.clase = 'cobrar' THEN p.debe - p.haber ELSE p.haber - p.debe END AS importe
 FROM public.partidas p
-JOIN public.comprobantes c ON c.id = p.comprobante AND c.ruc = p.ruc
 CROSS JOIN LATERAL (SELECT CASE WHEN left(p.cuenta, 2) = '19' THEN 'provision'
                                 WHEN left(p.cuenta, 1) = '1' THEN 'cobrar' ELSE 'pagar' END AS clase) k
 WHERE ((p.cuenta COLLATE "C") >= '12' AND (p.cuenta COLLATE "C") < '15'
        OR (p.cuenta COLLATE "C") >= '16' AND (p.cuenta COLLATE "C") < '18'
        OR (p.cuenta COLLATE "C") >= '19' AND (p.cuenta COLLATE "C") < '2'
        OR (p.cuenta COLLATE "C") >= '42' AND (p.cuenta COLLATE "C") < '48');
+REVOKE ALL ON public.cartera_importes FROM PUBLIC;
+REVOKE ALL ON public.cartera_importes FROM zulk_operadores;
+
+-- The items before their identities and documents: the amounts with the voucher's columns the
+-- items' data come from. Who reads only amounts reads no request, annex, document or sheet.
+CREATE OR REPLACE VIEW public.cartera_partidas AS
+SELECT b.ruc, b.asiento, b.linea, b.cuenta, b.anexo, b.clase, b.importe,
+       c.fecha, c.revision, c.moneda, c.glosa, c.numero, c.subdiario, c.solicitud
+FROM public.cartera_importes b
+JOIN public.comprobantes c ON c.id = b.asiento AND c.ruc = b.ruc;
 REVOKE ALL ON public.cartera_partidas FROM PUBLIC;
 REVOKE ALL ON public.cartera_partidas FROM zulk_operadores;
 

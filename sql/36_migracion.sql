@@ -235,8 +235,10 @@ BEGIN
     END IF;
     v_fin := (make_date(anio, periodo, 1) + interval '1 month' - interval '1 day')::date;
     -- Only an item still open at the month's end can be overdue or observed: the open ones are
-    -- found from the items' amounts and the applications alone. A few are then read with their
-    -- identities and documents through their vouchers' keys; many, by reading the ledger once.
+    -- found from the items' amounts and the applications alone; of the vouchers only the later
+    -- months' are read, to leave their items out (a voucher's date lies in its month). A few are
+    -- then read with their identities and documents through their vouchers' keys; many, by
+    -- reading the ledger once.
     -- EXECUTE plans for the count at hand: a cached plan would guess the same count for a
     -- ledger settled to the last item and for one that never applies a collection.
     WITH aplicado AS (
@@ -251,9 +253,13 @@ BEGIN
            array_agg(b.aplicado) FILTER (WHERE b.abierta)
     INTO v_partidas, v_asientos, v_lineas, v_aplicados
     FROM (SELECT b.asiento, b.linea, coalesce(u.importe, 0) AS aplicado, abs(b.importe) <> coalesce(u.importe, 0) AS abierta
-          FROM public.cartera_partidas b
+          FROM public.cartera_importes b
           LEFT JOIN aplicado u ON u.asiento = b.asiento AND u.linea = b.linea
-          WHERE b.ruc = empresa AND b.fecha <= v_fin) b;
+          WHERE b.ruc = empresa
+            AND NOT EXISTS (SELECT FROM public.comprobantes c
+                            WHERE c.id = b.asiento AND c.ruc = b.ruc AND (c.ejercicio, c.mes) > (anio, periodo))
+          -- Once a line: flattened, each of the three filters computes whether it is open again.
+          OFFSET 0) b;
     v_vencidas := 0;
     v_observadas := 0;
     IF v_asientos IS NOT NULL THEN

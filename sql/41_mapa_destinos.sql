@@ -149,7 +149,9 @@ AS $$
   FROM (SELECT DISTINCT k.ejercicio, k.mes FROM public.comprobantes k
         WHERE public.hay_reglas_destino(empresa) AND k.ruc = empresa AND (k.ejercicio, k.mes) >= (anio, periodo)) m
   CROSS JOIN LATERAL public.traslados_sueltos(empresa, m.ejercicio, m.mes) t
-  JOIN public.comprobantes c ON c.id = t.id
+  -- A probe per transfer: joined, the company's vouchers were hashed on every call, transfers or
+  -- none, once for each month a report reads.
+  CROSS JOIN LATERAL (SELECT c.fecha FROM public.comprobantes c WHERE c.id = t.id OFFSET 0) c
 $$;
 REVOKE ALL ON FUNCTION public.traslados_desde(text, integer, integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.traslados_desde(text, integer, integer) FROM zulk_operadores;

@@ -378,12 +378,16 @@ Intento<void> CargaEmpresa::terminar(const Cabecera& cabecera) {
   return {};
 }
 
-void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas) {
-  if (tablas.empty()) return;
+std::string sql_analizar(const std::set<std::string>& tablas) {
   std::string sql = "ANALYZE ";
   for (const auto& t : tablas)
     if (t != tabla_accesos) sql += (sql.size() > 8 ? ", " : "") + t;  // a temporary table is gone by now
-  if (auto r = c.ejecutar_guion(sql); !r)
+  return sql;
+}
+
+void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas) {
+  if (tablas.empty()) return;
+  if (auto r = c.ejecutar_guion(sql_analizar(tablas)); !r)
     std::fprintf(stderr, "zulk: no se pudieron analizar las tablas cargadas: %s\n", db::mensaje_de_error(r.error()).c_str());
 }
 

@@ -82,6 +82,9 @@ class CargaEmpresa : public CargaEnTransaccion {
 // company makes them; `ruc` is 11 digits.
 std::string esquema_de_empresa(std::string_view ruc);
 
+// "ANALYZE" of these tables, the temporary one of logins left out.
+std::string sql_analizar(const std::set<std::string>& tablas);
+
 // ANALYZE of the loaded tables, outside the transaction; a failure only goes to standard
 // error: the restore or import is already committed.
 void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas);

@@ -231,8 +231,7 @@ Intento<void> escribir_empresa(db::Conexion& c, std::string_view ruc, const std:
 
 // The transaction: checks, locks, the prior copy, staging, authors, renumbering, writing
 // and the final comparison.
-Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const Pedido& p,
-                                                          std::set<std::string>& tocadas) {
+Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const Pedido& p) {
   const std::string& ruc = p.destino.ruc;
   const bool reemplazo = p.destino.modo == Modo::reemplazar;
   if (!ruc_valido(ruc)) return falla(std::string(ruc_invalido));
@@ -347,6 +346,13 @@ Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const
     }
     if (auto r = renumerar(c, *existentes); !r) return std::unexpected(r.error());
     if (auto r = escribir_empresa(c, ruc, tablas); !r) return std::unexpected(r.error());
+    // Statistics of the written rows before anything reads them: planned on those from before
+    // the load, the rebuild and the checks below can scan one table once for each row of
+    // another. They commit with the rows.
+    std::set<std::string> escritas;
+    for (const auto& t : tablas) escritas.insert("public." + t);
+    for (auto& t : tablas_de_esquema(ruc)) escritas.insert(std::move(t));
+    if (auto r = c.ejecutar_guion(sql_analizar(escritas)); !r) return falla_bd(r.error());
     // The derived tables are no part of a backup: made again from the written rows.
     if (auto r = c.ejecutar("SELECT zulk_derivados.rehacer($1) WHERE to_regprocedure('zulk_derivados.rehacer(text)') IS NOT NULL", ruc); !r)
       return falla_bd(r.error());
@@ -363,12 +369,11 @@ Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const
     if (auto r = c.confirmar(); !r)
       return falla("No se pudo confirmar el resultado. Revisa la empresa antes de reintentar.",
                    db::mensaje_de_error(r.error()));
-    for (const auto& t : tablas) tocadas.insert("public." + t);
-    for (auto& t : tablas_de_esquema(ruc)) tocadas.insert(std::move(t));
     return ResultadoEmpresa{ruc,           std::get<1>(resumen->empresas.front()), anterior, resumen->comprobantes,
                             resumen->documentos, resumen->periodos};
   }();
-  return terminar_restauracion(*prestada, std::move(hecho), tocadas);
+  // Its tables were analysed inside the transaction.
+  return terminar_restauracion(*prestada, std::move(hecho), {});
 }
 
 }  // namespace
@@ -391,8 +396,7 @@ comandos::Resultado restaurar_empresa(comandos::Contexto& ctx) {
   if (!preparada) return comandos::fallo(preparada.error());
   const fs::path& datos = preparada->datos;
   const Pedido pedido{ruta, clave.ver(), huella, destino, admin.usuario_id, preparada->presencia, datos / "Respaldos", &avance};
-  std::set<std::string> tocadas;
-  auto hecho = restaurar_empresa_desde_respaldo(*admin.pool_servidor, pedido, tocadas);
+  auto hecho = restaurar_empresa_desde_respaldo(*admin.pool_servidor, pedido);
   anotar_respaldo(datos, fmt::format("{} · {}", texto_de_modo(destino.modo), destino.ruc), admin.nombre_completo,
                   ruta, hecho.has_value());
   if (!hecho) return comandos::fallo(mensaje_de_respaldo(hecho.error()));
