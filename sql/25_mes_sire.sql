@@ -185,15 +185,25 @@ CREATE TABLE IF NOT EXISTS public.sire_historial (
   FOREIGN KEY (ruc, ejercicio, mes) REFERENCES public.periodos (ruc, ejercicio, mes) ON DELETE CASCADE
 );
 
+-- Identities are keyed bytewise: equal in the database's collation exactly when equal byte for
+-- byte, and an archive writes tens of thousands of them at once.
 CREATE TABLE IF NOT EXISTS public.sire_anotados (
   ruc text NOT NULL,
   ejercicio int NOT NULL,
   mes int NOT NULL,
   libro text NOT NULL,
-  clave text[] NOT NULL,
+  clave text[] COLLATE "C" NOT NULL,
   PRIMARY KEY (ruc, clave, ejercicio, mes),
   FOREIGN KEY (ruc, ejercicio, mes) REFERENCES public.periodos (ruc, ejercicio, mes) ON DELETE CASCADE
 );
+DO $$
+BEGIN
+  IF (SELECT a.attcollation FROM pg_attribute a
+      WHERE a.attrelid = 'public.sire_anotados'::regclass AND a.attname = 'clave') <> '"C"'::regcollation THEN
+    ALTER TABLE public.sire_anotados ALTER COLUMN clave TYPE text[] COLLATE "C";
+  END IF;
+END
+$$;
 CREATE INDEX IF NOT EXISTS sire_anotados_periodo ON public.sire_anotados (ruc, ejercicio, mes, libro);
 
 DO $$
