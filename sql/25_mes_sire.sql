@@ -185,15 +185,25 @@ CREATE TABLE IF NOT EXISTS public.sire_historial (
   FOREIGN KEY (ruc, ejercicio, mes) REFERENCES public.periodos (ruc, ejercicio, mes) ON DELETE CASCADE
 );
 
+-- Identities are keyed bytewise: equal in the database's collation exactly when equal byte for
+-- byte, and an archive writes tens of thousands of them at once.
 CREATE TABLE IF NOT EXISTS public.sire_anotados (
   ruc text NOT NULL,
   ejercicio int NOT NULL,
   mes int NOT NULL,
   libro text NOT NULL,
-  clave text[] NOT NULL,
+  clave text[] COLLATE "C" NOT NULL,
   PRIMARY KEY (ruc, clave, ejercicio, mes),
   FOREIGN KEY (ruc, ejercicio, mes) REFERENCES public.periodos (ruc, ejercicio, mes) ON DELETE CASCADE
 );
+DO $$
+BEGIN
+  IF (SELECT a.attcollation FROM pg_attribute a
+      WHERE a.attrelid = 'public.sire_anotados'::regclass AND a.attname = 'clave') <> '"C"'::regcollation THEN
+    ALTER TABLE public.sire_anotados ALTER COLUMN clave TYPE text[] COLLATE "C";
+  END IF;
+END
+$$;
 CREATE INDEX IF NOT EXISTS sire_anotados_periodo ON public.sire_anotados (ruc, ejercicio, mes, libro);
 
 DO $$
@@ -209,13 +219,14 @@ $$;
 
 -- A document's identity in a register. A purchase without `libro` is keyed as it stands: the
 -- copy that adding the member makes costs nearly half as much as the identity itself. No
--- fixed search_path, so that the planner inlines it into its callers' rows.
+-- fixed search_path and only immutable calls (jsonb_build_object is stable), so that the
+-- planner inlines it into its callers' rows: called, it costs as much again as the identity.
 CREATE OR REPLACE FUNCTION public.sire_clave(doc jsonb, registro text)
 RETURNS text[]
 LANGUAGE sql IMMUTABLE
 AS $$
   SELECT public.clave_compra(CASE WHEN registro = 'RVIE' OR doc ? 'libro'
-                                  THEN doc || jsonb_build_object('libro', registro) ELSE doc END)
+                                  THEN doc || jsonb_object(ARRAY['libro', registro]) ELSE doc END)
 $$;
 REVOKE ALL ON FUNCTION public.sire_clave(jsonb, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_clave(jsonb, text) FROM zulk_operadores;
@@ -408,94 +419,121 @@ $$;
 REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_operadores;
 
--- The comparison of one register of a month: the proposal, the definitive register and the
--- books, one row per document identity with its values, its voucher and its difference labels.
--- Other months' declarations are read only from public.sire_anotados. Each identity's values
--- are computed once (the fenced step) and its rows stream through, none kept but the sources
--- and their groups. No fixed search_path and no settings, so that the caller's query takes it
--- in and computes only the columns it reads: the year's summary counts labels without building
--- rows.
-CREATE OR REPLACE FUNCTION public.sire_comparacion(empresa text, anio integer, periodo integer, registro text,
-                                                   divisa text, propuesta jsonb, definitivo jsonb)
-RETURNS TABLE (clave text[], v_propuesta jsonb, v_definitivo jsonb, v_zulk jsonb, cambio boolean, asiento jsonb,
-               contabilizado boolean, errores text[])
+-- The comparison of one register over some months of a year: for each month the proposal, the
+-- definitive register and the books, one row per month and document identity with its values,
+-- its voucher and its difference labels. Other months' declarations are read only from
+-- public.sire_anotados. Each identity's values are computed once (the fenced step) and its rows
+-- stream through, none kept but the sources and their groups. The company's documents and the
+-- annotations are joined by hash, once for all the months: looked up one by one, each probe
+-- compares identities in the database's collation. No fixed search_path and no settings, so
+-- that the caller's query takes it in and computes only the columns it reads: the year's
+-- summary counts labels without building rows.
+DROP FUNCTION IF EXISTS public.sire_comparacion(text, integer, integer, text, text, jsonb, jsonb);
+CREATE OR REPLACE FUNCTION public.sire_comparacion(empresa text, anio integer, registro text, divisa text,
+                                                   meses integer[], propuestas jsonb[], definitivos jsonb[])
+RETURNS TABLE (mes integer, clave text[], v_propuesta jsonb, v_definitivo jsonb, v_zulk jsonb, cambio boolean,
+               asiento jsonb, contabilizado boolean, errores text[])
 LANGUAGE sql STABLE
 AS $$
-  WITH fuentes AS MATERIALIZED (
-    SELECT f.lado, e.ordinality AS orden, e.value AS doc,
+  WITH registros AS MATERIALIZED (
+    SELECT r.mes, r.p, r.d FROM unnest(meses, propuestas, definitivos) r (mes, p, d)),
+  -- What the rows read of their month's registers: joined, the registers themselves would be
+  -- copied into every row that passes through a hash.
+  dados AS MATERIALIZED (
+    SELECT r.mes, r.p IS NOT NULL AND r.d IS NOT NULL AS ambos, r.d IS NOT NULL AS definitivo FROM registros r),
+  -- Each source document numbered by its month, side and place, one key to find it again by.
+  fuentes AS MATERIALIZED (
+    SELECT r.mes, f.lado, ((r.mes::bigint * 2 + f.lado) << 32) + e.ordinality AS n, e.value AS doc,
            public.sire_clave(e.value, registro) AS clave
-    -- Read from a step of their own: a query that takes this one in with the registers as values
-    -- would otherwise unpack them while it is planned, and copy them with every plan it tries.
-    FROM (SELECT propuesta AS p, definitivo AS d OFFSET 0) r
-    CROSS JOIN LATERAL (VALUES ('p', r.p -> 'documentos'), ('d', r.d -> 'documentos')) f (lado, lista)
+    FROM registros r
+    CROSS JOIN LATERAL (VALUES (0, r.p -> 'documentos'), (1, r.d -> 'documentos')) f (lado, lista)
     CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(f.lista) = 'array' THEN f.lista ELSE '[]' END)
       WITH ORDINALITY e
     WHERE jsonb_typeof(e.value) = 'object'),
-  -- Hashed, not sorted: identities compare in the database's collation, hashes do not.
   grupos AS MATERIALIZED (
-    SELECT f.clave, min(f.orden) FILTER (WHERE f.lado = 'p') AS o_prop, count(*) FILTER (WHERE f.lado = 'p') AS n_prop,
-           min(f.orden) FILTER (WHERE f.lado = 'd') AS o_def, count(*) FILTER (WHERE f.lado = 'd') AS n_def
-    FROM fuentes f WHERE f.clave IS NOT NULL GROUP BY f.clave),
-  claves AS (
-    SELECT g.clave FROM grupos g
+    SELECT f.mes, f.clave, min(f.n) FILTER (WHERE f.lado = 0) AS o_prop, count(*) FILTER (WHERE f.lado = 0) AS n_prop,
+           min(f.n) FILTER (WHERE f.lado = 1) AS o_def, count(*) FILTER (WHERE f.lado = 1) AS n_def
+    FROM fuentes f WHERE f.clave IS NOT NULL GROUP BY f.mes, f.clave),
+  libros AS (
+    SELECT d.mes, d.clave FROM public.documentos_tributarios d
+    WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = ANY (meses) AND (d.clave[1] = 'RVIE') = (registro = 'RVIE')
     UNION
-    SELECT d.clave FROM public.documentos_tributarios d
-    WHERE d.ruc = empresa AND d.ejercicio = anio AND d.mes = periodo AND (d.clave[1] = 'RVIE') = (registro = 'RVIE')
-    UNION
-    SELECT d.clave FROM public.comprobantes c
+    SELECT c.mes, d.clave FROM public.comprobantes c
     JOIN public.documentos_asientos a ON a.comprobante = c.id
     JOIN public.documentos_tributarios d ON d.id = a.documento
-    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = periodo AND (d.clave[1] = 'RVIE') = (registro = 'RVIE')),
+    WHERE c.ruc = empresa AND c.ejercicio = anio AND c.mes = ANY (meses) AND (d.clave[1] = 'RVIE') = (registro = 'RVIE')),
+  -- Every later step joins on one key of its own: with two, a plan may join on one and filter
+  -- the other, row against row.
+  claves AS MATERIALIZED (
+    SELECT row_number() OVER () AS fila, coalesce(g.mes, b.mes) AS mes, coalesce(g.clave, b.clave) AS clave,
+           g.o_prop, g.n_prop, g.o_def, g.n_def
+    FROM grupos g FULL JOIN libros b ON b.mes = g.mes AND b.clave = g.clave),
+  otros AS (
+    SELECT k.fila, string_agg(lpad(n.mes::text, 2, '0') || '/' || lpad(n.ejercicio::text, 4, '0'), ', '
+                              ORDER BY n.ejercicio, n.mes) AS otros
+    FROM claves k JOIN public.sire_anotados n ON n.ruc = empresa AND n.clave = k.clave
+    WHERE (n.ejercicio, n.mes) <> (anio, k.mes)
+    GROUP BY k.fila),
+  -- Identities compared bytewise, as the database's collation compares them for equality:
+  -- the company's documents are hashed instead of probed in their index.
+  documentos AS MATERIALIZED (
+    SELECT k.fila, k.mes, t.id, t.origen, t.datos, t.ejercicio, t.mes AS t_mes
+    FROM claves k
+    JOIN public.documentos_tributarios t ON t.ruc = empresa AND t.clave = k.clave COLLATE "C"),
+  -- The voucher shown: one of this month first, then the smallest id.
+  enlaces AS MATERIALIZED (
+    SELECT DISTINCT ON (x.fila) x.fila, c.id, count(*) OVER (PARTITION BY x.fila) AS n
+    FROM documentos x
+    JOIN public.documentos_asientos a ON a.documento = x.id
+    JOIN public.comprobantes c ON c.id = a.comprobante
+    ORDER BY x.fila, (c.ejercicio = anio AND c.mes = x.mes) DESC, c.id),
+  asientos AS MATERIALIZED (
+    SELECT c.id, c.numero, c.fecha, c.revision, c.moneda, c.ejercicio, c.mes, c.subdiario, c.solicitud,
+           CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS pedidas,
+           c.solicitud -> 'amarre' -> 'lineas' AS amarradas
+    FROM public.comprobantes c WHERE c.id IN (SELECT v.id FROM enlaces v)),
+  -- The lines the posting request listed, without the destination lines it tied.
+  lineas AS (
+    SELECT c.id, sum(p.debe) AS total_diario, sum(p.debe - p.haber) FILTER (WHERE p.cuenta LIKE '40111%') AS igv_diario
+    FROM asientos c JOIN public.partidas p ON p.comprobante = c.id
+    WHERE p.secuencia <= c.pedidas AND NOT coalesce(c.amarradas @> to_jsonb(p.secuencia), false)
+    GROUP BY c.id),
+  compartidos AS (
+    SELECT a.comprobante AS id FROM public.documentos_asientos a
+    WHERE a.comprobante IN (SELECT c.id FROM asientos c)
+    GROUP BY a.comprobante HAVING count(*) > 1),
   datos AS (
-    SELECT k.clave, public.sire_campos(p.doc) AS prop, coalesce(g.n_prop, 0) AS n_prop,
-           public.sire_campos(d.doc) AS defi, coalesce(g.n_def, 0) AS n_def,
+    SELECT k.mes, k.clave, r.ambos AS dados, r.definitivo AS con_definitivo,
+           public.sire_campos(p.doc) AS prop, coalesce(k.n_prop, 0) AS n_prop,
+           public.sire_campos(d.doc) AS defi, coalesce(k.n_def, 0) AS n_def,
            t.id AS documento, t.origen, t.datos AS local, public.sire_campos(t.datos) AS campos,
-           t.id IS NOT NULL AND t.ejercicio = anio AND t.mes = periodo AS presente,
-           coalesce(e.n, 0) AS asientos, e.id AS comprobante, e.numero, e.fecha, e.revision, e.moneda, e.solicitud, s.codigo,
-           e.id IS NOT NULL AND e.ejercicio = anio AND e.mes = periodo AS en_mes,
-           (SELECT string_agg(lpad(n.mes::text, 2, '0') || '/' || lpad(n.ejercicio::text, 4, '0'), ', '
-                              ORDER BY n.ejercicio, n.mes)
-            FROM public.sire_anotados n
-            WHERE n.ruc = empresa AND n.clave = k.clave AND (n.ejercicio, n.mes) <> (anio, periodo)) AS otros,
+           t.id IS NOT NULL AND t.ejercicio = anio AND t.t_mes = k.mes AS presente,
+           coalesce(v.n, 0) AS asientos, e.id AS comprobante, e.numero, e.fecha, e.revision, e.moneda, e.solicitud, s.codigo,
+           e.id IS NOT NULL AND e.ejercicio = anio AND e.mes = k.mes AS en_mes,
+           o.otros, h.id IS NOT NULL AS compartido,
            -- Only a request that records a rounding can have it recognised.
            CASE WHEN e.solicitud ? 'redondeo' THEN (
              SELECT public.sire_ajuste_contable(tt, cc) FROM public.documentos_tributarios tt, public.comprobantes cc
              WHERE tt.id = t.id AND cc.id = e.id) END AS ajuste,
-           l.total_diario * CASE WHEN k.clave[2] IN ('07', '87') THEN -1 ELSE 1 END AS total_diario,
-           l.igv_diario * CASE WHEN registro = 'RVIE' THEN -1 ELSE 1 END AS igv_diario,
+           coalesce(l.total_diario, 0) * CASE WHEN k.clave[2] IN ('07', '87') THEN -1 ELSE 1 END AS total_diario,
+           coalesce(l.igv_diario, 0) * CASE WHEN registro = 'RVIE' THEN -1 ELSE 1 END AS igv_diario,
            CASE WHEN t.id IS NULL OR t.origen = 'SIRE' OR t.datos ->> 'moneda' IS NOT DISTINCT FROM divisa THEN 1
                 WHEN e.solicitud ->> 'tipoCambio' ~ '^[0-9]{1,4}([.][0-9]{1,6})?$'
                      AND (e.solicitud ->> 'tipoCambio')::numeric <> 0 THEN (e.solicitud ->> 'tipoCambio')::numeric
            END AS tasa
     FROM claves k
-    LEFT JOIN grupos g ON g.clave = k.clave
-    LEFT JOIN fuentes p ON p.lado = 'p' AND p.orden = g.o_prop
-    LEFT JOIN fuentes d ON d.lado = 'd' AND d.orden = g.o_def
-    -- Looked up one by one: the identities are a month's, the documents the company's.
-    LEFT JOIN LATERAL (
-      SELECT t.id, t.origen, t.datos, t.ejercicio, t.mes FROM public.documentos_tributarios t
-      WHERE t.ruc = empresa AND t.clave = k.clave OFFSET 0) t ON true
-    -- The voucher shown: one of this month first, then the smallest id.
-    LEFT JOIN LATERAL (
-      SELECT c.id, c.numero, c.fecha, c.revision, c.moneda, c.ejercicio, c.mes, c.subdiario, c.solicitud,
-             count(*) OVER () AS n
-      FROM public.documentos_asientos a
-      JOIN public.comprobantes c ON c.id = a.comprobante
-      WHERE a.documento = t.id
-      ORDER BY (c.ejercicio = anio AND c.mes = periodo) DESC, c.id LIMIT 1) e ON true
+    JOIN dados r ON r.mes = k.mes
+    LEFT JOIN fuentes p ON p.n = k.o_prop
+    LEFT JOIN fuentes d ON d.n = k.o_def
+    LEFT JOIN otros o ON o.fila = k.fila
+    LEFT JOIN documentos t ON t.fila = k.fila
+    LEFT JOIN enlaces v ON v.fila = k.fila
+    LEFT JOIN asientos e ON e.id = v.id
     LEFT JOIN public.subdiarios s ON s.ruc = empresa AND s.clave = e.subdiario
-    -- The lines the posting request listed, without the destination lines it tied.
-    LEFT JOIN LATERAL (
-      SELECT coalesce(sum(p.debe), 0) AS total_diario,
-             coalesce(sum(p.debe - p.haber) FILTER (WHERE p.cuenta LIKE '40111%'), 0) AS igv_diario
-      FROM public.partidas p
-      WHERE p.comprobante = e.id
-        AND p.secuencia <= CASE WHEN jsonb_typeof(e.solicitud -> 'lineas') = 'array'
-                                THEN jsonb_array_length(e.solicitud -> 'lineas') ELSE 0 END
-        AND NOT coalesce(e.solicitud -> 'amarre' -> 'lineas' @> to_jsonb(p.secuencia), false)) l ON true
+    LEFT JOIN lineas l ON l.id = e.id
+    LEFT JOIN compartidos h ON h.id = e.id
     OFFSET 0),
-  -- Equal fields make equal values: a side whose fields are byte for byte the definitive
-  -- register's (the books' only at the rate 1) takes its values instead of computing them again.
   iguales AS (
     SELECT x.*, coalesce(x.prop *= x.defi, false) AS prop_igual,
            coalesce(x.tasa = 1 AND x.campos *= x.defi, false) AS zulk_igual
@@ -512,8 +550,8 @@ AS $$
            CASE WHEN x.zulk_igual THEN x.v_def ELSE x.v_zulk_propio END AS v_zulk, x.n_def > 0 AS def
     FROM calculados x
     OFFSET 0)
-  SELECT y.clave, to_jsonb(y.v_prop), to_jsonb(y.v_def), to_jsonb(y.v_zulk),
-    propuesta IS NOT NULL AND definitivo IS NOT NULL
+  SELECT y.mes, y.clave, to_jsonb(y.v_prop), to_jsonb(y.v_def), to_jsonb(y.v_zulk),
+    y.dados
       AND (y.n_prop > 1
            OR ROW((y.v_prop).base, (y.v_prop).igv, (y.v_prop).total, (y.v_prop).fecha, (y.v_prop).moneda,
                   (y.v_prop).tercero, (y.v_prop)."pagoAduana", (y.v_prop).desglose, (y.v_prop).tc, (y.v_prop).modifica)
@@ -531,14 +569,10 @@ AS $$
       CASE WHEN y.def AND y.documento IS NULL THEN 'Falta en Zulk'
            WHEN (y.def OR y.presente) AND y.asientos = 0 THEN 'Sin contabilizar'
            WHEN (y.def OR y.presente) AND NOT y.en_mes THEN 'Otro período'
-           WHEN NOT y.def AND y.en_mes AND definitivo IS NOT NULL THEN 'Falta en definitivo' END,
-      CASE WHEN y.en_mes AND EXISTS (SELECT FROM public.documentos_asientos o
-                                     WHERE o.comprobante = y.comprobante AND o.documento <> y.documento)
-           THEN 'Asiento compartido' END,
+           WHEN NOT y.def AND y.en_mes AND y.con_definitivo THEN 'Falta en definitivo' END,
+      CASE WHEN y.en_mes AND y.compartido THEN 'Asiento compartido' END,
       CASE WHEN y.en_mes AND y.ajuste IS NULL
                 AND ((y.solicitud ? 'redondeo')
-                     -- Only a total a cent away from base plus IGV can be a rounding case: the test
-                     -- is cheap, the case's own reading of the document is not.
                      OR (y.origen = 'SIRE'
                          AND abs(public.numero_o_nulo((y.campos).total) - public.numero_o_nulo((y.campos).igv)
                                  - public.numero_o_nulo((y.campos).base)) = 0.01
@@ -565,8 +599,8 @@ AS $$
            THEN 'Identificación' END], NULL)
   FROM valores y
 $$;
-REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, integer, text, text, jsonb, jsonb) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, integer, text, text, jsonb, jsonb) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM zulk_operadores;
 
 -- The comparison's rows as the detailed report shows them, and their counts for the summary.
 -- The month's steps fit the working memory given, instead of going through temporary files.
@@ -583,30 +617,80 @@ AS $$
   SELECT jsonb_build_object('clave', to_jsonb(c.clave), 'propuesta', c.v_propuesta, 'definitivo', c.v_definitivo,
                             'zulk', c.v_zulk, 'cambio', c.cambio, 'asiento', c.asiento, 'contabilizado', c.contabilizado,
                             'errores', to_jsonb(c.errores))
-  FROM public.sire_comparacion(empresa, anio, periodo, registro, divisa, propuesta, definitivo) c
+  FROM public.sire_comparacion(empresa, anio, registro, divisa, ARRAY[periodo], ARRAY[propuesta], ARRAY[definitivo]) c
 $$;
 REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM zulk_operadores;
 
-CREATE OR REPLACE FUNCTION public.sire_cuentas(empresa text, anio integer, periodo integer, registro text, divisa text,
-                                               propuesta jsonb, definitivo jsonb,
-                                               OUT contables bigint, OUT pendientes bigint, OUT cambios bigint)
+-- The counts of a register's rows in each of the months given.
+DROP FUNCTION IF EXISTS public.sire_cuentas(text, integer, integer, text, text, jsonb, jsonb);
+CREATE OR REPLACE FUNCTION public.sire_cuentas(empresa text, anio integer, registro text, divisa text,
+                                               meses integer[], propuestas jsonb[], definitivos jsonb[])
+RETURNS TABLE (mes integer, contables bigint, pendientes bigint, cambios bigint)
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
 SET work_mem = '64MB'
 SET plan_cache_mode = force_generic_plan
 AS $$
-  SELECT count(*) FILTER (WHERE c.contabilizado), count(*) FILTER (WHERE cardinality(c.errores) > 0),
+  SELECT c.mes, count(*) FILTER (WHERE c.contabilizado), count(*) FILTER (WHERE cardinality(c.errores) > 0),
          count(*) FILTER (WHERE c.cambio)
-  FROM public.sire_comparacion(empresa, anio, periodo, registro, divisa, propuesta, definitivo) c
+  FROM public.sire_comparacion(empresa, anio, registro, divisa, meses, propuestas, definitivos) c
+  GROUP BY c.mes
 $$;
-REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, integer, text, text, jsonb, jsonb) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, integer, text, text, jsonb, jsonb) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM zulk_operadores;
+
+-- The summary's counts of the months given, {"<mes>": {"RCE": {"contables", "pendientes",
+-- "cambios"}, "RVIE": ...}}, for each register that has a proposal or a definitive register in
+-- that month: one comparison per register for all those months.
+CREATE OR REPLACE FUNCTION public.sire_cuentas_meses(empresa text, anio integer, meses integer[], divisa text)
+RETURNS jsonb
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_libro text;
+  v_meses integer[];
+  v_propuestas jsonb[];
+  v_definitivos jsonb[];
+  v_cuentas jsonb := '{}';
+  v record;
+BEGIN
+  FOREACH v_libro IN ARRAY ARRAY['RCE', 'RVIE'] LOOP
+    SELECT array_agg(m.mes ORDER BY m.mes), array_agg(p.propuesta ORDER BY m.mes), array_agg(d.contenido ORDER BY m.mes)
+    INTO v_meses, v_propuestas, v_definitivos
+    FROM unnest(meses) m (mes)
+    LEFT JOIN public.sire_preliminares p
+      ON p.ruc = empresa AND p.ejercicio = anio AND p.mes = m.mes AND p.libro = v_libro
+    LEFT JOIN LATERAL (
+      SELECT s.id, s.contenido FROM public.sire_soportes s
+      WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = m.mes AND s.libro = v_libro AND s.clase = 'registro'
+      ORDER BY s.id DESC LIMIT 1) d ON true
+    WHERE p.propuesta IS NOT NULL OR d.id IS NOT NULL;
+    CONTINUE WHEN v_meses IS NULL;
+    -- A month whose comparison has no rows counts none.
+    FOR v IN SELECT m.mes, coalesce(c.contables, 0) AS contables, coalesce(c.pendientes, 0) AS pendientes,
+                    coalesce(c.cambios, 0) AS cambios
+             FROM unnest(v_meses) m (mes)
+             LEFT JOIN public.sire_cuentas(empresa, anio, v_libro, divisa, v_meses, v_propuestas, v_definitivos) c
+               ON c.mes = m.mes LOOP
+      v_cuentas := jsonb_set(v_cuentas, ARRAY[v.mes::text], coalesce(v_cuentas -> v.mes::text, '{}')
+        || jsonb_build_object(v_libro, jsonb_build_object('contables', v.contables, 'pendientes', v.pendientes,
+                                                          'cambios', v.cambios)));
+    END LOOP;
+  END LOOP;
+  RETURN v_cuentas;
+END
+$$;
+REVOKE ALL ON FUNCTION public.sire_cuentas_meses(text, integer, integer[], text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_cuentas_meses(text, integer, integer[], text) FROM zulk_operadores;
 
 -- One month's SIRE report and state. The summary (`detalle` false) skips the comparison of a
 -- register that has neither a proposal nor a definitive register and only counts its booked
--- documents; the detailed report adds the rows, the signature and the history.
-CREATE OR REPLACE FUNCTION public.sire_mes(empresa text, anio integer, periodo integer, detalle boolean)
+-- documents, or takes the counts of public.sire_cuentas given in `cuentas` (those of the year
+-- come from one comparison); the detailed report adds the rows, the signature and the history.
+CREATE OR REPLACE FUNCTION public.sire_informe(empresa text, anio integer, periodo integer, detalle boolean,
+                                               cuentas jsonb)
 RETURNS jsonb
 LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog
@@ -638,6 +722,9 @@ BEGIN
   END IF;
   SELECT e.moneda INTO v_moneda FROM public.empresas e WHERE e.ruc = empresa;
   v_informe := jsonb_build_object('mes', periodo, 'cerrado', v_periodo.cerrado_sire, 'moneda', v_moneda);
+  IF NOT detalle AND cuentas IS NULL THEN
+    cuentas := public.sire_cuentas_meses(empresa, anio, ARRAY[periodo], v_moneda) -> periodo::text;
+  END IF;
 
   IF v_periodo.migracion IS NOT NULL THEN
     v_n := public.pendientes_migracion(v_periodo.migracion);
@@ -690,8 +777,9 @@ BEGIN
       FROM public.sire_cruce(empresa, anio, periodo, v_libro, v_moneda, v_propuesta, v_definitivo) c;
     ELSIF v_propuesta IS NOT NULL OR v_registro IS NOT NULL THEN
       -- The summary only counts: it builds, sorts and gathers no row.
-      SELECT c.contables, c.pendientes, c.cambios INTO v_contables, v_pendientes, v_cambios
-      FROM public.sire_cuentas(empresa, anio, periodo, v_libro, v_moneda, v_propuesta, v_definitivo) c;
+      v_contables := (cuentas -> v_libro ->> 'contables')::bigint;
+      v_pendientes := (cuentas -> v_libro ->> 'pendientes')::bigint;
+      v_cambios := (cuentas -> v_libro ->> 'cambios')::bigint;
     ELSE
       SELECT count(DISTINCT d.id) INTO v_contables
       FROM public.comprobantes c
@@ -749,6 +837,16 @@ BEGIN
          ELSE 'Conciliado' END);
 END
 $$;
+REVOKE ALL ON FUNCTION public.sire_informe(text, integer, integer, boolean, jsonb) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_informe(text, integer, integer, boolean, jsonb) FROM zulk_operadores;
+
+CREATE OR REPLACE FUNCTION public.sire_mes(empresa text, anio integer, periodo integer, detalle boolean)
+RETURNS jsonb
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT public.sire_informe(empresa, anio, periodo, detalle, NULL)
+$$;
 REVOKE ALL ON FUNCTION public.sire_mes(text, integer, integer, boolean) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_mes(text, integer, integer, boolean) FROM zulk_operadores;
 
@@ -773,10 +871,15 @@ RETURNS jsonb
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
 AS $$
+DECLARE
+  v_cuentas jsonb;
 BEGIN
   PERFORM public.sire_exigir_mes(empresa, periodo);
   IF periodo = 0 THEN
-    RETURN (SELECT jsonb_agg(public.sire_mes(empresa, anio, m, false) ORDER BY m) FROM generate_series(1, 12) m);
+    v_cuentas := public.sire_cuentas_meses(empresa, anio, ARRAY(SELECT generate_series(1, 12)),
+                                     (SELECT e.moneda FROM public.empresas e WHERE e.ruc = empresa));
+    RETURN (SELECT jsonb_agg(public.sire_informe(empresa, anio, m, false, coalesce(v_cuentas -> m::text, '{}')) ORDER BY m)
+            FROM generate_series(1, 12) m);
   END IF;
   RETURN public.sire_mes(empresa, anio, periodo, true);
 END
