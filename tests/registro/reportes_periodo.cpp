@@ -123,6 +123,10 @@ TEST_F(ReportesPeriodo, RechazosEnSuOrden) {
     Json a = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"referencias", true}};
     a.update(caso.argumentos);
     EXPECT_EQ(mensaje(admin(), "reportes_periodo", a), caso.mensaje) << caso.nombre;
+    // The package read month by month always has months, and keeps the same checks in the same order.
+    if (a.contains("meses")) {
+      EXPECT_EQ(mensaje(admin(), "abrir_paquete", a), caso.mensaje) << caso.nombre << ", month by month";
+    }
   }
   auto ana = estacion("ana", "asistente");
   EXPECT_EQ(mensaje(*ana, "reportes_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"referencias", true}}),
@@ -155,24 +159,9 @@ TEST_F(ReportesPeriodo, PaqueteMesAMesDeUnaInstantanea) {
             esperado[1]["comprobantes"].size() + 1);
 }
 
-TEST_F(ReportesPeriodo, PaqueteRechazosEnSuOrden) {
+// The month calls of a package: its months only, its session only.
+TEST_F(ReportesPeriodo, PaqueteRechazosDeSusMeses) {
   const std::string invalidos = "Selecciona meses válidos del ejercicio.";
-  struct Caso {
-    const char* nombre;
-    Json argumentos;
-    std::string mensaje;
-  };
-  const Caso casos[] = {
-      {"meses vacío", {{"meses", Json::array()}}, invalidos},
-      {"mes trece", {{"meses", {1, 13}}}, invalidos},
-      {"ejercicio cero", {{"ejercicio", 0}, {"meses", Json::array()}}, "Período inválido"},
-      {"empresa ajena", {{"ruc", "20999999999"}, {"meses", Json::array()}}, "Sin acceso a esta empresa"},
-  };
-  for (const auto& caso : casos) {
-    Json a = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"referencias", true}};
-    a.update(caso.argumentos);
-    EXPECT_EQ(mensaje(admin(), "abrir_paquete", a), caso.mensaje) << caso.nombre;
-  }
   const std::string id = reportes_paquete({{"meses", {1}}})["paquete"];
   EXPECT_EQ(mensaje(admin(), "mes_paquete", {{"paquete", id}, {"mes", 2}}), invalidos);
   EXPECT_EQ(mensaje(admin(), "mes_paquete", {{"paquete", "0123"}, {"mes", 1}}), registro::paquete_cerrado);
