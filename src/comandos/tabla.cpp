@@ -14,6 +14,7 @@
 #include "registro/comandos.hpp"
 #include "registro/corte_ple.hpp"
 #include "registro/libros_meses.hpp"
+#include "registro/paquete_periodo.hpp"
 #include "registro/reportes_periodo.hpp"
 #include "sire/comandos.hpp"
 #include "sustentos/comandos.hpp"
@@ -36,6 +37,7 @@ Tabla tabla_de_comandos() {
   registro::registrar_comandos(tabla);
   registro::registrar_comandos_libros(tabla);
   registro::registrar_comandos_periodo(tabla);
+  registro::registrar_comandos_paquete(tabla);
   registro::registrar_comandos_ple(tabla);
   sire::registrar_comandos(tabla);
   sustentos::registrar_comandos(tabla);

@@ -45,14 +45,14 @@ Resultado continuar_guardado(Contexto& ctx, const std::string& id, const std::fi
     return TextoJson::nulo();
   }
   auto& dialogos = *plataforma::dialogos();
-  const auto seguido = seguir_guardado(abierto->guardado, ctx.llamada.cuerpo, dialogos);
+  const auto seguido = seguir_guardado(abierto->valor, ctx.llamada.cuerpo, dialogos);
   if (!seguido || !*seguido) {
     guardados.cerrar(id);
     if (!seguido) return fallo(seguido.error());
     return TextoJson::nulo();
   }
   if (marcada(ctx.llamada, "x-reporte-sigue")) return TextoJson::nulo();
-  const auto guardado = terminar_guardado(abierto->guardado, dialogos);
+  const auto guardado = terminar_guardado(abierto->valor, dialogos);
   guardados.cerrar(id);
   if (!guardado) return fallo(guardado.error());
   return ruta_o_nulo(*guardado);

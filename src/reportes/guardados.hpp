@@ -5,37 +5,16 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
 
+#include "comun/abiertos.hpp"
 #include "reportes/guardar.hpp"
 
 namespace zulk::reportes {
 
-class Guardados {
+class Guardados : public comun::Abiertos<Guardado, std::filesystem::path> {
  public:
-  struct Abierto {
-    Abierto(Guardado g, std::filesystem::path p) : guardado(std::move(g)), preferencia(std::move(p)) {}
-    std::mutex m;  // one piece at a time
-    Guardado guardado;
-    std::filesystem::path preferencia;
-    std::chrono::steady_clock::time_point ultimo = std::chrono::steady_clock::now();
-  };
-
+  Guardados() : Abiertos(std::chrono::minutes(10)) {}
   static Guardados& del_proceso();
-
-  std::string abrir(Guardado g, std::filesystem::path preferencia);
-  // The save of that id begun by the same user; null when there is none.
-  std::shared_ptr<Abierto> tomar(const std::string& id, const std::filesystem::path& preferencia);
-  void cerrar(const std::string& id);
-
- private:
-  void barrer();
-
-  std::mutex m_;
-  std::map<std::string, std::shared_ptr<Abierto>> abiertos_;
 };
 
 }  // namespace zulk::reportes

@@ -65,6 +65,18 @@ test("the period package and the purchase and sales registers", { timeout: 240_0
     assert.ok(filas.some((f) => f?.includes("Compra F001-123")), "the month's journal from the snapshot");
   });
 
+  await t.test("Exportar período: the books of January to March, read month by month", async () => {
+    const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Paquete del período" }) });
+    const meses = zona.getByLabel(/^Varios meses de 2024/);
+    await meses.check();
+    await zona.getByText("3 comprobantes de los meses seleccionados", { exact: false }).waitFor();
+    const ruta = await guardarDesde(zona, "Libro Excel", path.join(carpeta, `Reportes-${RUC}-2024-03-libros-01-02-03.xlsx`));
+    const { filas } = await leerLibro(ruta);
+    assert.ok(filas.some((f) => f?.includes("Compra F001-123")), "March's journal among the months");
+    assert.ok(["01/2024", "02/2024", "03/2024"].every((m) => filas.some((f) => f?.includes(m))), "a section per month");
+    await meses.uncheck();
+  });
+
   await t.test("Exportar período: the 5.1 and 6.1 models as Excel and PDF in a ZIP", async () => {
     const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Paquete del período" }) });
     await zona.getByLabel("Modelos SUNAT 5.1 y 6.1").check();

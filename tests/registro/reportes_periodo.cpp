@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "documentos/entorno_documentos.hpp"
+#include "registro/paquete_periodo.hpp"
 
 namespace zulk::pruebas {
 namespace {
@@ -39,6 +40,12 @@ class ReportesPeriodo : public PruebaDocumentos {
   }
   Json un_mes(const std::string& comando, int mes) {
     return admin().ok(comando, {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
+  }
+
+  Json reportes_paquete(Json argumentos) {
+    Json a = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"referencias", false}};
+    a.update(argumentos);
+    return admin().ok("abrir_paquete", a);
   }
 
   std::string compra;  // the voucher of March that books a purchase
@@ -116,6 +123,10 @@ TEST_F(ReportesPeriodo, RechazosEnSuOrden) {
     Json a = {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"referencias", true}};
     a.update(caso.argumentos);
     EXPECT_EQ(mensaje(admin(), "reportes_periodo", a), caso.mensaje) << caso.nombre;
+    // The package read month by month always has months, and keeps the same checks in the same order.
+    if (a.contains("meses")) {
+      EXPECT_EQ(mensaje(admin(), "abrir_paquete", a), caso.mensaje) << caso.nombre << ", month by month";
+    }
   }
   auto ana = estacion("ana", "asistente");
   EXPECT_EQ(mensaje(*ana, "reportes_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"referencias", true}}),
@@ -124,6 +135,46 @@ TEST_F(ReportesPeriodo, RechazosEnSuOrden) {
   hacer_servidor(fuera);
   EXPECT_EQ(mensaje(fuera, "reportes_periodo", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}, {"referencias", false}}),
             "Inicia sesión");
+}
+
+// The package month by month: the working month at the opening, then each month from the same
+// snapshot, whatever is posted meanwhile.
+TEST_F(ReportesPeriodo, PaqueteMesAMesDeUnaInstantanea) {
+  const Json abierto = reportes_paquete({{"meses", {3, 1, 3}}});
+  const Json solo = reportes(Json::object());
+  for (const char* clave : {"comprobantes", "balance", "fuente", "referencias"}) EXPECT_EQ(abierto[clave], solo[clave]) << clave;
+  EXPECT_EQ(abierto["meses"], Json({1, 3}));
+  const std::string id = abierto["paquete"];
+  const Json esperado = admin().ok("libros_meses", {{"ruc", ruc}, {"ejercicio", 2024}, {"meses", {1, 3}}, {"cuenta", nullptr}});
+  // A voucher posted into March after the opening is not in the package's March.
+  numero(solicitud(nuevo_id(), "2024-03-25", claves["01"], {linea("1011", "9.00", "0.00"), linea("7011", "0.00", "9.00")}), 3);
+  EXPECT_EQ(admin().ok("mes_paquete", {{"paquete", id}, {"mes", 3}}), esperado[1]);
+  EXPECT_EQ(admin().ok("mes_paquete", {{"paquete", id}, {"mes", 1}}), esperado[0]);
+  EXPECT_EQ(admin().ok("cerrar_paquete", {{"paquete", id}}), Json());
+  EXPECT_EQ(mensaje(admin(), "mes_paquete", {{"paquete", id}, {"mes", 3}}), registro::paquete_cerrado);
+  // Closing twice loses nothing; a new package sees the new voucher.
+  EXPECT_EQ(admin().ok("cerrar_paquete", {{"paquete", id}}), Json());
+  const Json nuevo = reportes_paquete({{"meses", {3}}});
+  EXPECT_EQ(admin().ok("mes_paquete", {{"paquete", nuevo["paquete"]}, {"mes", 3}})["comprobantes"].size(),
+            esperado[1]["comprobantes"].size() + 1);
+}
+
+// The month calls of a package: its months only, its session only.
+TEST_F(ReportesPeriodo, PaqueteRechazosDeSusMeses) {
+  const std::string invalidos = "Selecciona meses válidos del ejercicio.";
+  const std::string id = reportes_paquete({{"meses", {1}}})["paquete"];
+  EXPECT_EQ(mensaje(admin(), "mes_paquete", {{"paquete", id}, {"mes", 2}}), invalidos);
+  EXPECT_EQ(mensaje(admin(), "mes_paquete", {{"paquete", "0123"}, {"mes", 1}}), registro::paquete_cerrado);
+  // Another session never continues it, even knowing its id.
+  auto ana = estacion("ana", "jefe");
+  EXPECT_EQ(mensaje(*ana, "mes_paquete", {{"paquete", id}, {"mes", 1}}), registro::paquete_cerrado);
+  Equipo fuera;
+  hacer_servidor(fuera);
+  EXPECT_EQ(mensaje(fuera, "mes_paquete", {{"paquete", id}, {"mes", 1}}), "Inicia sesión");
+  // The session's next package replaces it and gives its connection back.
+  const std::string otro = reportes_paquete({{"meses", {1}}})["paquete"];
+  EXPECT_EQ(mensaje(admin(), "mes_paquete", {{"paquete", id}, {"mes", 1}}), registro::paquete_cerrado);
+  EXPECT_EQ(admin().ok("mes_paquete", {{"paquete", otro}, {"mes", 1}})["mes"], 1);
 }
 
 // Every reply's journal, trial balance, statements' source and per-month books are one state of

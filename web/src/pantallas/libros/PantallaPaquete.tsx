@@ -1,5 +1,5 @@
 // The tab "Exportar período": the package of the working month's books and statements, in the
-// internal layouts or as SUNAT's models, from one answer of `reportes_periodo`.
+// internal layouts or as SUNAT's models, from the data of the month and of the chosen months.
 import { Eye } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { MESES, type Periodo } from "../../lib/dinero";
@@ -12,6 +12,7 @@ import { PanelFormato } from "../../lib/reportes/PanelFormato";
 import { esProvisional, type Reporte, type TipoExportacion } from "../../lib/reportes/registro";
 import { VistaPrevia } from "../../lib/reportes/VistaPrevia";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
+import { consultarPaquete, type ApiPaquete } from "./consultaPaquete";
 import { BotonActualizar } from "./Controles";
 import { OpcionesSimplificado } from "./DiarioSimplificado";
 import {
@@ -30,9 +31,11 @@ import {
 } from "./paquete";
 import { SelectorMeses } from "./SelectorMeses";
 
-export const apiPaquete = {
-  periodo: (ruc: string, ejercicio: number, mes: number, referencias: boolean, meses: number[] | null, soloBalances: boolean) =>
-    invocar<DatosPaquete>("reportes_periodo", { ruc, ejercicio, mes, referencias, meses, soloBalances }),
+export const apiPaquete: ApiPaquete = {
+  periodo: (p) => invocar<DatosPaquete>("reportes_periodo", { ...p }),
+  abrir: (p) => invocar("abrir_paquete", { ruc: p.ruc, ejercicio: p.ejercicio, mes: p.mes, referencias: p.referencias, meses: p.meses }),
+  mes: (paquete, mes) => invocar("mes_paquete", { paquete, mes }),
+  cerrar: (paquete) => invocar("cerrar_paquete", { paquete }),
 };
 
 const ESTADOS: InformePaquete[] = ["balance", "naturaleza", "funcion", "ocho"];
@@ -66,8 +69,8 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     setDatos(null);
     setError("");
     const pedir = () =>
-      apiPaquete.periodo(periodo.ruc, ejercicio, mes, referencias, pedidos, pedidos ? balances : false).then(
-        (d) => vigente && setDatos(completarMeses(d, mes, mesesLibros)),
+      consultarPaquete(apiPaquete, { ruc: periodo.ruc, ejercicio, mes, referencias, meses: pedidos, soloBalances: pedidos ? balances : false }, () => vigente).then(
+        (d) => vigente && d && setDatos(completarMeses(d, mes, mesesLibros)),
         (e) => vigente && setError(textoDeFallo(e)),
       );
     // Several months wait for the picker to settle; an answer for an older choice is dropped.
