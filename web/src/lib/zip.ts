@@ -1,6 +1,7 @@
 // Checks of an uploaded ZIP file (a workbook, a SIRE file) before any library unpacks it: the
 // central directory as declared, then the real size of every entry as it inflates.
 import JSZip from "jszip";
+import { finDirectorio } from "./archivos/lectorZip";
 
 export type FalloZip = "firma" | "estructura" | "contenido";
 
@@ -11,19 +12,12 @@ export interface LimitesZip {
   contenido: number;
 }
 
-const FIN_DIRECTORIO = 0x06054b50;
 const ENTRADA = 0x02014b50;
 
 /** The directory walked as its records declare it: entry count, headers and declared sizes. */
 export function revisarDirectorio(bytes: Uint8Array, limites: LimitesZip): FalloZip | null {
   const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  let fin = -1;
-  for (let i = bytes.length - 22; i >= 0; i--) {
-    if (v.getUint32(i, true) === FIN_DIRECTORIO) {
-      fin = i;
-      break;
-    }
-  }
+  const fin = finDirectorio(bytes);
   if (fin < 0) return "firma";
   const cantidad = v.getUint16(fin + 10, true);
   let pos = v.getUint32(fin + 16, true);

@@ -26,16 +26,17 @@ const PIEZA = 16 * 1024;
 
 const vista = (b: Uint8Array) => new DataView(b.buffer, b.byteOffset, b.byteLength);
 
+/** Offset of the end-of-directory record, within the last comment's reach; -1 when there is none. */
+export function finDirectorio(bytes: Uint8Array): number {
+  const v = vista(bytes);
+  for (let i = bytes.length - 22; i >= 0 && i >= bytes.length - 22 - 65535; i--) if (v.getUint32(i, true) === FIN_DIRECTORIO) return i;
+  return -1;
+}
+
 /** The entries the central directory lists, directories left out. */
 export function entradasZip(bytes: Uint8Array): EntradaZip[] {
   const v = vista(bytes);
-  let fin = -1;
-  for (let i = bytes.length - 22; i >= 0 && i >= bytes.length - 22 - 65535; i--) {
-    if (v.getUint32(i, true) === FIN_DIRECTORIO) {
-      fin = i;
-      break;
-    }
-  }
+  const fin = finDirectorio(bytes);
   if (fin < 0) throw new ZipDanado("sin directorio");
   const cantidad = v.getUint16(fin + 10, true);
   let pos = v.getUint32(fin + 16, true);
