@@ -6,7 +6,8 @@
 // books, and with their trial balances only) and registros_meses for the twelve months, each
 // with its time and reply size.
 //
-//   bench_periodo [folder]   with a folder, the replies are written there for bench/periodo_pagina.mjs
+//   bench_periodo [folder]   with a folder, the replies are written there for bench/periodo_pagina.mjs,
+//                            and the company's backup (password "clave-bench-paquete") for bench/paquete_pagina.mjs
 //
 // The vouchers, documents and links are bulk-loaded by SQL as the rows posting and the SIRE
 // intake write; the generator is a function of the row number alone, the same on every run.
@@ -22,6 +23,7 @@
 #include "comun.hpp"
 #include "equipo.hpp"
 #include "servidor.hpp"
+#include "respaldos/escritura.hpp"
 
 namespace fs = std::filesystem;
 using namespace zulk;
@@ -241,6 +243,11 @@ int main(int argc, char** argv) {
         [&] { valor("SELECT count(public.panorama_destinos($1, $2, m)) FROM generate_series(1, 12) m", std::string(ruc), anio); });
     fmt::print("    of which its 12 destination overviews (public.panorama_destinos): median {:.0f} ms\n", ms);
   }
-  if (!salida.empty()) fmt::print("\nReplies written to {}.\n", salida.string());
+  if (!salida.empty()) {
+    // The company as a backup file, for a program to import and a browser to drive.
+    auto archivo = respaldos::instantanea_respaldo(*pool, {salida, "manual", "clave-bench-paquete", std::string(ruc), std::nullopt, nullptr});
+    if (!archivo) morir(archivo.error().texto);
+    fmt::print("\nReplies and the company's backup {} written to {}.\n", archivo->filename().string(), salida.string());
+  }
   return 0;
 }

@@ -25,7 +25,7 @@ export function carpetaPrograma() {
 /**
  * Runs `zulk --headless` (or `nombre`, another executable of the same build folder) with a fresh
  * ZULK_HOME (or the given one, left in place) and waits for its address line. Returns { url,
- * origen, puerto, token, home, terminado, detener }; `terminado` resolves with { codigo, senal }.
+ * origen, puerto, token, pid, home, terminado, detener }; `terminado` resolves with { codigo, senal }.
  */
 export async function iniciarPrograma({ entorno = {}, esperaMs = 120_000, home: homeDado, nombre } = {}) {
   const binario = nombre ? path.join(carpetaPrograma(), nombre) : process.env.ZULK_BINARIO ?? path.join(carpetaPrograma(), "zulk");
@@ -78,7 +78,7 @@ export async function iniciarPrograma({ entorno = {}, esperaMs = 120_000, home: 
         reject(new Error(`El programa terminó antes de escuchar (código ${codigo}, señal ${senal}).`));
       });
     });
-    return { ...direccion, origen: `http://127.0.0.1:${direccion.puerto}`, home, terminado, detener };
+    return { ...direccion, origen: `http://127.0.0.1:${direccion.puerto}`, pid: hijo.pid, home, terminado, detener };
   } catch (fallo) {
     await detener();
     fallo.message += `\n--- stderr del programa ---\n${errores}`;
