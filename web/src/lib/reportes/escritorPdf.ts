@@ -85,7 +85,7 @@ class Maquetacion {
   private readonly izquierda: number;
   private readonly arriba: number;
   private readonly abajo: number;
-  private readonly medidas = new Map<string, { medir: Medida; alto: number }>();
+  private readonly medidas = new Map<Cara, Map<number, Map<number, { medir: Medida; alto: number }>>>();
   pagina = 0;
   private y = 0;
 
@@ -113,8 +113,13 @@ class Maquetacion {
   // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
   // sizes of their own: the words' widths are kept once per face, at the font's own units.
   private medida(cara: Cara, tamano: number, espaciado: number): { medir: Medida; alto: number } {
-    const clave = `${cara} ${tamano} ${espaciado}`;
-    let m = this.medidas.get(clave);
+    // Keyed by numbers: amounts' sizes are fractions, and printing one for a key is dear.
+    let porTamano = this.medidas.get(cara)?.get(espaciado);
+    if (!porTamano) {
+      if (!this.medidas.has(cara)) this.medidas.set(cara, new Map());
+      this.medidas.get(cara)!.set(espaciado, (porTamano = new Map()));
+    }
+    let m = porTamano.get(tamano);
     if (!m) {
       let unidades = this.unidades.get(cara);
       if (!unidades) this.unidades.set(cara, (unidades = new Map()));
@@ -134,7 +139,7 @@ class Maquetacion {
           return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
         },
       };
-      this.medidas.set(clave, m);
+      porTamano.set(tamano, m);
     }
     return m;
   }

@@ -22,10 +22,16 @@ const CIFRAS = "0123456789.,-−: ";
 const SOLO_CIFRAS = /^[0-9.,\-−: ]{2,}$/;
 
 function componer(partes: Forma[]): Forma {
-  const glyphs = partes.flatMap((p) => p.glyphs);
-  const positions = partes.flatMap((p) => p.positions);
+  const glyphs: Forma["glyphs"] = [];
+  const positions: Forma["positions"] = [];
   let advanceWidth = 0;
-  for (const p of positions) advanceWidth += p.xAdvance;
+  for (const p of partes) {
+    for (const g of p.glyphs) glyphs.push(g);
+    for (const q of p.positions) {
+      positions.push(q);
+      advanceWidth += q.xAdvance;
+    }
+  }
   return { glyphs, positions, advanceWidth };
 }
 
