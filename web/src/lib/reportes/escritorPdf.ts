@@ -87,6 +87,8 @@ class Maquetacion {
   private readonly abajo: number;
   private readonly medidas = new Map<Cara, Map<number, Map<number, { medir: Medida; alto: number }>>>();
   pagina = 0;
+  // The fill colour the text was last set in; null once a background has set another.
+  private color: string | null = null;
   private y = 0;
 
   constructor(
@@ -157,7 +159,9 @@ class Maquetacion {
     const { estilo } = t;
     const hueco = ancho - l.ancho;
     const dx = estilo.alineacion === "right" ? hueco : estilo.alineacion === "center" ? hueco / 2 : 0;
-    this.doc.font(estilo.cara).fontSize(estilo.tamano).fillColor(estilo.color).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    // Most lines share their colour with the one before: setting it again costs each line.
+    if (estilo.color !== this.color) this.doc.fillColor((this.color = estilo.color));
+    this.doc.font(estilo.cara).fontSize(estilo.tamano).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
   }
 
   private escribirTexto(t: Texto, x: number, ancho: number, y: number) {
@@ -204,6 +208,7 @@ class Maquetacion {
     if (!this.dibujar) return;
     const { width, height } = this.d.pageSize as { width: number; height: number };
     this.doc.addPage({ size: [width, height], margin: 0 });
+    this.color = null;
     const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
     if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
     const pie = typeof this.d.footer === "function" ? this.d.footer(this.pagina, this.paginas!, {} as never) : this.d.footer;
@@ -278,26 +283,28 @@ class Maquetacion {
       x += linea;
       let ancho = 0;
       for (let j = 0; j < tramo; j++) ancho += anchos[k + j] + (j > 0 ? izquierda + derecha + linea : 0);
-      for (let j = 1; j < tramo; j++) bordes.push(Number.NaN);
       const t = this.texto(c, ancho);
-      celdas.push({ ...t, x: x + izquierda, ancho, fondo: c.fillColor, xFondo: x, anchoFondo: izquierda + ancho + derecha, medio: c.verticalAlignment === "middle" });
+      celdas.push({ lineas: t.lineas, estilo: t.estilo, alto: t.alto, x: x + izquierda, ancho, fondo: c.fillColor, xFondo: x, anchoFondo: izquierda + ancho + derecha, medio: c.verticalAlignment === "middle" });
       x += izquierda + ancho + derecha;
       k += tramo;
     }
     bordes.push(x);
+    let contenido = 0;
+    for (const c of celdas) contenido = Math.max(contenido, altoTexto(c));
     return {
       celdas,
       arriba: medida(l.paddingTop),
       abajo: medida(l.paddingBottom),
-      contenido: Math.max(0, ...celdas.map(altoTexto)),
+      contenido,
       linea,
       colorLinea: typeof l.vLineColor === "function" ? (l.vLineColor(i, n as never, 0) as string) : "#000000",
-      bordes: bordes.filter((b) => !Number.isNaN(b)),
+      bordes,
       entera: !!n.table!.dontBreakRows,
     };
   }
 
   private pintarFondo(f: FilaMedida, y: number, alto: number) {
+    this.color = null;
     for (const c of f.celdas) if (c.fondo && c.fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(c.xFondo, y, c.anchoFondo, alto).fill(c.fondo);
     if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
   }
