@@ -382,6 +382,8 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   const info = d.info ?? {};
   const doc = new PDFDocument({
     autoFirstPage: false,
+    // No standard font: the browser build holds none, and every text is set in Roboto.
+    font: null as unknown as string,
     info: { Title: info.title ?? "", Author: info.author ?? "", Subject: info.subject ?? "", Creator: info.creator ?? "", Producer: info.producer ?? "" },
   });
   for (const c of CARAS) {
