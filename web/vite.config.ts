@@ -2,6 +2,7 @@
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
 // The program's version, from its one home: the page is built into that program.
@@ -41,5 +42,7 @@ export default defineConfig({
     environment: "node",
     // The file tests deflate and parse megabytes; on a loaded machine 5 s is not a fault.
     testTimeout: 30_000,
+    // The PDF writer under test is pdfkit's browser build, the one the report worker runs.
+    alias: [{ find: /^pdfkit$/, replacement: fileURLToPath(new URL("./node_modules/pdfkit/js/pdfkit.browser.mjs", import.meta.url)) }],
   },
 });

@@ -4,6 +4,7 @@
 import type { Content, ContentTable, CustomTableLayout, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
 import PDFDocument from "pdfkit";
 import type { Salida } from "../archivos/salida";
+import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
 
@@ -84,8 +85,10 @@ class Maquetacion {
   private readonly izquierda: number;
   private readonly arriba: number;
   private readonly abajo: number;
-  private readonly medidas = new Map<string, { medir: Medida; alto: number }>();
+  private readonly medidas = new Map<Cara, Map<number, Map<number, { medir: Medida; alto: number }>>>();
   pagina = 0;
+  // The fill colour the text was last set in; null once a background has set another.
+  private color: string | null = null;
   private y = 0;
 
   constructor(
@@ -112,8 +115,13 @@ class Maquetacion {
   // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
   // sizes of their own: the words' widths are kept once per face, at the font's own units.
   private medida(cara: Cara, tamano: number, espaciado: number): { medir: Medida; alto: number } {
-    const clave = `${cara} ${tamano} ${espaciado}`;
-    let m = this.medidas.get(clave);
+    // Keyed by numbers: amounts' sizes are fractions, and printing one for a key is dear.
+    let porTamano = this.medidas.get(cara)?.get(espaciado);
+    if (!porTamano) {
+      if (!this.medidas.has(cara)) this.medidas.set(cara, new Map());
+      this.medidas.get(cara)!.set(espaciado, (porTamano = new Map()));
+    }
+    let m = porTamano.get(tamano);
     if (!m) {
       let unidades = this.unidades.get(cara);
       if (!unidades) this.unidades.set(cara, (unidades = new Map()));
@@ -133,7 +141,7 @@ class Maquetacion {
           return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
         },
       };
-      this.medidas.set(clave, m);
+      porTamano.set(tamano, m);
     }
     return m;
   }
@@ -151,7 +159,9 @@ class Maquetacion {
     const { estilo } = t;
     const hueco = ancho - l.ancho;
     const dx = estilo.alineacion === "right" ? hueco : estilo.alineacion === "center" ? hueco / 2 : 0;
-    this.doc.font(estilo.cara).fontSize(estilo.tamano).fillColor(estilo.color).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    // Most lines share their colour with the one before: setting it again costs each line.
+    if (estilo.color !== this.color) this.doc.fillColor((this.color = estilo.color));
+    this.doc.font(estilo.cara).fontSize(estilo.tamano).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
   }
 
   private escribirTexto(t: Texto, x: number, ancho: number, y: number) {
@@ -198,6 +208,7 @@ class Maquetacion {
     if (!this.dibujar) return;
     const { width, height } = this.d.pageSize as { width: number; height: number };
     this.doc.addPage({ size: [width, height], margin: 0 });
+    this.color = null;
     const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
     if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
     const pie = typeof this.d.footer === "function" ? this.d.footer(this.pagina, this.paginas!, {} as never) : this.d.footer;
@@ -272,26 +283,28 @@ class Maquetacion {
       x += linea;
       let ancho = 0;
       for (let j = 0; j < tramo; j++) ancho += anchos[k + j] + (j > 0 ? izquierda + derecha + linea : 0);
-      for (let j = 1; j < tramo; j++) bordes.push(Number.NaN);
       const t = this.texto(c, ancho);
-      celdas.push({ ...t, x: x + izquierda, ancho, fondo: c.fillColor, xFondo: x, anchoFondo: izquierda + ancho + derecha, medio: c.verticalAlignment === "middle" });
+      celdas.push({ lineas: t.lineas, estilo: t.estilo, alto: t.alto, x: x + izquierda, ancho, fondo: c.fillColor, xFondo: x, anchoFondo: izquierda + ancho + derecha, medio: c.verticalAlignment === "middle" });
       x += izquierda + ancho + derecha;
       k += tramo;
     }
     bordes.push(x);
+    let contenido = 0;
+    for (const c of celdas) contenido = Math.max(contenido, altoTexto(c));
     return {
       celdas,
       arriba: medida(l.paddingTop),
       abajo: medida(l.paddingBottom),
-      contenido: Math.max(0, ...celdas.map(altoTexto)),
+      contenido,
       linea,
       colorLinea: typeof l.vLineColor === "function" ? (l.vLineColor(i, n as never, 0) as string) : "#000000",
-      bordes: bordes.filter((b) => !Number.isNaN(b)),
+      bordes,
       entera: !!n.table!.dontBreakRows,
     };
   }
 
   private pintarFondo(f: FilaMedida, y: number, alto: number) {
+    this.color = null;
     for (const c of f.celdas) if (c.fondo && c.fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(c.xFondo, y, c.anchoFondo, alto).fill(c.fondo);
     if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
   }
@@ -351,45 +364,6 @@ class Maquetacion {
   }
 }
 
-// pdfkit keeps the shaped form of every word it has set, for the whole document: a long
-// report's words would fill memory. What one page needs is set again on the next.
-function olvidarFormas(doc: PDFKit.PDFDocument) {
-  const familias = (doc as unknown as { _fontFamilies: Record<string, { layoutCache?: object }> })._fontFamilies;
-  for (const f of Object.values(familias)) if (f.layoutCache) f.layoutCache = Object.create(null);
-}
-
-interface Forma {
-  glyphs: { id: number }[];
-  positions: { xAdvance: number; xOffset: number; yOffset: number }[];
-  advanceWidth: number;
-}
-type Fuente = { layoutCached(texto: string): Forma };
-
-// Amounts, dates and numbers are most of a long report's words, each one of its own. Where the face
-// sets its digits and their signs each alike whatever stands next to it (no kerning, no joins:
-// checked pair by pair), such a word is put together from its characters instead of shaped whole.
-const CIFRAS = "0123456789.,-−: ";
-const SOLO_CIFRAS = /^[0-9.,\-−: ]{2,}$/;
-
-function componer(partes: Forma[]): Forma {
-  const glyphs = partes.flatMap((p) => p.glyphs);
-  const positions = partes.flatMap((p) => p.positions);
-  let advanceWidth = 0;
-  for (const p of positions) advanceWidth += p.xAdvance;
-  return { glyphs, positions, advanceWidth };
-}
-
-const igual = (a: Forma, b: Forma) =>
-  a.glyphs.length === b.glyphs.length &&
-  a.glyphs.every((g, i) => g.id === b.glyphs[i].id && a.positions[i].xAdvance === b.positions[i].xAdvance && a.positions[i].xOffset === b.positions[i].xOffset && a.positions[i].yOffset === b.positions[i].yOffset);
-
-function cifrasSueltas(fuente: Fuente) {
-  const propia = fuente.layoutCached.bind(fuente);
-  const sueltas = new Map(Array.from(CIFRAS, (c) => [c, propia(c)]));
-  for (const a of CIFRAS) for (const b of CIFRAS) if (!igual(propia(a + b), componer([sueltas.get(a)!, sueltas.get(b)!]))) return;
-  fuente.layoutCached = (texto) => (SOLO_CIFRAS.test(texto) ? componer(Array.from(texto, (c) => sueltas.get(c)!)) : propia(texto));
-}
-
 // A turn of the event loop, not a clamped timer: the document hands its bytes on in one.
 function turno(): Promise<void> {
   return new Promise((r) => {
@@ -408,6 +382,8 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   const info = d.info ?? {};
   const doc = new PDFDocument({
     autoFirstPage: false,
+    // No standard font: the browser build holds none, and every text is set in Roboto.
+    font: null as unknown as string,
     info: { Title: info.title ?? "", Author: info.author ?? "", Subject: info.subject ?? "", Creator: info.creator ?? "", Producer: info.producer ?? "" },
   });
   for (const c of CARAS) {

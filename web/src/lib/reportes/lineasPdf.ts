@@ -57,7 +57,7 @@ function cabe(caracteres: string[], ancho: number, medir: Medida): number {
 
 /** The lines of a text within `ancho` points; `sinCorte` keeps each of its own lines whole. */
 export function partirLineas(texto: string, ancho: number, medir: Medida, sinCorte = false): LineaPdf[] {
-  const texto1 = texto.replace(/\r\n?/g, "\n");
+  const texto1 = texto.includes("\r") ? texto.replace(/\r\n?/g, "\n") : texto;
   // An empty cell is no taller than its row's others.
   if (texto1 === "") return [];
   // Most cells fit their column on one line: no need to look for places to break.

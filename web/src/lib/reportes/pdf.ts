@@ -1,4 +1,5 @@
-// The PDF document definition of one report (pdfmake), in points.
+// The PDF document definition of one report, in points, in the shape of pdfmake's definitions
+// (their types only): escritorPdf lays it out and writes it.
 import type { Content, ContentTable, TableCell, TableLayout, TDocumentDefinitions } from "pdfmake/interfaces";
 import { mostrarImporteConSigno } from "../dinero";
 import { mostrarFecha } from "../fecha";
@@ -147,7 +148,7 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
         const derecha = importe || (fila.total && !!r.partidas && i === fila.celdas.length - 3);
         return { text: t, fontSize: tamano, color, bold: fuerte && !destacada, italics: !!fila.carCalculado && i === 1, fillColor: fondo, alignment: derecha ? "right" : "left", noWrap: importe };
       });
-      // Cells of one height need no centring, and most rows are such: pdfmake pays for each centred cell.
+      // Cells of one height need no centring, and most rows are such.
       if (lineas <= LINEAS_CENTRADAS && alturas.size > 1) for (const c of celdas) c.verticalAlignment = "middle";
       cuerpo.push({ celdas, lineas });
     });
@@ -160,7 +161,7 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
       contenido.push(tabla([...cabecera, ...cuerpo.map((fila) => fila.celdas)], { repetidas: cabecera.length, enteras: entero, conCabecera: true }));
       return;
     }
-    // pdfmake keeps rows whole per table, not per row: the rows go as runs, each a table of its own
+    // A table keeps its rows whole or lets them all break: the rows go as runs, each a table of its own
     // (kept whole, or free to break), stacked in one column whose heading row repeats on every page.
     const tramos: ContentTable[] = [tabla(cabecera, { repetidas: 0, enteras: false, conCabecera: true })];
     for (let desde = 0; desde < cuerpo.length; ) {
