@@ -534,6 +534,8 @@ AS $$
     LEFT JOIN lineas l ON l.id = e.id
     LEFT JOIN compartidos h ON h.id = e.id
     OFFSET 0),
+  -- Equal fields make equal values: a side whose fields are byte for byte the definitive
+  -- register's (the books' only at the rate 1) takes its values instead of computing them again.
   iguales AS (
     SELECT x.*, coalesce(x.prop *= x.defi, false) AS prop_igual,
            coalesce(x.tasa = 1 AND x.campos *= x.defi, false) AS zulk_igual
@@ -573,6 +575,8 @@ AS $$
       CASE WHEN y.en_mes AND y.compartido THEN 'Asiento compartido' END,
       CASE WHEN y.en_mes AND y.ajuste IS NULL
                 AND ((y.solicitud ? 'redondeo')
+                     -- Only a total a cent away from base plus IGV can be a rounding case: the test
+                     -- is cheap, the case's own reading of the document is not.
                      OR (y.origen = 'SIRE'
                          AND abs(public.numero_o_nulo((y.campos).total) - public.numero_o_nulo((y.campos).igv)
                                  - public.numero_o_nulo((y.campos).base)) = 0.01
@@ -687,8 +691,9 @@ REVOKE ALL ON FUNCTION public.sire_cuentas_meses(text, integer, integer[], text)
 
 -- One month's SIRE report and state. The summary (`detalle` false) skips the comparison of a
 -- register that has neither a proposal nor a definitive register and only counts its booked
--- documents, or takes the counts of public.sire_cuentas given in `cuentas` (those of the year
--- come from one comparison); the detailed report adds the rows, the signature and the history.
+-- documents, or takes the counts of public.sire_cuentas_meses given in `cuentas` (those of the
+-- year come from one comparison); the detailed report adds the rows, the signature and the
+-- history.
 CREATE OR REPLACE FUNCTION public.sire_informe(empresa text, anio integer, periodo integer, detalle boolean,
                                                cuentas jsonb)
 RETURNS jsonb

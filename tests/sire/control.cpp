@@ -310,6 +310,42 @@ TEST_F(Control, UnMesConCadaCasoYSuAnio) {
   EXPECT_EQ(informe, Json::parse(f)) << informe.dump(1);
 }
 
+// The year compares each register once for all its months: every month counts its own rows as
+// its own control does, a document declared in two months and booked in the second included.
+TEST_F(Control, ElAnioCuentaCadaMesComoSuControl) {
+  guardar("Manual", compra_local("1", "118.00", "2024-02-15"), Libro::RCE, 2);
+  numero(asiento_de(compra_local("1", "118.00", "2024-02-15"), "100.00", "18.00", "118.00", "2024-02-15"), 2);
+  guardar("Manual", compra_local("2", "118.00", "2024-02-15"), Libro::RCE, 2);
+  numero(asiento_de(compra_local("2", "118.00", "2024-02-15")));
+  guardar("Manual", compra_local("3"));
+  numero(asiento_de(compra_local("3")));
+  // Each month's first register, from an upload.
+  auto definitivo_de = [&](int mes, const std::vector<std::string>& filas) {
+    std::string texto;
+    for (const auto& f : filas) texto += f + "\n";
+    const std::string aaaamm = "20240" + std::to_string(mes);
+    auto r = admin().llamar("archivar_sire", {{"periodo", periodo(mes)}, {"libro", "RCE"}, {"anterior", "0"},
+                                              {"archivo", parte(nombre_registro(Libro::RCE, true, ".txt", aaaamm), texto)},
+                                              {"constancia", nullptr}});
+    ASSERT_TRUE(r.ok) << r.valor;
+  };
+  definitivo_de(2, {compra_de({{9, "1"}, {3, "CAR1"}, {4, "15/02/2024"}}, "202402"),
+                    compra_de({{9, "2"}, {3, "CAR2"}, {4, "15/02/2024"}}, "202402")});
+  definitivo_de(3, {compra_de({{9, "2"}, {3, "CAR2"}}), compra_de({{9, "3"}, {3, "CAR3"}})});
+
+  const Json anio = control(0);
+  for (const int mes : {2, 3}) {
+    const Json solo = control(mes);
+    for (const char* cuenta : {"propuestos", "leidos", "contables", "pendientes", "cambios"})
+      EXPECT_EQ(anio[mes - 1]["RCE"][cuenta], solo["RCE"][cuenta]) << mes << " " << cuenta;
+  }
+  EXPECT_EQ(anio[1]["RCE"]["contables"], 1);
+  EXPECT_EQ(anio[2]["RCE"]["contables"], 2);
+  EXPECT_EQ(fila_de(control(2), "2")["errores"], Json({"Anotado en 03/2024", "Otro período"}));
+  EXPECT_EQ(errores("2"), Json({"Anotado en 02/2024", "Fecha"}));
+  EXPECT_EQ(errores("3"), Json::array());
+}
+
 TEST_F(Control, UnaNotaDeCreditoSeComparaEnNegativo) {
   Json nota = compra_local("9", "-118.00");
   nota["tipoDocumento"] = "07";
