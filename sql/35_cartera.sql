@@ -79,7 +79,7 @@ REVOKE ALL ON public.cartera_partidas FROM zulk_operadores;
 -- for a whole ledger.
 CREATE OR REPLACE VIEW public.cartera_lineas AS
 SELECT b.ruc, b.asiento, b.linea, b.revision, f.id AS version,
-       b.fecha, b.moneda, coalesce(b.solicitud ->> 'monedaOperacion', b.moneda) AS divisa, b.glosa, b.cuenta, b.anexo,
+       b.fecha, b.moneda, l.divisa, b.glosa, b.cuenta, b.anexo,
        s.codigo || '-' || b.numero AS comprobante, b.clase, b.importe,
        i.tercero,
        coalesce(nullif(btrim(l.v ->> 'razonSocial'), ''), nullif(btrim(t.nombre), ''),
@@ -105,8 +105,10 @@ FROM public.cartera_partidas b
 JOIN public.subdiarios s ON s.ruc = b.ruc AND s.clave = b.subdiario
 -- A path, not -> 'lineas' -> i: that copies the whole array for every line. Automatic
 -- destination lines lie past the request's lines and get an empty object. OFFSET 0 takes the
--- line out once: flattened, every use of v below unpacks the whole request again.
-CROSS JOIN LATERAL (SELECT coalesce(b.solicitud #> ARRAY['lineas', (b.linea - 1)::text], '{}') AS v OFFSET 0) l
+-- line and the currency out once: flattened, every use of v below unpacks the whole request
+-- again, and a sort of the items above carries every whole request.
+CROSS JOIN LATERAL (SELECT coalesce(b.solicitud #> ARRAY['lineas', (b.linea - 1)::text], '{}') AS v,
+                           coalesce(b.solicitud ->> 'monedaOperacion', b.moneda) AS divisa OFFSET 0) l
 -- OFFSET 0 keeps this probe per line: joined, a table never analysed gets a scan of every
 -- third party for each line.
 LEFT JOIN LATERAL (SELECT t.numero, t.nombre FROM public.terceros t WHERE t.ruc = b.ruc AND t.codigo = b.anexo OFFSET 0) t
@@ -126,7 +128,9 @@ LEFT JOIN (SELECT DISTINCT ON (f.ruc, f.asiento, f.linea, f.revision) f.ruc, f.a
 CROSS JOIN LATERAL (
   SELECT coalesce(nullif(btrim(l.v ->> 'rucTercero'), ''), nullif(btrim(t.numero), ''),
                   nullif(btrim(l.v ->> 'idCartera'), ''), nullif(btrim(d.datos ->> 'identidad'), ''),
-                  nullif(btrim(d.datos ->> 'rucTercero'), ''), nullif(btrim(f.datos ->> 'tercero'), ''), '') AS tercero) i;
+                  nullif(btrim(d.datos ->> 'rucTercero'), ''), nullif(btrim(f.datos ->> 'tercero'), ''), '') AS tercero
+  -- Once a line: flattened, each use of tercero above searches its sources again.
+  OFFSET 0) i;
 REVOKE ALL ON public.cartera_lineas FROM PUBLIC;
 REVOKE ALL ON public.cartera_lineas FROM zulk_operadores;
 

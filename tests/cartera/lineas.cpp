@@ -150,8 +150,8 @@ TEST_F(Cartera, LaCampanaCuentaLasPartidasAbiertasVencidasYObservadas) {
   const std::string aplicacion =
       uno("SELECT id::text FROM public.cartera_aplicaciones WHERE origen = $1::uuid", revertida);
   operado({{"accion", "anular"}, {"id", aplicacion}, {"fecha", "2024-03-25"}, {"motivo", "Error"}});
-  auto campana = [&] {
-    const Json a = admin().ok("alertas_zulk", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 3}});
+  auto campana = [&](int mes = 3) {
+    const Json a = admin().ok("alertas_zulk", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", mes}});
     return std::pair{a["vencidas"], a["observadas"]};
   };
   const std::pair<Json, Json> esperado{2, 2};
@@ -165,8 +165,9 @@ TEST_F(Cartera, LaCampanaCuentaLasPartidasAbiertasVencidasYObservadas) {
   for (int k = 0; k < 40; ++k) items.push_back(item(lote, k + 1, "10.00"));
   operado(aplicar(abono("400.00"), items));
   EXPECT_EQ(campana(), esperado) << "a few items open among many settled";
-  // The month before knows nothing of March.
-  EXPECT_EQ(admin().ok("alertas_zulk", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", 2}})["vencidas"], 0);
+  // The month before knows nothing of March: neither its overdue items nor its observed ones.
+  const std::pair<Json, Json> nada{0, 0};
+  EXPECT_EQ(campana(2), nada);
 }
 
 TEST_F(Cartera, IdentidadNombreYFechas) {
