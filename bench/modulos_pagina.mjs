@@ -12,7 +12,9 @@ const web = path.join(raiz, "web");
 
 async function crearServidor(server) {
   const { createServer } = await import(pathToFileURL(path.join(web, "node_modules/vite/dist/node/index.js")).href);
-  const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", server: { hmr: false, ws: false, watch: null, ...server } });
+  // pdfkit's browser build, the one the report worker runs (its Node build deflates natively).
+  const alias = [{ find: /^pdfkit$/, replacement: path.join(web, "node_modules/pdfkit/js/pdfkit.browser.mjs") }];
+  const servidor = await createServer({ root: web, configFile: false, logLevel: "error", appType: "custom", resolve: { alias }, server: { hmr: false, ws: false, watch: null, ...server } });
   return { servidor, modulo: (relativo) => servidor.ssrLoadModule(path.join(web, relativo)) };
 }
 

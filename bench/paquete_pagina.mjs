@@ -101,7 +101,13 @@ async function primerAdministrador(pagina, programa) {
 /** Clicks `boton` in `zona` and waits for the program's "Guardado en" of `ruta`; fails on an alert. */
 async function guardar(zona, boton, ruta) {
   await zona.getByRole("button", { name: boton, exact: true }).click();
-  await zona.getByText(`Guardado en ${ruta}`, { exact: true }).or(zona.getByRole("alert")).first().waitFor({ timeout: PLAZO });
+  // A cheap look every quarter second: a text locator re-reads the whole journal on the screen at
+  // each poll, on the thread that also takes the worker's pieces, and so slows what it measures.
+  await zona.page().waitForFunction(
+    (texto) => document.querySelector('[role="alert"]') !== null || [...document.querySelectorAll("p")].some((p) => p.textContent === texto),
+    `Guardado en ${ruta}`,
+    { polling: 250, timeout: PLAZO },
+  );
   if ((await zona.getByRole("alert").count()) > 0) throw new Error(await zona.getByRole("alert").first().textContent());
   return statSync(ruta).size;
 }
