@@ -1,6 +1,7 @@
 // The non-domiciled annex: 35 cells a line (up to ten free ones after), each line checked in
 // a fixed order so that the first failure is the one named.
 import { centavos } from "../../../lib/sire/filas";
+import { numeroComparable } from "../../../lib/serieNumero";
 
 export const COLUMNAS_EXTERIOR = [
   "Período", "CAR", "Emisión", "Tipo", "Serie", "Número", "Valor", "Otros", "Total", "Tipo CF", "Serie CF", "Año DAM",
@@ -32,13 +33,9 @@ function fechaReal(t: string): { anio: number; mes: number; dia: number } | null
   return d.getUTCFullYear() === anio && d.getUTCMonth() === mes - 1 && d.getUTCDate() === dia ? { anio, mes, dia } : null;
 }
 
-function sinCeros(t: string): string {
-  return /^\d+$/.test(t) ? t.replace(/^0+(?=.)/, "") : t;
-}
-
 /** The key that makes a line a duplicate: country, beneficiary or provider, kind, serie, number. */
 export function claveExterior(c: readonly string[]): string {
-  return [c[16], c[19] || c[17], c[3], sinCeros(c[4]), sinCeros(c[5])].join(":").toUpperCase();
+  return [c[16], c[19] || c[17], c[3], numeroComparable(c[4]), numeroComparable(c[5])].join(":").toUpperCase();
 }
 
 /** One line's failure, or its row. */
