@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from "react";
 import { CLASE_ENTRADA, Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { etiquetaPeriodo, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { textoDeFallo } from "../../lib/invocar";
+import { paginar } from "../../lib/paginas";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import { apiLibros } from "./api";
 import { type Balance, type CuentaBalance } from "../../lib/modelo/balance";
@@ -215,7 +216,8 @@ function TablaCuentas({ cuentas, hayCuentas, pie, pagina, alPaginar, alAbrir }: 
   alPaginar: (p: number) => void;
   alAbrir: (c: CuentaBalance) => void;
 }) {
-  const vista = cuentas.slice(pagina * POR_PAGINA, (pagina + 1) * POR_PAGINA);
+  // The screen counts pages from 0.
+  const { filas: vista, desde, hasta, pagina: n, paginas } = paginar(cuentas, pagina + 1, POR_PAGINA);
   return (
     <>
       <div className="overflow-x-auto rounded-lg border">
@@ -245,9 +247,9 @@ function TablaCuentas({ cuentas, hayCuentas, pie, pagina, alPaginar, alAbrir }: 
         </table>
       </div>
       <div className="flex items-center gap-3 text-sm">
-        <span>{cuentas.length === 0 ? "0 cuentas" : `Cuentas ${pagina * POR_PAGINA + 1}–${pagina * POR_PAGINA + vista.length} de ${cuentas.length}`}</span>
-        <Boton variante="contorno" tamano="chico" disabled={pagina === 0} onClick={() => alPaginar(pagina - 1)}>Anterior</Boton>
-        <Boton variante="contorno" tamano="chico" disabled={(pagina + 1) * POR_PAGINA >= cuentas.length} onClick={() => alPaginar(pagina + 1)}>Siguiente</Boton>
+        <span>{cuentas.length === 0 ? "0 cuentas" : `Cuentas ${desde}–${hasta} de ${cuentas.length}`}</span>
+        <Boton variante="contorno" tamano="chico" disabled={n <= 1} onClick={() => alPaginar(n - 2)}>Anterior</Boton>
+        <Boton variante="contorno" tamano="chico" disabled={n >= paginas} onClick={() => alPaginar(n)}>Siguiente</Boton>
       </div>
     </>
   );
