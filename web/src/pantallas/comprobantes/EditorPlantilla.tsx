@@ -86,13 +86,14 @@ export function EditorPlantilla({
   const eliminar = async () => {
     if (!inicial.version) return;
     const { codigo, version } = inicial;
-    const previo = mensaje;
-    await ocupar(async () => {
-      // The last message stays up while the deletion runs.
-      setMensaje(previo);
-      await apiLista.eliminarPlantilla(ruc, codigo, version);
-      alEliminar(codigo);
-    });
+    // The last message stays up while the deletion runs.
+    await ocupar(
+      async () => {
+        await apiLista.eliminarPlantilla(ruc, codigo, version);
+        alEliminar(codigo);
+      },
+      { conservar: true },
+    );
     // After a failure the question closes; after a success the editor is gone already.
     setConfirmar(false);
   };
