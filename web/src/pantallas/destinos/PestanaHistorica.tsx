@@ -13,7 +13,7 @@ import {
   saldo, textoAprobado, type Caso, type Clase, type Criterio, type FiltroEstado, type Grupo, type Manual, type VistaHistorica,
 } from "./historica";
 import { DialogoComprobante, TablaLineas, type LineaTabla } from "./Lineas";
-import type { MarcoPestana } from "./marco";
+import { operarEnDialogo, type MarcoPestana } from "./marco";
 
 const imp = (t: string) => mostrarImporte(leerImporte(t));
 
@@ -308,17 +308,12 @@ export function DialogoDecision({
   const peticion = () => ({ clase, dia, casos, firma: vista.firma, ...(manual ? { manual: manual.id } : {}) });
 
   const ver = () => ocupar(async () => setPropuesta(await apiDestinos.previsualizar(periodo, peticion())));
-  // The section runs the approval and hands back its failure's text, which stays in the dialog.
   const aprobar = async () => {
     if (!propuesta) return;
-    await ocupar(async () => {
-      const fallo = await marco.operar(async () => {
-        const r = await apiDestinos.aprobar(periodo, { ...peticion(), revision: propuesta.revision, motivo: motivo.trim(), confirmarEjercicio: ejercicio });
-        return textoAprobado(r, dia);
-      }, true);
-      if (fallo !== null) throw fallo;
-      alCerrar();
-    }, { conservar: true });
+    await operarEnDialogo(marco, ocupar, async () => {
+      const r = await apiDestinos.aprobar(periodo, { ...peticion(), revision: propuesta.revision, motivo: motivo.trim(), confirmarEjercicio: ejercicio });
+      return textoAprobado(r, dia);
+    }, alCerrar);
   };
   const modoDe = (k: Caso): ModoCriterio => (k.tomarManual ? "adoptar" : k.criterio ? "indicar" : "conservar");
   const puedeAdoptar = clase === "corregir" && casos.length === 1 && manual && porClave.get(casos[0].clave)?.importe === manual.importe;
