@@ -7,6 +7,13 @@ const corriendo = (texto: string, turno: number): EstadoAccion => ({ estado: tex
 test.each<[string, EstadoAccion, PasoAccion[], Omit<EstadoAccion, "turno">]>([
   ["a start clears the last messages and shows its status", anterior, [{ tipo: "empieza", turno: 2, texto: "Descargando…" }], { estado: "Descargando…", error: null, aviso: null }],
   ["a start without a text is busy all the same", SIN_ACCION, [{ tipo: "empieza", turno: 1, texto: "" }], { estado: "", error: null, aviso: null }],
+  ["a start that keeps the messages leaves them up", anterior, [{ tipo: "empieza", turno: 2, texto: "", conservar: true }], { estado: "", error: "Falló lo anterior.", aviso: "Cuenta 101 guardada." }],
+  [
+    "a kept error gives way to the action's own failure",
+    anterior,
+    [{ tipo: "empieza", turno: 2, texto: "Eliminando…", conservar: true }, { tipo: "falla", turno: 2, fallo: new Error("La plantilla cambió.") }],
+    { estado: null, error: "La plantilla cambió.", aviso: "Cuenta 101 guardada." },
+  ],
   ["success with a text leaves it as the notice", corriendo("Generando Excel…", 1), [{ tipo: "termina", turno: 1, aviso: "Archivo guardado." }], { estado: null, error: null, aviso: "Archivo guardado." }],
   ["success without a text keeps a notice set while it ran", { ...corriendo("", 1), aviso: "Cuenta 101 eliminada." }, [{ tipo: "termina", turno: 1, aviso: undefined }], { estado: null, error: null, aviso: "Cuenta 101 eliminada." }],
   ["an empty text is no notice", corriendo("x", 1), [{ tipo: "termina", turno: 1, aviso: "" }], { estado: null, error: null, aviso: null }],

@@ -12,7 +12,7 @@ export interface EstadoAccion {
 }
 
 export type PasoAccion =
-  | { tipo: "empieza"; turno: number; texto: string }
+  | { tipo: "empieza"; turno: number; texto: string; conservar?: boolean }
   | { tipo: "termina"; turno: number; aviso: string | void }
   | { tipo: "falla"; turno: number; fallo: unknown }
   | { tipo: "fija"; cambio: Partial<Pick<EstadoAccion, "estado" | "error" | "aviso">> };
@@ -23,7 +23,7 @@ export const SIN_ACCION: EstadoAccion = { estado: null, error: null, aviso: null
 export function pasoAccion(s: EstadoAccion, p: PasoAccion): EstadoAccion {
   switch (p.tipo) {
     case "empieza":
-      return { estado: p.texto, error: null, aviso: null, turno: p.turno };
+      return p.conservar ? { ...s, estado: p.texto, turno: p.turno } : { estado: p.texto, error: null, aviso: null, turno: p.turno };
     case "termina":
       return { ...s, estado: p.turno === s.turno ? null : s.estado, aviso: p.aviso || s.aviso };
     case "falla":
@@ -33,12 +33,17 @@ export function pasoAccion(s: EstadoAccion, p: PasoAccion): EstadoAccion {
   }
 }
 
+/** `conservar` keeps the last error and notice up while the action runs, for a screen whose messages outlive its actions. */
+export interface OpcionesAccion {
+  conservar?: boolean;
+}
+
 export interface Accion extends Omit<EstadoAccion, "turno"> {
   ocupado: boolean;
   /** Runs `trabajo` with `texto` as its status; the text it returns, if any, becomes the notice. */
-  correr: (texto: string, trabajo: () => Promise<string | void>) => Promise<void>;
+  correr: (texto: string, trabajo: () => Promise<string | void>, o?: OpcionesAccion) => Promise<void>;
   /** The same, for a screen that shows no status text, only that it is busy. */
-  ocupar: (trabajo: () => Promise<string | void>) => Promise<void>;
+  ocupar: (trabajo: () => Promise<string | void>, o?: OpcionesAccion) => Promise<void>;
   setEstado: (estado: string | null) => void;
   setError: (error: string | null) => void;
   setAviso: (aviso: string | null) => void;
@@ -47,9 +52,9 @@ export interface Accion extends Omit<EstadoAccion, "turno"> {
 export function useAccion(): Accion {
   const [s, dar] = useReducer(pasoAccion, SIN_ACCION);
   const turnos = useRef(0);
-  const correr = useCallback(async (texto: string, trabajo: () => Promise<string | void>) => {
+  const correr = useCallback(async (texto: string, trabajo: () => Promise<string | void>, o: OpcionesAccion = {}) => {
     const turno = ++turnos.current;
-    dar({ tipo: "empieza", turno, texto });
+    dar({ tipo: "empieza", turno, texto, conservar: o.conservar });
     try {
       dar({ tipo: "termina", turno, aviso: await trabajo() });
     } catch (fallo) {
@@ -58,7 +63,7 @@ export function useAccion(): Accion {
   }, []);
   const fijos = useMemo(
     () => ({
-      ocupar: (trabajo: () => Promise<string | void>) => correr("", trabajo),
+      ocupar: (trabajo: () => Promise<string | void>, o?: OpcionesAccion) => correr("", trabajo, o),
       setEstado: (estado: string | null) => dar({ tipo: "fija", cambio: { estado } }),
       setError: (error: string | null) => dar({ tipo: "fija", cambio: { error } }),
       setAviso: (aviso: string | null) => dar({ tipo: "fija", cambio: { aviso } }),

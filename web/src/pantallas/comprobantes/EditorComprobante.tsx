@@ -3,6 +3,7 @@
 import { X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { Formulario } from "../../lib/Formulario";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { type ComprobanteDiario, etiquetaComprobante } from "../../lib/modelo/comprobante";
 import type { DocumentoTributario } from "../../lib/modelo/documento";
@@ -70,8 +71,7 @@ export function EditorComprobante({
   const [errorBorradores, setErrorBorradores] = useState(inicio.error);
   const [guardaBien, setGuardaBien] = useState(true);
   const [estado, setEstado] = useState<string | null>(inicio.estado);
-  const [error, setError] = useState<string | null>(null);
-  const [ocupado, setOcupado] = useState(false);
+  const { error, ocupado, ocupar, setError } = useAccion();
   const [aviso, setAviso] = useState<string | null>(null);
   const [confirmacion, setConfirmacion] = useState<string | null>(null);
   const [aceptarDestinos, setAceptarDestinos] = useState(false);
@@ -232,39 +232,37 @@ export function EditorComprobante({
       setError(rechazo);
       return;
     }
-    setOcupado(true);
-    setError(null);
-    try {
-      // The documents' RUCs still without a name are looked up once more, all at once.
-      const nombres = await buscarNombres(rucsSinNombre(b), (ruc) => apiEmpresas.consultarRuc(ruc, periodo.ruc));
-      const datos = construirSolicitud({
-        borrador: b, contable: moneda, cambio, destinos: calculo.destinos, amarre: calculo.amarre, amarreConfirmado, registro,
-        publicado: edicion
-          ? { revision: edicion.revision ?? 0, versionDestinos: edicion.historialDestinos?.length ?? 0, destinos: destinosPublicados, documentoComun: edicion.documentoComun ?? null, fechaCambio: edicion.fechaCambio }
-          : null,
-        aceptarDestinos,
-        motivoIndependiente: independiente ? motivo : null,
-        nombres,
-      });
-      const numero = await apiComprobantes.contabilizar(periodo.ruc, Number(periodo.year), periodo.month, datos);
-      eliminarBorrador(almacen, prefijo, b.id);
-      setBorradores((lista) => lista.filter((y) => y.id !== b.id));
-      setMotivo("");
-      setIndependiente(false);
-      setDuplicado(null);
-      if (edicion) {
-        alTerminarEdicion?.(`Cambios guardados en ${etiquetaComprobante({ ...edicion, numero })}`);
-        return;
+    await ocupar(async () => {
+      try {
+        // The documents' RUCs still without a name are looked up once more, all at once.
+        const nombres = await buscarNombres(rucsSinNombre(b), (ruc) => apiEmpresas.consultarRuc(ruc, periodo.ruc));
+        const datos = construirSolicitud({
+          borrador: b, contable: moneda, cambio, destinos: calculo.destinos, amarre: calculo.amarre, amarreConfirmado, registro,
+          publicado: edicion
+            ? { revision: edicion.revision ?? 0, versionDestinos: edicion.historialDestinos?.length ?? 0, destinos: destinosPublicados, documentoComun: edicion.documentoComun ?? null, fechaCambio: edicion.fechaCambio }
+            : null,
+          aceptarDestinos,
+          motivoIndependiente: independiente ? motivo : null,
+          nombres,
+        });
+        const numero = await apiComprobantes.contabilizar(periodo.ruc, Number(periodo.year), periodo.month, datos);
+        eliminarBorrador(almacen, prefijo, b.id);
+        setBorradores((lista) => lista.filter((y) => y.id !== b.id));
+        setMotivo("");
+        setIndependiente(false);
+        setDuplicado(null);
+        if (edicion) {
+          alTerminarEdicion?.(`Cambios guardados en ${etiquetaComprobante({ ...edicion, numero })}`);
+          return;
+        }
+        trasPublicar(numero, conNombres(b, nombres));
+      } catch (fallo) {
+        // A duplicate document asks how to go on; the hook shows the text.
+        const caso = duplicadoDe(textoDeFallo(fallo));
+        if (caso) setDuplicado(caso);
+        throw fallo;
       }
-      trasPublicar(numero, conNombres(b, nombres));
-    } catch (fallo) {
-      const texto = textoDeFallo(fallo);
-      setError(texto);
-      const caso = duplicadoDe(texto);
-      if (caso) setDuplicado(caso);
-    } finally {
-      setOcupado(false);
-    }
+    });
   };
 
   /** `hecho` is the voucher as posted, with the names the lookups found. */

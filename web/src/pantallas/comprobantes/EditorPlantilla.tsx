@@ -3,7 +3,7 @@
 import { Trash2 } from "lucide-react";
 import { useMemo, useState } from "react";
 import { mostrarImporte } from "../../lib/dinero";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
 import type { CuentaPlan } from "./api";
 import { apiLista, type BasePlantilla, type LineaPlantilla, type Plantilla, type PlantillaEditable, type ReglaPlantilla } from "./apiLista";
@@ -52,8 +52,7 @@ export function EditorPlantilla({
   const ruc = registros.periodo.ruc;
   const [p, setP] = useState<PlantillaEditable>(inicial);
   const [prueba, setPrueba] = useState<Record<string, string>>({});
-  const [ocupado, setOcupado] = useState(false);
-  const [mensaje, setMensaje] = useState<string | null>(null);
+  const { ocupado, error: mensaje, ocupar, setError: setMensaje } = useAccion();
   const [confirmar, setConfirmar] = useState(false);
   const [formulaDe, setFormulaDe] = useState<number | null>(null);
   const guardada = !nueva && inicial.version !== undefined;
@@ -79,27 +78,24 @@ export function EditorPlantilla({
     if ("error" in previo) return setMensaje(previo.error);
     const error = validarPlantilla(previo.datos, postables, valoresUsados(previo.datos.bases), "guardar");
     if (error) return setMensaje(error);
-    setOcupado(true);
-    setMensaje(null);
-    try {
+    await ocupar(async () => {
       const version = await apiLista.guardarPlantilla(ruc, previo.datos);
       alGuardar({ ...previo.datos, version, predeterminada: false });
-    } catch (e) {
-      setMensaje(textoDeFallo(e));
-      setOcupado(false);
-    }
+    });
   };
   const eliminar = async () => {
     if (!inicial.version) return;
-    setOcupado(true);
-    try {
-      await apiLista.eliminarPlantilla(ruc, inicial.codigo, inicial.version);
-      alEliminar(inicial.codigo);
-    } catch (e) {
-      setMensaje(textoDeFallo(e));
-      setOcupado(false);
-      setConfirmar(false);
-    }
+    const { codigo, version } = inicial;
+    // The last message stays up while the deletion runs.
+    await ocupar(
+      async () => {
+        await apiLista.eliminarPlantilla(ruc, codigo, version);
+        alEliminar(codigo);
+      },
+      { conservar: true },
+    );
+    // After a failure the question closes; after a success the editor is gone already.
+    setConfirmar(false);
   };
 
   return (

@@ -5,7 +5,7 @@ import { Fragment, useDeferredValue, useMemo, useState } from "react";
 import { CampoFecha } from "../../lib/CamposFecha";
 import { leerImporteLibre, mostrarImporte } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { BarraExportacion } from "../../lib/reportes/BarraExportacion";
 import { Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
 import { reporteDiario } from "../libros/diario";
@@ -414,20 +414,14 @@ function DialogoEliminar({
   alEliminar: () => Promise<unknown>;
   alEliminado: () => void;
 }) {
-  const [ocupado, setOcupado] = useState(false);
-  const [fallo, setFallo] = useState<string | null>(null);
+  const { ocupado, error: fallo, ocupar } = useAccion();
   const { c } = r;
   const total = (c.lineas ?? []).reduce((s, l) => s + leerImporteLibre(l.debe), 0n);
-  const eliminar = async () => {
-    setOcupado(true);
-    try {
+  const eliminar = () =>
+    ocupar(async () => {
       await alEliminar();
       alEliminado();
-    } catch (e) {
-      setFallo(textoDeFallo(e));
-      setOcupado(false);
-    }
-  };
+    });
   return (
     // Opened on "Cancelar": Enter alone never deletes.
     <MarcoDialogo

@@ -1,7 +1,7 @@
 // The company's third parties (anexos): search, list and the form of a new one.
 import { useState, type FormEvent } from "react";
 import { Formulario } from "../../lib/Formulario";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Alerta, Boton, CLASE_ENTRADA, Campo } from "../../lib/ui";
 import { apiComprobantes, type NuevoTercero, type Tercero } from "./api";
 import type { RegistrosPeriodo } from "./registros";
@@ -20,25 +20,18 @@ export function filtrarTerceros(terceros: readonly Tercero[], busca: string): Te
 export function PantallaTerceros({ registros }: { registros: RegistrosPeriodo }) {
   const [busca, setBusca] = useState("");
   const [form, setForm] = useState<NuevoTercero | null>(null);
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado, error, ocupar, setError } = useAccion();
   const filas = filtrarTerceros(registros.diario.terceros, busca);
 
   const cambiar = (k: keyof NuevoTercero, v: string) => setForm((f) => (f ? { ...f, [k]: v } : f));
   const guardar = async (e: FormEvent) => {
     e.preventDefault();
     if (!form) return;
-    setOcupado(true);
-    setError(null);
-    try {
+    await ocupar(async () => {
       await apiComprobantes.nuevoTercero(registros.periodo.ruc, form);
       setForm(null);
       registros.recargar();
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
+    });
   };
   const digitos = form?.documento === "RUC" ? 11 : form?.documento === "DNI" ? 8 : null;
   const patron = digitos ? `[0-9]{${digitos}}` : undefined;

@@ -2,7 +2,7 @@
 // shown in the dialog, which then stays open.
 import { useState } from "react";
 import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, MarcoDialogo } from "../../lib/ui";
 import { apiControl, periodoSire } from "./api";
 import { LIBROS, type ControlMes } from "../../lib/sire/control";
@@ -11,21 +11,14 @@ export function DialogoCierre({ periodo, control, alCerrar, alTerminar }: { peri
   const reabrir = Boolean(control.cerrado);
   const [motivo, setMotivo] = useState("");
   const [marcado, setMarcado] = useState(false);
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState("");
+  const { ocupado, error, ocupar } = useAccion();
   const mes = etiquetaPeriodo(periodo);
 
-  async function confirmar() {
-    setOcupado(true);
-    setError("");
-    try {
+  function confirmar() {
+    return ocupar(async () => {
       await apiControl.cierre(periodoSire(periodo), !reabrir, control.firma ?? "", motivo);
       alTerminar(reabrir ? "Período reabierto en Zulk." : "Cierre interno registrado.");
-    } catch (e) {
-      setError(textoDeFallo(e));
-    } finally {
-      setOcupado(false);
-    }
+    });
   }
 
   return (

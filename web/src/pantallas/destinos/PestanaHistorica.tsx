@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from "react";
 import { CampoFecha } from "../../lib/CamposFecha";
 import { MESES, comaComoPunto, etiquetaPeriodo, leerImporte, mostrarImporte } from "../../lib/dinero";
 import { mostrarFecha, mostrarFechaHora } from "../../lib/fecha";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { Boton, CLASE_ENTRADA, LineaCarga, MarcoDialogo } from "../../lib/ui";
 import { apiDestinos, type Propuesta } from "./api";
@@ -12,7 +13,7 @@ import {
   saldo, textoAprobado, type Caso, type Clase, type Criterio, type FiltroEstado, type Grupo, type Manual, type VistaHistorica,
 } from "./historica";
 import { DialogoComprobante, TablaLineas, type LineaTabla } from "./Lineas";
-import type { MarcoPestana } from "./marco";
+import { operarEnDialogo, type MarcoPestana } from "./marco";
 
 const imp = (t: string) => mostrarImporte(leerImporte(t));
 
@@ -291,15 +292,14 @@ export function DialogoDecision({
   const [dia, setDia] = useState(fin);
   const [casos, setCasos] = useState<Caso[]>(() => (manual ? atribucionInicial(manual, ofrecidos) : ofrecidos.map((g) => ({ clave: g.clave }))));
   const [propuesta, setPropuesta] = useState<Propuesta | null>(null);
-  const [error, setError] = useState("");
+  const { error, ocupado, ocupar, setError } = useAccion();
   const [motivo, setMotivo] = useState("");
   const [confirmado, setConfirmado] = useState(false);
   const [ejercicio, setEjercicio] = useState(false);
-  const [ocupado, setOcupado] = useState(false);
   const cambiar = (nuevos: Caso[]) => {
     setCasos(nuevos);
     setPropuesta(null);
-    setError("");
+    setError(null);
     setConfirmado(false);
     setEjercicio(false);
   };
@@ -307,27 +307,13 @@ export function DialogoDecision({
   const mensaje = revisarDecision(clase, casos, ofrecidos, manual);
   const peticion = () => ({ clase, dia, casos, firma: vista.firma, ...(manual ? { manual: manual.id } : {}) });
 
-  const ver = async () => {
-    setOcupado(true);
-    setError("");
-    try {
-      setPropuesta(await apiDestinos.previsualizar(periodo, peticion()));
-    } catch (e) {
-      setError(textoDeFallo(e));
-    } finally {
-      setOcupado(false);
-    }
-  };
+  const ver = () => ocupar(async () => setPropuesta(await apiDestinos.previsualizar(periodo, peticion())));
   const aprobar = async () => {
     if (!propuesta) return;
-    setOcupado(true);
-    const fallo = await marco.operar(async () => {
+    await operarEnDialogo(marco, ocupar, async () => {
       const r = await apiDestinos.aprobar(periodo, { ...peticion(), revision: propuesta.revision, motivo: motivo.trim(), confirmarEjercicio: ejercicio });
       return textoAprobado(r, dia);
-    }, true);
-    setOcupado(false);
-    if (fallo === null) alCerrar();
-    else setError(fallo);
+    }, alCerrar);
   };
   const modoDe = (k: Caso): ModoCriterio => (k.tomarManual ? "adoptar" : k.criterio ? "indicar" : "conservar");
   const puedeAdoptar = clase === "corregir" && casos.length === 1 && manual && porClave.get(casos[0].clave)?.importe === manual.importe;

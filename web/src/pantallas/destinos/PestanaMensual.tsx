@@ -3,6 +3,7 @@ import { useEffect, useMemo, useState } from "react";
 import { CampoFecha } from "../../lib/CamposFecha";
 import { MESES, comaComoPunto, etiquetaPeriodo, leerImporte, mostrarImporte } from "../../lib/dinero";
 import { mostrarFecha, mostrarFechaHora } from "../../lib/fecha";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { Boton, CLASE_ENTRADA, LineaCarga, MarcoDialogo } from "../../lib/ui";
 import { type ComprobanteDiario, etiquetaComprobante } from "../../lib/modelo/comprobante";
@@ -16,7 +17,7 @@ import {
   type Accion, type Asignacion, type EnlaceConsolidado, type FilaMapa, type Mapa,
 } from "./mensual";
 import { etiquetaModo } from "./reglas";
-import type { MarcoPestana } from "./marco";
+import { operarEnDialogo, type MarcoPestana } from "./marco";
 
 const imp = (t: string) => mostrarImporte(leerImporte(t));
 interface Dialogo {
@@ -393,13 +394,12 @@ function DialogoOperacion({
   const [motivo, setMotivo] = useState("");
   const [sustituir, setSustituir] = useState(false);
   const [cruce, setCruce] = useState(false);
-  const [error, setError] = useState("");
-  const [ocupado, setOcupado] = useState(false);
+  const { error, ocupado, ocupar, setError } = useAccion();
   const cambiar = (a: Asignacion[]) => {
     setAsignaciones(a);
     setSustituir(false);
     setCruce(false);
-    setError("");
+    setError(null);
   };
   const conAsignaciones = accion === "crear" || accion === "vincular";
   const revision = conAsignaciones ? revisarAsignaciones(accion, asignaciones, mapa, manual) : null;
@@ -431,9 +431,8 @@ function DialogoOperacion({
   const opcionesDe = (par?: (typeof mapa.sueltos)[number]) => porPar.get(par ? mapa.sueltos.indexOf(par) : -1) ?? SIN_OPCIONES;
   const elegibles = (par?: (typeof mapa.sueltos)[number]) => opcionesDe(par).filas;
 
-  const confirmar = async () => {
-    setOcupado(true);
-    const fallo = await marco.operar(async () => {
+  const confirmar = () =>
+    operarEnDialogo(marco, ocupar, async () => {
       const r = await apiDestinos.operar(periodo, {
         accion, firma: mapa.firma, motivo: motivo.trim(), ...(manual ? { manual } : {}),
         ...(conAsignaciones ? { asignaciones, sustituir: revision!.sustituir > 0n, confirmarCruce: hayCruce } : {}),
@@ -441,11 +440,7 @@ function DialogoOperacion({
         ...(accion === "crear" ? { fecha, glosa: glosa.trim() } : {}),
       });
       return textoResultado(r);
-    }, true);
-    setOcupado(false);
-    if (fallo === null) alCerrar();
-    else setError(fallo);
-  };
+    }, alCerrar);
 
   const filaAsignacion = (a: Asignacion, idx: number, par?: (typeof mapa.sueltos)[number]) => {
     const f = mapa.filas[a.fila];

@@ -1,4 +1,5 @@
 // What the destinations frame hands every tab.
+import type { Accion } from "../../lib/accion";
 import type { Periodo } from "../../lib/dinero";
 import type { CuentaPlan, DiarioMes } from "../comprobantes/api";
 
@@ -24,4 +25,16 @@ export interface MarcoPestana {
    */
   operar: (trabajo: () => Promise<string>, enDialogo?: boolean) => Promise<string | null>;
   setError: (t: string) => void;
+}
+
+/** A dialog's operation: busy while the frame runs it, closed on success, its failure kept in the dialog's line. */
+export function operarEnDialogo(marco: Pick<MarcoPestana, "operar">, ocupar: Accion["ocupar"], trabajo: () => Promise<string>, alCerrar: () => void) {
+  return ocupar(
+    async () => {
+      const fallo = await marco.operar(trabajo, true);
+      if (fallo !== null) throw fallo;
+      alCerrar();
+    },
+    { conservar: true },
+  );
 }

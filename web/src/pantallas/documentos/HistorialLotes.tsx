@@ -9,6 +9,7 @@ import { apiDocumentos, type Historial, type LoteHistorial } from "./api";
 import { type Libro } from "../../lib/modelo/documento";
 import { cabeceraLote, lineaReversion, puedeDeshacer, textoDeshacer, textoRedondeo, tipoCambioLote } from "./lote";
 import { CabeceraLote } from "./VistaLote";
+import { useAccion } from "../../lib/accion";
 
 export function HistorialLotes({ registros, libro, cerrar, listo }: {
   registros: RegistrosPeriodo;
@@ -104,19 +105,13 @@ function DeshacerLote({ registros, libro, lote, alCerrar, alListo }: {
 }) {
   const { periodo } = registros;
   const [motivo, setMotivo] = useState("");
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado, error, ocupar } = useAccion();
   const confirmar = async () => {
     if (ocupado) return;
-    setOcupado(true);
-    setError(null);
-    try {
+    await ocupar(async () => {
       await apiDocumentos.revertirLote(periodo, lote.id, motivo);
       alListo("Lote deshecho. Los documentos vuelven a estar pendientes y se conserva el historial.");
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-      setOcupado(false);
-    }
+    });
   };
   return (
     <MarcoDialogo

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Boton, MarcoDialogo } from "../../lib/ui";
 import { apiDocumentos } from "./api";
 import { type DocumentoTributario } from "../../lib/modelo/documento";
@@ -26,8 +26,7 @@ export function ImportarSustentos({ periodo, documento, alCerrar, alListo }: {
   const [filas, setFilas] = useState<FilaSustento[] | null>(null);
   const [elegidas, setElegidas] = useState<Set<string>>(new Set());
   const [soloIncidencias, setSoloIncidencias] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [trabajando, setTrabajando] = useState(false);
+  const { error, ocupado: trabajando, ocupar, setError } = useAccion();
 
   const elegir = async (elegidos: File[]) => {
     setArchivos(null);
@@ -37,32 +36,21 @@ export function ImportarSustentos({ periodo, documento, alCerrar, alListo }: {
     if (elegidos.length === 0) return;
     const limite = fueraDeLimite(elegidos);
     if (limite) return setError(limite);
-    setTrabajando(true);
-    try {
+    await ocupar(async () => {
       const leidos = await leerArchivos(elegidos);
       const previa = await apiDocumentos.importarSustentos(periodo, leidos, documento?.id ?? null, null);
       setArchivos(leidos);
       setFilas(previa);
       setElegidas(seleccionInicial(previa));
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setTrabajando(false);
-    }
+    });
   };
 
   const archivar = async () => {
     if (!archivos || !filas) return;
-    setTrabajando(true);
-    setError(null);
-    try {
+    await ocupar(async () => {
       await apiDocumentos.importarSustentos(periodo, archivos, documento?.id ?? null, [...elegidas]);
       alListo(mensajeArchivados(filas, elegidas));
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setTrabajando(false);
-    }
+    });
   };
 
   const incidencias = (filas ?? []).filter(esIncidencia);

@@ -1,7 +1,6 @@
 // "Nueva compra": a purchase typed by hand into the month's purchase register.
 import { useMemo, useRef, useState, type FormEvent } from "react";
 import { comaComoPunto } from "../../lib/dinero";
-import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
 import { revisarFormulario } from "../../lib/validacion";
 import { BloqueDocumento, type DatosDocumento } from "../comprobantes/BloqueDocumento";
@@ -9,6 +8,7 @@ import { documentoVacio, nombresConocidos } from "../comprobantes/editor";
 import type { RegistrosPeriodo } from "../comprobantes/registros";
 import { apiDocumentos } from "./api";
 import { compraManual, type FormularioCompra } from "./bandeja";
+import { useAccion } from "../../lib/accion";
 
 const IMPORTES = [
   ["base", "Base gravada"],
@@ -19,8 +19,7 @@ const IMPORTES = [
 export function NuevaCompra({ registros, alCerrar, alListo }: { registros: RegistrosPeriodo; alCerrar: () => void; alListo: (mensaje: string) => void }) {
   const { periodo, diario } = registros;
   const [f, setF] = useState<FormularioCompra>(() => ({ ...documentoVacio(""), tipoDocumento: "01", moneda: "PEN", base: "", igv: "", total: "" }));
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado, error, ocupar, setError } = useAccion();
   const conocidos = useMemo(() => nombresConocidos([], [], diario.terceros), [diario.terceros]);
   const primero = useRef<HTMLInputElement>(null);
   // A name found for the RUC typed fills the name while it is still empty.
@@ -38,15 +37,10 @@ export function NuevaCompra({ registros, alCerrar, alListo }: { registros: Regis
     if ("error" in documento) return setError(documento.error);
     const problema = revisarFormulario(e.currentTarget);
     if (problema) return setError(problema);
-    setOcupado(true);
-    setError(null);
-    try {
+    await ocupar(async () => {
       await apiDocumentos.guardarCompra(periodo, documento);
       alListo("Compra guardada. Puedes preparar el asiento cuando termines de revisarla.");
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-      setOcupado(false);
-    }
+    });
   };
 
   return (

@@ -5,6 +5,7 @@ import { Fragment, useEffect, useMemo, useState } from "react";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { clavePeriodo, leerImporteLibreConSigno, mostrarImporte, mostrarImporteConSigno } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { DialogoRedondeos } from "../../lib/redondeos/DialogoRedondeos";
 import { useExportacion } from "../../lib/reportes/exportar";
@@ -71,10 +72,8 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
   const [filtros, setFiltros] = useState<FiltrosLote>(FILTROS_LOTE);
   const [pagina, setPagina] = useState(1);
   const [abierto, setAbierto] = useState<string | null>(null);
-  const [estado, setEstado] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado: ocupadoLote, error, aviso: estado, ocupar, setError, setAviso } = useAccion();
   const [dialogo, setDialogo] = useState<Dialogo>(null);
-  const [ocupadoLote, setOcupado] = useState(false);
   // The batch workbook takes no print preferences.
   const exportacion = useExportacion(() => SIN_PREFERENCIAS);
   const ocupado = ocupadoLote || exportacion.ocupada;
@@ -113,7 +112,7 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
 
   const avisar = (e: string | null, m: string | null = null) => {
     setError(e);
-    setEstado(m);
+    setAviso(m);
   };
   const ajustar = (id: string, cambio: Partial<Ajuste>) => setAjustes((m) => new Map(m).set(id, cambiarAjuste(m.get(id), cambio)));
   const cambiarPlantilla = (id: string, codigo: string) => setAjustes((m) => new Map(m).set(id, conPlantilla(m.get(id), codigo)));
@@ -143,23 +142,17 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
     }
   };
 
-  const leer = async (bytes: Uint8Array) => {
+  const leer = (bytes: Uint8Array) => {
     setDialogo(null);
     setPendienteExcel(null);
-    setOcupado(true);
-    avisar(null);
-    try {
+    return ocupar(async () => {
       const { leerExcel } = await cargarExcelLotes();
       const r = await leerExcel(bytes, periodo, libro, visibles, documentos);
       setNuevos(r.nuevos);
       setAjustes((m) => conExcel(m, r.ajustes));
       tomarSeleccion(r.ajustes.keys());
-      avisar(null, "Excel cargado para revisión. Solo se guardarán las filas seleccionadas al confirmar.");
-    } catch (fallo) {
-      avisar(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
+      return "Excel cargado para revisión. Solo se guardarán las filas seleccionadas al confirmar.";
+    });
   };
   const elegirArchivo = async (f: File | undefined) => {
     if (!f) return;
@@ -174,16 +167,12 @@ export function VistaLote({ registros, libro, documentos, cerrar, listo }: {
 
   const contabilizar = async () => {
     if (ocupado || loteBloqueado(seleccionadas, tasas.cargando)) return;
-    setOcupado(true);
-    avisar(null);
-    try {
+    await ocupar(async () => {
       const n = await publicarLote(seleccionadas, (lote, filas) => apiDocumentos.contabilizarLote(periodo, libro, lote, filas));
       listo(`${libro} · ${n} asientos contabilizados. Consulta el detalle en Historial de lotes.`);
-    } catch (fallo) {
-      setDialogo(null);
-      avisar(textoDeFallo(fallo));
-      setOcupado(false);
-    }
+    });
+    // A success has left the batch already: this closes the question after a failure.
+    setDialogo(null);
   };
 
   if (falloPlantillas) {

@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { MESES } from "../../lib/dinero";
 import { Formulario } from "../../lib/Formulario";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, MarcoDialogo } from "../../lib/ui";
 import { OTRO_ANIO, aniosDelDialogo, leerAnio } from "./periodo";
 import type { Seleccion } from "./useSeleccion";
@@ -31,21 +31,16 @@ function FormularioPeriodo({ seleccion, ocupado, alOcupado }: { seleccion: Selec
   const [anio, setAnio] = useState(String(inicial));
   const [otro, setOtro] = useState("");
   const [mes, setMes] = useState(periodo?.month ?? hoy.getMonth() + 1);
-  const [error, setError] = useState<string | null>(null);
+  const { error, ocupar, setError } = useAccion();
 
   const enviar = async (e: FormEvent) => {
     e.preventDefault();
     const elegido = anio === OTRO_ANIO ? leerAnio(otro, primer) : Number(anio);
     if (elegido === null) return;
+    // The dialog around the form holds the busy state.
     alOcupado(true);
-    setError(null);
-    try {
-      await seleccion.abrirPeriodo(elegido, mes);
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      alOcupado(false);
-    }
+    await ocupar(() => seleccion.abrirPeriodo(elegido, mes));
+    alOcupado(false);
   };
 
   return (

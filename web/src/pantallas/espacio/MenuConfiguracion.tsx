@@ -3,9 +3,10 @@
 import { Menu } from "@base-ui/react/menu";
 import { Check, FolderOpen, Monitor, Moon, Settings, Sun } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { enVentanaDeEscritorio, textoDeFallo } from "../../lib/invocar";
+import { enVentanaDeEscritorio } from "../../lib/invocar";
 import { ETIQUETAS_TEMA, useTema, type Tema } from "../../lib/tema";
 import { apiUsuarios, type AccionCarpeta } from "../usuarios/api";
+import { useAccion } from "../../lib/accion";
 
 const ICONOS: Record<Tema, typeof Sun> = { light: Sun, dark: Moon, system: Monitor };
 
@@ -62,20 +63,12 @@ type Eleccion = "preguntar" | "carpeta";
 function useCarpetaExportacion(escritorio: boolean) {
   // undefined until the first answer: then neither choice is marked.
   const [carpeta, setCarpeta] = useState<string | null | undefined>(undefined);
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado, error, ocupar } = useAccion();
 
-  const llamar = useCallback(async (accion: AccionCarpeta) => {
-    setOcupado(true);
-    setError(null);
-    try {
-      setCarpeta(await apiUsuarios.carpetaExportacion(accion));
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
-  }, []);
+  const llamar = useCallback(
+    (accion: AccionCarpeta) => ocupar(async () => setCarpeta(await apiUsuarios.carpetaExportacion(accion))),
+    [ocupar],
+  );
 
   useEffect(() => {
     if (escritorio) void llamar("consultar");

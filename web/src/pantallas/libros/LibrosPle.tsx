@@ -7,6 +7,7 @@ import { etiquetaPeriodo, type Periodo } from "../../lib/dinero";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { mostrarFecha } from "../../lib/fecha";
 import { paginar } from "../../lib/paginas";
+import { useAccion } from "../../lib/accion";
 import { invocar, textoDeFallo } from "../../lib/invocar";
 import { CLASES, type Ajustes, type Clase, type CortePle } from "../../lib/ple/corte";
 import { esInventario, esPlan, FORMATOS, formato, nombreArchivo, NOTAS_PDF, OPERACIONES, OPORTUNIDADES, tieneContenido, ultimoDia, type ArchivoPle, type Parametros } from "../../lib/ple/formatos";
@@ -43,9 +44,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
   const [locales, setLocales] = useState<Locales>({});
   const [revision, setRevision] = useState<Revision | null>(null);
   const [confirmado, setConfirmado] = useState(false);
-  const [estado, setEstado] = useState("");
-  const [error, setError] = useState("");
-  const [ocupado, setOcupado] = useState(false);
+  const { estado, aviso, error, ocupado, correr, setError, setAviso } = useAccion();
   const [descartar, setDescartar] = useState(false);
   const [opciones52, setOpciones52] = useState<Opciones52>({ nivel: 0, criterio: "naturaleza" });
   const trabajador = useRef<TrabajadorPle | null>(null);
@@ -86,8 +85,8 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
   const hayAjustes = conLocales || Object.keys(ajustes.clases).length > 0 || ajustes.consolidados.size > 0;
   const limpiarMensajes = () => {
     setConfirmado(false);
-    setEstado("");
-    setError("");
+    setAviso(null);
+    setError(null);
   };
   const cambiarParametros = (c: Partial<Parametros>) => {
     setParametros((p) => (p ? { ...p, ...c } : p));
@@ -112,48 +111,33 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
   const conInventario = seleccion.some(esInventario);
   const empresa = { ruc: periodo.ruc, nombre: periodo.nombre };
 
-  const ejecutar = async (texto: string, paso: () => Promise<void>) => {
-    if (ocupado) return;
-    setOcupado(true);
-    setError("");
-    setEstado(texto);
-    try {
-      await paso();
-    } catch (e) {
-      setEstado("");
-      setError(textoDeFallo(e));
-    } finally {
-      setOcupado(false);
-    }
-  };
+  const ejecutar = (texto: string, paso: () => Promise<string>) => (ocupado ? undefined : correr(texto, paso));
   const incorporarArchivos = (nuevos: ArchivoPle[]) => {
     const r = incorporar(locales, nuevos, propuesta);
     setLocales(r.locales);
     if (r.primero) setActual(r.primero);
     setConfirmado(false);
-    setEstado(r.mensaje);
+    return r.mensaje;
   };
   const leerArchivoLocal = (archivo: File) =>
     ejecutar(`Leyendo ${archivo.name}…`, async () => {
       if (archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
       const leido = await trabajador.current!.pedir<ArchivoLeido>({ accion: "leer", archivo, codigo: actual, parametros: p });
-      incorporarArchivos([{ codigo: actual, filas: leido.filas, pdf: leido.pdf }]);
+      return incorporarArchivos([{ codigo: actual, filas: leido.filas, pdf: leido.pdf }]);
     });
   const conTexto = seleccion.some(esTexto);
   const excelTrabajo = () =>
-    ejecutar("Preparando el Excel…", async () => {
-      setEstado(await guardarTrabajo({ ple: { accion: "excel", archivos, parametros: p, empresa: periodo.nombre } }, `${nombreBase(p)}-trabajo.xlsx`));
-    });
+    ejecutar("Preparando el Excel…", () => guardarTrabajo({ ple: { accion: "excel", archivos, parametros: p, empresa: periodo.nombre } }, `${nombreBase(p)}-trabajo.xlsx`));
   const incorporarExcel = (archivo: File) =>
     ejecutar(`Leyendo ${archivo.name}…`, async () => {
       if (archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
-      incorporarArchivos(await trabajador.current!.pedir<ArchivoPle[]>({ accion: "leerExcel", archivo, seleccion, parametros: p }));
+      return incorporarArchivos(await trabajador.current!.pedir<ArchivoPle[]>({ accion: "leerExcel", archivo, seleccion, parametros: p }));
     });
   const generarZip = () =>
     ejecutar("Comprobando el corte y preparando el ZIP…", async () => {
       const nuevo = await pedirCorte(periodo);
       if (!mismoCorte(nuevo, corte)) throw new Error(CAMBIARON);
-      setEstado(await guardarTrabajo({ ple: { accion: "zip", archivos, parametros: p } }, `${nombreBase(p)}.zip`));
+      return guardarTrabajo({ ple: { accion: "zip", archivos, parametros: p } }, `${nombreBase(p)}.zip`);
     });
 
   return (
@@ -299,7 +283,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
         </Boton>
         <span className="text-xs text-muted-foreground">Requiere validación en el PLE. No se envían datos a SUNAT.</span>
       </div>
-      {estado && <p role="status" className="text-sm">{estado}</p>}
+      {(estado || aviso) && <p role="status" className="text-sm">{estado || aviso}</p>}
       <Alerta texto={error} />
     </section>
   );

@@ -6,7 +6,7 @@ import { tituloRubro } from "../../lib/estados/clasificacion";
 import { apiEstados, etiquetaMes, type FilaInteres } from "../../lib/estados/datos";
 import type { EstadoFinanciero } from "../../lib/estados/estados";
 import { netoPorPlazo, validarDistribucion } from "../../lib/estados/intereses373";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Alerta, Boton, CLASE_ENTRADA } from "../../lib/ui";
 import { admitePlazos, candidatas, conPlazos, cuentasDelPanel, elegirDeuda, filaNueva, pendiente, pideRevision, textoImporte, type CuentaPanel } from "./intereses";
 
@@ -19,8 +19,7 @@ export function PanelIntereses({ ruc, puedeEditar, estado, guardadas, moneda, al
   alGuardar: () => void;
 }) {
   const [filas, setFilas] = useState<FilaInteres[]>(guardadas);
-  const [guardando, setGuardando] = useState(false);
-  const [fallo, setFallo] = useState("");
+  const { ocupado: guardando, error: fallo, ocupar } = useAccion();
   // Opened by the user or by something to review; it stays open once the review is done.
   const [abierto, setAbierto] = useState(false);
   const { saldos, corte } = estado;
@@ -32,18 +31,11 @@ export function PanelIntereses({ ruc, puedeEditar, estado, guardadas, moneda, al
   const cambiadas = JSON.stringify(filas) !== JSON.stringify(guardadas);
   const divisa = moneda ?? "";
   const cambiar = (i: number, f: FilaInteres) => setFilas((x) => x.map((y, k) => (k === i ? f : y)));
-  const guardar = async () => {
-    setGuardando(true);
-    setFallo("");
-    try {
+  const guardar = () =>
+    ocupar(async () => {
       await apiEstados.guardarIntereses(ruc, corte.anio, corte.mes, guardadas, filas);
       alGuardar();
-    } catch (e) {
-      setFallo(textoDeFallo(e));
-    } finally {
-      setGuardando(false);
-    }
-  };
+    });
   return (
     <details open={abierto || revisar} onToggle={(e) => setAbierto(e.currentTarget.open)} className={`rounded-lg border px-4 py-3 text-sm ${revisar ? "border-amber-500/50 bg-amber-500/10" : ""}`}>
       <summary className="cursor-pointer font-semibold">{`Intereses diferidos · 373 · ${etiquetaMes(corte)} · ${revisar ? "Revisar clasificación" : "Ver distribución"}`}</summary>

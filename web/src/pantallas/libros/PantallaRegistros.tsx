@@ -3,6 +3,7 @@
 import { FileArchive, FileSpreadsheet } from "lucide-react";
 import { useMemo, useState } from "react";
 import { mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
+import { useAccion } from "../../lib/accion";
 import { invocar, textoDeFallo } from "../../lib/invocar";
 import { BarraExportacion, LineaEstadoExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import { useExportacion } from "../../lib/reportes/exportar";
@@ -21,8 +22,7 @@ export function PantallaRegistros({ periodo, usuario }: { periodo: Periodo; usua
   const [meses, setMeses] = useState<number[]>([periodo.month]);
   const [soloContabilizados, setSoloContabilizados] = useState(false);
   const [registros, setRegistros] = useState<{ meses: number[]; datos: MesRegistros[] } | null>(null);
-  const [cargando, setCargando] = useState(false);
-  const [error, setError] = useState("");
+  const { ocupado: cargando, error, ocupar } = useAccion();
   const empresa = useMemo(() => ({ ruc: periodo.ruc, nombre: periodo.nombre }), [periodo.ruc, periodo.nombre]);
   const exportacion = useExportacion(() => ({ formato: leerFormato(usuario.id), usuario: usuario.nombre }));
 
@@ -35,17 +35,9 @@ export function PantallaRegistros({ periodo, usuario }: { periodo: Periodo; usua
     setSoloContabilizados(v);
     setRegistros(null);
   };
-  const generar = async () => {
-    setCargando(true);
-    setError("");
+  const generar = () => {
     const pedidos = [...meses];
-    try {
-      setRegistros({ meses: pedidos, datos: await apiRegistros.meses(periodo.ruc, ejercicio, pedidos) });
-    } catch (e) {
-      setError(textoDeFallo(e));
-    } finally {
-      setCargando(false);
-    }
+    return ocupar(async () => setRegistros({ meses: pedidos, datos: await apiRegistros.meses(periodo.ruc, ejercicio, pedidos) }));
   };
   const reportes = useMemo(() => {
     if (!registros) return null;

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { CampoFecha } from "../../lib/CamposFecha";
 import { comaComoPunto } from "../../lib/dinero";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { Boton, CLASE_ENTRADA } from "../../lib/ui";
 import { calcularDestinos, planPorCodigo } from "../comprobantes/destinos";
@@ -28,8 +29,7 @@ export function EditorCorreccion({ item, alOcupado, alContabilizado }: { item: P
   const [glosa, setGlosa] = useState(item.original.glosa ?? "");
   const [motivo, setMotivo] = useState("");
   const [plan, setPlan] = useState<PlanPendiente | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [guardando, setGuardando] = useState(false);
+  const { error, ocupado: guardando, ocupar, setError } = useAccion();
   // The link confirmed, for the lines as they were when ticked.
   const [confirmado, setConfirmado] = useState(false);
 
@@ -76,18 +76,9 @@ export function EditorCorreccion({ item, alOcupado, alContabilizado }: { item: P
       datos.amarre = calculo.amarre;
       datos.confirmarAmarre = confirmado;
     }
-    setGuardando(true);
-    setError(null);
     alOcupado(true);
-    try {
-      const numero = await apiPendientes.corregir(mes, item.id, datos);
-      alContabilizado(numero);
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setGuardando(false);
-      alOcupado(false);
-    }
+    await ocupar(async () => alContabilizado(await apiPendientes.corregir(mes, item.id, datos)));
+    alOcupado(false);
   };
 
   return (

@@ -2,7 +2,7 @@
 import { useState, type FormEvent, type ReactNode } from "react";
 import { mostrarPorcentaje } from "../../lib/dinero";
 import { Formulario } from "../../lib/Formulario";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import { Alerta, Boton, CLASE_ENTRADA, Campo } from "../../lib/ui";
 import { Casilla } from "../empresas/Casilla";
 import { apiPlan } from "./api";
@@ -26,8 +26,7 @@ export function FichaCuenta({ modo, ruc, fila, plan, alCerrar, alGuardar }: {
   const [descripcion, setDescripcion] = useState(fila?.descripcion ?? "");
   const [ficha, setFicha] = useState<Ficha>(() => fichaInicial(modo, fila?.configuracion ?? null));
   const [pestana, setPestana] = useState<Pestana>("principal");
-  const [error, setError] = useState<string | null>(null);
-  const [ocupado, setOcupado] = useState(false);
+  const { error, ocupado, ocupar, setError } = useAccion();
 
   const titulo = ficha.clase === "X";
   const regla = Array.isArray(ficha.reparto) ? reglaDe(ficha) : [];
@@ -38,22 +37,16 @@ export function FichaCuenta({ modo, ruc, fila, plan, alCerrar, alGuardar }: {
   const enviar = async (e: FormEvent) => {
     e.preventDefault();
     if (lectura) return;
-    setError(null);
     const r = fichaParaGuardar(modo, codigo, descripcion, ficha, fila?.configuracion ?? null);
     if ("error" in r) {
       setError(r.error);
       setPestana(r.pestana);
       return;
     }
-    setOcupado(true);
-    try {
+    await ocupar(async () => {
       await apiPlan.guardarCuenta(ruc, codigo, descripcion, modo === "Modificar", r.configuracion);
       alGuardar(codigo);
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
+    });
   };
 
   const selector = (etiqueta: string, clave: string, lista: readonly (readonly [string, string])[], vacio: string, deshabilitado = false) => (

@@ -2,6 +2,7 @@
 // verifies a file and restores a company or the whole server from it.
 import { useState, type FormEvent } from "react";
 import { Formulario } from "../../lib/Formulario";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo, type Avance } from "../../lib/invocar";
 import { Alerta, Boton, Campo, CLASE_ENTRADA, MarcoDialogo, PanelAvance } from "../../lib/ui";
 import { apiRespaldos, type Panel, type ResultadoRestauracion, type Verificacion } from "./api";
@@ -43,9 +44,8 @@ export function DialogoRespaldo({
   const [confirmacion, setConfirmacion] = useState("");
   const [verificacion, setVerificacion] = useState<Verificacion | null>(null);
   const [destino, setDestino] = useState<"importar" | "recuperar">("importar");
-  const [trabajando, setTrabajando] = useState<string | null>(null);
+  const { estado: trabajando, error, correr, setError } = useAccion();
   const [avance, setAvance] = useState<Avance | null>(null);
-  const [error, setError] = useState<string | null>(null);
   // The form is held while the folder picker is open or a key recovery runs.
   const [retenido, setRetenido] = useState(false);
   const ruta = inicial.ruta ?? "";
@@ -58,21 +58,15 @@ export function DialogoRespaldo({
   const accion = accionEmpresa(Boolean(enServidor), destino);
 
   const trabajar = async (titulo: string, f: () => Promise<void>) => {
-    setError(null);
-    setTrabajando(titulo);
     alOcupado(true);
     let terminado = false;
-    try {
+    await correr(titulo, async () => {
       await f();
       terminado = true;
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setTrabajando(null);
-      setAvance(null);
-      // A restored server keeps the workspace busy: the session is over.
-      if (!(terminado && modo === "restaurar")) alOcupado(false);
-    }
+    });
+    setAvance(null);
+    // A restored server keeps the workspace busy: the session is over.
+    if (!(terminado && modo === "restaurar")) alOcupado(false);
   };
 
   const enviar = (e: FormEvent) => {

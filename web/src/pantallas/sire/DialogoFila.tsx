@@ -3,6 +3,7 @@
 import { useMemo, useRef, useState } from "react";
 import { CampoFecha } from "../../lib/CamposFecha";
 import { comaComoPunto } from "../../lib/dinero";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { DUPLICADO, firmaFila, firmaNueva, type FilaComparada } from "../../lib/sire/comparar";
 import {
@@ -44,8 +45,7 @@ export function DialogoFila({
   const [baseFiscal, setBaseFiscal] = useState(fila?.estado === "Redondeo revisado");
   const llave = useRef(fila?.llave ?? `nuevo-${crypto.randomUUID()}`).current;
   const [todos, setTodos] = useState(false);
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState("");
+  const { ocupado, error, ocupar, setError } = useAccion();
   const libro = panel.libro;
   const cerrado = panel.cerrado;
   const redondeo = fila?.redondeo ?? null;
@@ -72,7 +72,6 @@ export function DialogoFila({
   const puedeConservar = !!redondeo && (!fila?.cambio || fila.desactualizada) && !fila?.pendientes.includes(DUPLICADO);
 
   const guardar = async (tipo: "incluir" | "omitir" | "retirar") => {
-    setError("");
     let cambio: CambioSire | null = null;
     if (tipo === "omitir" && motivo.trim() === "") return setError(SIN_MOTIVO_OMITIR);
     if (tipo === "incluir") {
@@ -88,14 +87,9 @@ export function DialogoFila({
         conservarBaseFiscal: tipo === "incluir" && baseFiscal,
       };
     }
-    setOcupado(true);
-    try {
+    await ocupar(async () => {
       await alGuardar(llave, cambio);
-    } catch (e) {
-      setError(textoDeFallo(e));
-    } finally {
-      setOcupado(false);
-    }
+    });
   };
 
   const inactivo = ocupado || cerrado;

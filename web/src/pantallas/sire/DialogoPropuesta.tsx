@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { MESES, leerImporteLibreConSigno, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { Formulario } from "../../lib/Formulario";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import type { Libro } from "../../lib/sire/panel";
 import { aLaDerecha, Alerta, Boton, Campo, CLASE_ENTRADA, EncabezadoTabla, MarcoDialogo } from "../../lib/ui";
@@ -33,8 +34,7 @@ export function DialogoPropuesta({
   const [otras, setOtras] = useState(false);
   const [vista, setVista] = useState<VistaPreviaSire | null>(null);
   const [elegidas, setElegidas] = useState<Set<number>>(new Set());
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState("");
+  const { ocupado, error, ocupar, setError } = useAccion();
   const [pagina, setPagina] = useState(1);
   const [filtro, setFiltro] = useState("");
   const [configurada, setConfigurada] = useState<{ valor: boolean } | { error: string } | null>(null);
@@ -68,11 +68,9 @@ export function DialogoPropuesta({
   const consultar = async (e: FormEvent) => {
     e.preventDefault();
     if (fuente === "archivo" && !archivo) return;
-    setError("");
     // Typed credentials leave the form at once; they live only for this call.
     const credenciales = fuente !== "archivo" && !guardadas && formulario.current ? leerCredenciales(formulario.current) : null;
-    setOcupado(true);
-    try {
+    await ocupar(async () => {
       const contenido = fuente === "archivo" && archivo ? await leerPropuestaArchivo(archivo) : null;
       const v = await apiSire.consultar(periodoComando(periodo), libro, credenciales, fuente === "fechas", contenido);
       if (!importar) {
@@ -82,25 +80,15 @@ export function DialogoPropuesta({
       setVista(v);
       setElegidas(new Set(nuevas(v)));
       setPagina(1);
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
+    });
   };
 
   const confirmar = async () => {
     if (!vista) return;
-    setError("");
-    setOcupado(true);
-    try {
+    await ocupar(async () => {
       const n = await apiSire.confirmar(periodoComando(periodo), vista.id, [...elegidas].sort((a, b) => a - b));
       alTerminar(avisoImportacion(libro, vista, elegidas.size, n));
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
+    });
   };
 
   const explicacion = fuente === "fechas"
@@ -173,7 +161,7 @@ export function DialogoPropuesta({
           </Formulario>
         )}
         <Alerta texto={error} />
-        {error.includes("HTTP 422") && importar && fuente !== "archivo" && (
+        {error?.includes("HTTP 422") && importar && fuente !== "archivo" && (
           <div className="flex flex-wrap gap-2">
             {libro === "RVIE" && fuente !== "fechas" && <Boton tamano="chico" variante="contorno" onClick={() => elegirFuente("fechas")}>Probar por fecha de emisión</Boton>}
             <Boton tamano="chico" variante="contorno" onClick={() => elegirFuente("archivo")}>Usar TXT o ZIP de la propuesta</Boton>

@@ -3,7 +3,7 @@
 import { useMemo, useState } from "react";
 import { CampoFecha } from "../../lib/CamposFecha";
 import { comaComoPunto } from "../../lib/dinero";
-import { textoDeFallo } from "../../lib/invocar";
+import { useAccion } from "../../lib/accion";
 import type { FilaComparada } from "../../lib/sire/comparar";
 import {
   REGIMENES, clasificarOperaciones, estimarRegimen, movimientoNuevo, revisarMovimiento, sumasMovimientos, type ControlRegimen, type Movimiento,
@@ -146,28 +146,21 @@ function DialogoRegimenes({ panel, op, alCerrar, alGuardado }: { panel: PanelSir
   const control = (op.e?.control ?? null) as ControlRegimen | null;
   const [movs, setMovs] = useState<Movimiento[]>(() => op.movimientos.map((m) => ({ ...movimientoNuevo("Detracción"), ...m })));
   const [motivo, setMotivo] = useState("");
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState("");
+  const { ocupado, error, ocupar, setError } = useAccion();
   const cerrado = panel.cerrado;
   const inactivo = ocupado || cerrado;
   const cambiar = (i: number, cambio: Partial<Movimiento>) => setMovs((l) => l.map((m, j) => (j === i ? { ...m, ...cambio } : m)));
 
   const guardar = async () => {
-    setError("");
     for (const m of movs) {
       const fallo = revisarMovimiento(m);
       if (fallo) return setError(fallo);
     }
     if (motivo.trim().length < 3) return setError("Indica el motivo de la revisión.");
-    setOcupado(true);
-    try {
+    await ocupar(async () => {
       await apiSire.guardarRegimenes(periodoDePanel(panel), panel.libro, op.d!.id, control?.revision ?? null, movs, motivo.trim());
       alGuardado();
-    } catch (e) {
-      setError(textoDeFallo(e));
-    } finally {
-      setOcupado(false);
-    }
+    });
   };
 
   const decimal = (i: number, campo: "importe" | "base" | "tasa") => (e: React.ChangeEvent<HTMLInputElement>) => cambiar(i, { [campo]: comaComoPunto(e.target.value) });

@@ -8,6 +8,7 @@ import { Casilla } from "../empresas/Casilla";
 import type { FilaEmpresa } from "../empresas/texto";
 import { apiSubdiarios } from "./api";
 import { avisoCopia, datosEliminar, datosGuardar, etiqueta, filtrarSubdiarios, motivoBloqueo, type Estado, type Subdiario } from "./subdiarios";
+import { useAccion } from "../../lib/accion";
 
 export interface PropsPantallaSubdiarios {
   empresa: FilaEmpresa;
@@ -174,20 +175,9 @@ function DialogoSubdiario({ dialogo, empresa, otras, alCerrar, alExito }: {
   const [nombre, setNombre] = useState(editado?.nombre ?? "");
   const [activo, setActivo] = useState(editado?.activo ?? true);
   const [origen, setOrigen] = useState("");
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado, error, ocupar, setError } = useAccion();
 
-  const ejecutar = async (f: () => Promise<string>) => {
-    setOcupado(true);
-    setError(null);
-    try {
-      alExito(await f());
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setOcupado(false);
-    }
-  };
+  const ejecutar = (f: () => Promise<string>) => ocupar(async () => alExito(await f()));
 
   const enviar = (e: FormEvent) => {
     e.preventDefault();

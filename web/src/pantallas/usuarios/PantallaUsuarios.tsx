@@ -5,6 +5,7 @@ import { ArrowLeft, Building2, Check, Plus, RotateCw } from "lucide-react";
 import { useCallback, useEffect, useState, type FormEvent } from "react";
 import { comandos, type AccesoOficina, type Rol, type Sesion, type Usuario } from "../../lib/comandos";
 import { Formulario } from "../../lib/Formulario";
+import { useAccion } from "../../lib/accion";
 import { textoDeFallo } from "../../lib/invocar";
 import { Alerta, Boton, CLASE_ENTRADA, Campo, LineaCarga, useSoloLectura } from "../../lib/ui";
 import type { FilaEmpresa } from "../empresas";
@@ -51,8 +52,7 @@ function VistaAccesos({ lista }: { lista: ListaEmpresas }) {
   const [elegida, setElegida] = useState<string | null>(null);
   // Tagged with its company, so that rows of the previous one are never shown for the new one.
   const [respuesta, setRespuesta] = useState<{ ruc: string; filas: OperadorEmpresa[] } | null>(null);
-  const [asignando, setAsignando] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { ocupado: asignando, error, ocupar, setError } = useAccion();
   const ruc = lista.empresas.some((e) => e.ruc === elegida) ? elegida : (lista.empresas[0]?.ruc ?? null);
 
   useEffect(() => {
@@ -70,18 +70,11 @@ function VistaAccesos({ lista }: { lista: ListaEmpresas }) {
     };
   }, [ruc]);
 
-  const asignar = async (empresa: string, fila: OperadorEmpresa, permitir: boolean) => {
-    setAsignando(true);
-    setError(null);
-    try {
+  const asignar = (empresa: string, fila: OperadorEmpresa, permitir: boolean) =>
+    ocupar(async () => {
       await apiUsuarios.asignarEmpresa(empresa, fila.id, permitir);
       setRespuesta((r) => r && r.ruc === empresa ? { ruc: empresa, filas: r.filas.map((f) => (f.id === fila.id ? { ...f, asignado: permitir } : f)) } : r);
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-    } finally {
-      setAsignando(false);
-    }
-  };
+    });
 
   return (
     <section className={TARJETA} aria-labelledby="titulo-accesos">
@@ -186,9 +179,7 @@ function VistaUsuarios({ user, lista: companias, alTerminarSesion }: { user: Ses
   const [lista, setLista] = useState<Lista>({ fase: "cargando" });
   const [recarga, setRecarga] = useState(0);
   const [formulario, setFormulario] = useState<FormularioUsuario>(formularioNuevo);
-  const [guardando, setGuardando] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [aviso, setAviso] = useState<string | null>(null);
+  const { ocupado: guardando, error, aviso, ocupar, setError, setAviso } = useAccion();
 
   useEffect(() => {
     let vigente = true;
@@ -210,30 +201,22 @@ function VistaUsuarios({ user, lista: companias, alTerminarSesion }: { user: Ses
 
   const guardar = async (e: FormEvent) => {
     e.preventDefault();
-    setGuardando(true);
-    setError(null);
-    setAviso(null);
     const propia = formulario.id === user.user_id;
-    try {
+    await ocupar(async () => {
       await comandos.guardarUsuario(datosParaGuardar(formulario));
-    } catch (fallo) {
-      setError(textoDeFallo(fallo));
-      setGuardando(false);
-      return;
-    }
-    if (propia) {
-      // One's own account changed: the session must be opened again with it.
-      try {
-        await comandos.cerrarSesion();
-      } finally {
-        alTerminarSesion();
+      if (propia) {
+        // One's own account changed: the session must be opened again with it.
+        try {
+          await comandos.cerrarSesion();
+        } finally {
+          alTerminarSesion();
+        }
+        return;
       }
-      return;
-    }
-    setAviso(formulario.id === null ? "Usuario creado." : "Cambios guardados.");
-    setFormulario(formularioNuevo());
-    setGuardando(false);
-    setRecarga((n) => n + 1);
+      setFormulario(formularioNuevo());
+      setRecarga((n) => n + 1);
+      return formulario.id === null ? "Usuario creado." : "Cambios guardados.";
+    });
   };
 
   const existente = formulario.id !== null;

@@ -1,8 +1,8 @@
 // The month's dossier: the frame, its load, the edit bar that saves a tab's rows as a revision,
 // and the two exports. Loaded only when opened.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import type { Periodo } from "../../../lib/dinero";
-import { textoDeFallo } from "../../../lib/invocar";
+import { useAccion } from "../../../lib/accion";
 import { guardarEscrito, guardarTrabajo } from "../../../lib/reportes/exportar";
 import { Boton, CLASE_ENTRADA, LineaCarga } from "../../../lib/ui";
 import { periodoSire } from "../api";
@@ -36,41 +36,15 @@ export default function ExpedienteSire({ periodo: p, pestana: inicial, alSalir }
   const [pestana, setPestana] = useState(inicial === "sustentos" ? "Sustentos" : "Formulario 621");
   const [edicion, setEdicion] = useState<FilaRevision[] | null>(null);
   const [motivo, setMotivo] = useState("");
-  const [estado, setEstado] = useState("Leyendo los registros del mes…");
-  const [error, setError] = useState("");
-  const [aviso, setAviso] = useState("");
-  const vivo = useRef(true);
+  const { estado, error, aviso, ocupado, correr: operar, setError } = useAccion();
 
-  // The first load is dropped when the dossier is left before it answers.
   useEffect(() => {
-    vivo.current = true;
-    cargarExpediente(periodo).then(
-      (d) => vivo.current && setDatos(d),
-      (e) => vivo.current && setError(textoDeFallo(e)),
-    ).finally(() => vivo.current && setEstado(""));
-    return () => {
-      vivo.current = false;
-    };
+    void operar("Leyendo los registros del mes…", async () => setDatos(await cargarExpediente(periodo)));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  async function operar(texto: string, trabajo: () => Promise<string | void>) {
-    setEstado(texto);
-    setError("");
-    setAviso("");
-    try {
-      const r = await trabajo();
-      if (vivo.current && r) setAviso(r);
-    } catch (e) {
-      if (vivo.current) setError(textoDeFallo(e));
-    } finally {
-      if (vivo.current) setEstado("");
-    }
-  }
-
   const clase = PESTANAS.find((t) => t.nombre === pestana)?.clase ?? null;
   const cerrado = Boolean(datos?.control.cerrado);
-  const ocupado = estado !== "";
 
   const salir = () => {
     if (edicion) {
