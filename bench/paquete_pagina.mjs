@@ -98,17 +98,27 @@ async function primerAdministrador(pagina, programa) {
   return clave;
 }
 
-/** Clicks `boton` in `zona` and waits for the program's "Guardado en" of `ruta`; fails on an alert. */
-async function guardar(zona, boton, ruta) {
-  await zona.getByRole("button", { name: boton, exact: true }).click();
+/**
+ * The button `boton` of `zona`, found before the clock starts: a role locator computes the
+ * accessible name of every element of the journal on the screen, seconds that are the test's own.
+ */
+async function boton(zona, nombre) {
+  const b = await zona.getByRole("button", { name: nombre, exact: true }).elementHandle();
+  return { pagina: zona.page(), b };
+}
+
+/** Clicks the button and waits for the program's "Guardado en" of `ruta`; fails on an alert. */
+async function guardar({ pagina, b }, ruta) {
+  await b.click();
   // A cheap look every quarter second: a text locator re-reads the whole journal on the screen at
   // each poll, on the thread that also takes the worker's pieces, and so slows what it measures.
-  await zona.page().waitForFunction(
+  await pagina.waitForFunction(
     (texto) => document.querySelector('[role="alert"]') !== null || [...document.querySelectorAll("p")].some((p) => p.textContent === texto),
     `Guardado en ${ruta}`,
     { polling: 250, timeout: PLAZO },
   );
-  if ((await zona.getByRole("alert").count()) > 0) throw new Error(await zona.getByRole("alert").first().textContent());
+  const alerta = await pagina.evaluate(() => document.querySelector('[role="alert"]')?.textContent ?? null);
+  if (alerta !== null) throw new Error(alerta);
   return statSync(ruta).size;
 }
 
@@ -127,7 +137,8 @@ const CASOS = {
         return zona.getByText(/comprobantes de los meses seleccionados/).textContent();
       });
       const meses = Array.from({ length: 12 }, (_, i) => String(i + 1).padStart(2, "0")).join("-");
-      const archivo = await medir(programa, () => guardar(zona, "Libro Excel", path.join(carpeta, `Reportes-${RUC}-2024-12-libros-${meses}.xlsx`)));
+      const excel = await boton(zona, "Libro Excel");
+      const archivo = await medir(programa, () => guardar(excel, path.join(carpeta, `Reportes-${RUC}-2024-12-libros-${meses}.xlsx`)));
       return [
         ["months read", lectura, lectura.valor],
         ["workbook", archivo, `${(archivo.valor / 1048576).toFixed(1)} MB`],
@@ -141,7 +152,8 @@ const CASOS = {
       await pagina.getByRole("tablist", { name: "Libros contables" }).getByRole("tab", { name: "Libro Diario" }).click();
       const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Diario", level: 2 }) });
       await pagina.getByText(/^Total del período · PEN/).waitFor({ timeout: PLAZO });
-      const archivo = await medir(programa, () => guardar(zona, "PDF", path.join(carpeta, `diario-${RUC}-2024-12.pdf`)));
+      const pdf = await boton(zona, "PDF");
+      const archivo = await medir(programa, () => guardar(pdf, path.join(carpeta, `diario-${RUC}-2024-12.pdf`)));
       return [["PDF", archivo, `${(archivo.valor / 1048576).toFixed(1)} MB`]];
     },
   },
