@@ -3,7 +3,7 @@
 // reads computes its due jobs at a fixed moment and writes back to a text that reads the
 // same; a history that reads writes back the same way.
 // scripts/fuzz replay | scripts/fuzz run programa_respaldos 600
-// fuentes: src/respaldos/programa.cpp src/respaldos/carpetas.cpp src/respaldos/archivo.cpp src/comun/blancos.cpp src/respaldos/contenido.cpp src/comun/hora.cpp src/comun/temporal.cpp src/comun/utf8.cpp src/comun/base64.cpp src/comun/archivos.cpp src/comandos/lector.cpp src/comandos/registros.cpp src/comandos/avance.cpp src/plataforma/uuid.cpp src/app/secretos.cpp src/plataforma/proteccion.cpp src/plataforma/carpetas.cpp
+// fuentes: src/respaldos/programa.cpp src/respaldos/carpetas.cpp src/respaldos/archivo.cpp src/comun/blancos.cpp src/respaldos/contenido.cpp src/comun/hora.cpp src/comun/fecha.cpp src/comun/temporal.cpp src/comun/utf8.cpp src/comun/base64.cpp src/comun/archivos.cpp src/comandos/lector.cpp src/comandos/registros.cpp src/comandos/avance.cpp src/plataforma/uuid.cpp src/app/secretos.cpp src/plataforma/proteccion.cpp src/plataforma/carpetas.cpp
 // bibliotecas: -lfmt -lsodium -lcrypto -lz
 #include <chrono>
 #include <cstdint>

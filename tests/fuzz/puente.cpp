@@ -2,8 +2,8 @@
 // connection (heads and bodies) go in through a socket pair, the answers come out and must be
 // valid UTF-8, every command reply framed as whole NDJSON lines ending in one final line.
 // scripts/fuzz replay | scripts/fuzz run puente 600
-// fuentes: src/plataforma/sin_ventana.cpp src/plataforma/plazas.cpp src/plataforma/carpetas.cpp src/comandos/despacho.cpp src/comandos/cuerpo.cpp src/comandos/lector.cpp src/comandos/argumentos.cpp src/comandos/avance.cpp src/comandos/registros.cpp src/plataforma/uuid.cpp src/comun/utf8.cpp src/comun/cadena_json.cpp
-// bibliotecas: -lfmt -lsodium -lcrypto -lpthread
+// fuentes: src/plataforma/sin_ventana.cpp src/plataforma/plazas.cpp src/plataforma/carpetas.cpp src/comandos/despacho.cpp src/comandos/cuerpo.cpp src/comandos/lector.cpp src/comandos/argumentos.cpp src/comandos/avance.cpp src/comandos/registros.cpp src/plataforma/uuid.cpp src/comun/utf8.cpp src/comun/cadena_json.cpp src/comun/http.cpp
+// bibliotecas: -lfmt -lsodium -lcrypto -lpthread -lcurl
 #include <sys/socket.h>
 #include <unistd.h>
 
