@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zulk::comun {
 
@@ -33,16 +34,18 @@ class Abiertos {
     char id[33];
     sodium_bin2hex(id, sizeof id, bytes, sizeof bytes);
     auto abierto = std::make_shared<Abierto>(std::move(valor), std::move(dueno));
+    Quitados vencidos;
     std::lock_guard lock(m_);
-    barrer();
+    barrer(vencidos);
     abiertos_.emplace(id, std::move(abierto));
     return id;
   }
 
   // The one of that id opened by the same owner; null when there is none.
   std::shared_ptr<Abierto> tomar(const std::string& id, const Dueno& dueno) {
+    Quitados vencidos;
     std::lock_guard lock(m_);
-    barrer();
+    barrer(vencidos);
     const auto it = abiertos_.find(id);
     if (it == abiertos_.end() || !(it->second->dueno == dueno)) return nullptr;
     it->second->ultimo = std::chrono::steady_clock::now();
@@ -70,9 +73,17 @@ class Abiertos {
   }
 
  private:
-  void barrer() {
+  // Declared before the lock, so that what is dropped (a held transaction, a temporary file) is
+  // let go after the lock, not while other calls wait on it.
+  using Quitados = std::vector<std::shared_ptr<Abierto>>;
+
+  void barrer(Quitados& vencidos) {
     const auto ahora = std::chrono::steady_clock::now();
-    std::erase_if(abiertos_, [&](const auto& par) { return ahora - par.second->ultimo > limite_; });
+    std::erase_if(abiertos_, [&](auto& par) {
+      if (ahora - par.second->ultimo <= limite_) return false;
+      vencidos.push_back(std::move(par.second));
+      return true;
+    });
   }
 
   const std::chrono::steady_clock::duration limite_;
