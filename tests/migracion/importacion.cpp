@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/textos_guardados.hpp"
 #include "empresas/entorno_empresas.hpp"
 #include "migracion/ayudas.hpp"
 
@@ -191,6 +192,11 @@ TEST_F(Importacion, LosAsientosVanEnTramosDeTrescientos) {
     }
     EXPECT_EQ(hechos, (std::vector<std::uint64_t>(caso.hechos)));
     EXPECT_EQ(restos(), "1 true 12 " + std::to_string(caso.asientos) + " 0");
+    // Each chunk writes its vouchers' journal texts, the same as made from the stored rows;
+    // the sale whose document comes from its header has none, being written at each read.
+    EXPECT_EQ(uno(sql_textos_distintos), "0/0");
+    EXPECT_EQ(uno("SELECT count(*) FROM zulk_derivados.lineas_en_texto WHERE ruc = $1", ruc),
+              std::to_string(caso.asientos - 1));
   }
 }
 
