@@ -38,6 +38,7 @@ TEST(Base64, ElDecodificadorRechazaTextosNoCanonicos) {
       {"Zg=", "Base64 inválido: la longitud 3 no es múltiplo de 4."},
       {"Zm9v\n", "Base64 inválido: carácter no permitido en la posición 5."},
       {"Zm-_", "Base64 inválido: carácter no permitido en la posición 3."},
+      {"Zm9\xff", "Base64 inválido: carácter no permitido en la posición 4."},  // not '/' as a signed char
       {"Zg==Zg==", "Base64 inválido: carácter no permitido en la posición 5."},
       {"Z===", "Base64 inválido: relleno \"=\" de más."},
       {"Zh==", "Base64 inválido: el último carácter antes del relleno no es canónico."},
