@@ -19,6 +19,7 @@
 #include "comun.hpp"
 #include "equipo.hpp"
 #include "servidor.hpp"
+#include "app/memoria.hpp"
 #include "comun/base64.hpp"
 #include "comun/sha256.hpp"
 #include "comun/zip.hpp"
@@ -88,6 +89,7 @@ double reiniciar_pico() {
 }  // namespace
 
 int main() {
+  app::preparar_memoria();  // as the program's main does, before any thread: freed large blocks go back
   zulk::bench::nombre_programa = "bench_sustentos";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path casa = zulk::bench::carpeta_temporal("sustentos");

@@ -19,4 +19,6 @@ void preparar_memoria() {
   mallopt(M_ARENA_MAX, arenas);
 }
 
+void devolver_memoria() { malloc_trim(0); }
+
 }  // namespace zulk::app

@@ -9,4 +9,9 @@ namespace zulk::app {
 // so the process grew by a large answer's size on every thread that ever wrote one.
 void preparar_memoria();
 
+// The free pages inside the heap go back to the system. Freed small blocks stay resident
+// until then: after a step that freed many of them (a large file's tree), the next large
+// buffers would take new pages beside them.
+void devolver_memoria();
+
 }  // namespace zulk::app

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/memoria.hpp"
 #include "comun/sha256.hpp"
 #include "db/binario.hpp"
 #include "db/conexion.hpp"
@@ -104,6 +105,8 @@ std::expected<json, std::string> importar_sustentos(db::Pool& pool, const comand
     }
     filas.push_back(std::move(fila));
   }
+  // The trees' many small blocks are free by now; the call's buffers below are large.
+  app::devolver_memoria();
   if (!seleccion) return filas;
   if (!elegidas.empty() || guardar.empty()) return std::unexpected(std::string(seleccion_cambiada));
 
