@@ -10,6 +10,7 @@
 
 #include "db/arreglos.hpp"
 #include "db/pool.hpp"
+#include "migracion/escritor_json.hpp"
 #include "migracion/escritura.hpp"
 #include "migracion/importes.hpp"
 #include "migracion/json_datos.hpp"
@@ -136,9 +137,16 @@ std::expected<void, std::string> cargar(db::Conexion& c, const std::optional<com
   auto siguiente = d.asientos.begin();
   for (std::size_t desde = 0; desde < d.asientos.size(); desde += asientos_por_tramo) {
     avisar(avance, "Importando asientos y partidas…", desde, d.asientos.size());
-    Json tramo = Json::array();
-    for (std::size_t i = desde; i < std::min(d.asientos.size(), desde + asientos_por_tramo); ++i, ++siguiente)
-      tramo.push_back(valor_asiento(*siguiente));
+    // The fingerprint's own text of each voucher, written straight into the chunk's list.
+    std::string tramo;
+    {
+      SalidaTexto salida(tramo);
+      EscritorJson j(salida);
+      j.lista();
+      for (std::size_t i = desde; i < std::min(d.asientos.size(), desde + asientos_por_tramo); ++i, ++siguiente)
+        escribir_asiento(j, *siguiente);
+      j.fin_lista();
+    }
     // The lines are read from the inserted vouchers, so that their rows exist first, and
     // their texts from the inserted lines, as stored.
     auto r = c.ejecutar(
@@ -159,7 +167,7 @@ std::expected<void, std::string> cargar(db::Conexion& c, const std::optional<com
         "CASE WHEN jsonb_typeof(c.solicitud->'lineas')='array' THEN jsonb_array_length(c.solicitud->'lineas') ELSE 0 END,"
         "p.secuencia,p.cuenta,p.descripcion,p.debe,p.haber,p.anexo,p.referencia),', ' ORDER BY p.secuencia)||']' "
         "FROM c JOIN p ON p.comprobante=c.id WHERE NOT c.de_cabecera GROUP BY c.id",
-        ruc, usuario, db::Param::jsonb(tramo.dump()), db::Param::jsonb(marca_texto), db::Param::jsonb(cuentas_texto));
+        ruc, usuario, db::Param::jsonb(std::move(tramo)), db::Param::jsonb(marca_texto), db::Param::jsonb(cuentas_texto));
     if (!r) return fallo_bd("asientos", r.error());
   }
   // The statistics from before the load would give the reads below plans that scan one side
