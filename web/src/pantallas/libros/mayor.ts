@@ -165,48 +165,70 @@ export function reporteMayorMeses(o: { empresa: Empresa; ejercicio: number; mese
 
 type CorteDiario = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
 
-/** Ledger of all accounts over several months, each month checked against its trial balance. */
-export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteDiario[] }): Reporte {
-  const { meses, cortes } = revisarCortes(o.meses, o.cortes);
-  const moneda = cortes[0].balance.moneda;
-  const filas: Fila[] = [];
-  const avisos: string[] = [];
-  let debe = 0n;
-  let haber = 0n;
-  let primerArchivo = "";
-  for (const { mes, comprobantes, balance } of cortes) {
+/** Ledger of all accounts over several months, month by month: each month checked against its trial balance. */
+export class MayorMeses {
+  private moneda: string | null | undefined = undefined;
+  private readonly avisos: string[] = [];
+  private debe = 0n;
+  private haber = 0n;
+  private primerArchivo = "";
+
+  constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[] }) {}
+
+  /** The month's rows, its "Mes" heading and "Total mes" included. */
+  mes({ mes, comprobantes, balance }: CorteDiario): Fila[] {
+    const o = this.o;
+    if (this.moneda === undefined) this.moneda = balance.moneda;
     const etiqueta = etiquetaMes({ mes, anio: o.ejercicio });
     const prefijoFecha = `${o.ejercicio}-${dos(mes)}-`;
-    if (balance.moneda !== moneda || comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha))) throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
+    if (balance.moneda !== this.moneda || comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha))) throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
     const r = reporteMayorTodas({ empresa: o.empresa, ejercicio: o.ejercicio, mes, comprobantes, balance });
     const [, , sd, sh] = balance.cuentas.reduce((s, c) => importesCuenta(c).map((v, i) => s[i] + v), IMPORTES.map(() => 0n));
     const bd = leerImporte(balance.totales.debe);
     const bh = leerImporte(balance.totales.haber);
     if (sd !== bd || sh !== bh) throw `El Mayor y el balance difieren en ${etiqueta}`;
-    primerArchivo ||= r.archivo;
-    filas.push({ celdas: ["Mes", etiqueta, "", "", "", "", ""], seccion: true, inicioMes: true });
-    filas.push(...r.filas);
+    this.primerArchivo ||= r.archivo;
+    const filas: Fila[] = [{ celdas: ["Mes", etiqueta, "", "", "", "", ""], seccion: true, inicioMes: true }];
+    for (const f of r.filas) filas.push(f);
     if (comprobantes.length === 0) filas.push({ celdas: ["Sin movimientos", "", "", "", "", "", ""], seccion: true });
     filas.push({ celdas: ["Total mes", etiqueta, "", "", bd, bh, ""], total: true });
-    avisos.push(...r.avisos.map((a) => `${etiqueta} · ${a}`));
-    debe += bd;
-    haber += bh;
+    for (const a of r.avisos) this.avisos.push(`${etiqueta} · ${a}`);
+    this.debe += bd;
+    this.haber += bh;
+    return filas;
   }
-  filas.push({ celdas: ["Total general", "", "", "", debe, haber, ""], total: true, totalGeneral: true });
-  return {
-    titulo: "Libro Mayor",
-    empresa: o.empresa.nombre,
-    ruc: o.empresa.ruc,
-    periodo: etiquetaMeses(meses, o.ejercicio),
-    moneda: moneda || SIN_MONEDA,
-    archivo: `${primerArchivo}-meses-${meses.map(dos).join("-")}`,
-    avisos,
-    alcance: "Cuentas con saldo o movimiento",
-    nota: "Los totales suman movimientos. Los saldos de cada cuenta se muestran al cierre de cada mes.",
-    columnas: COLUMNAS_MAYOR_TODAS,
-    anchos: [14, 15, 25, 38, 19, 19, 19],
-    filas,
-  };
+
+  /** The "Total general" row of the months given so far. */
+  cierre(): Fila {
+    return { celdas: ["Total general", "", "", "", this.debe, this.haber, ""], total: true, totalGeneral: true };
+  }
+
+  /** The report of the months given so far, with the rows the caller kept. */
+  reporte(filas: Fila[]): Reporte {
+    return {
+      titulo: "Libro Mayor",
+      empresa: this.o.empresa.nombre,
+      ruc: this.o.empresa.ruc,
+      periodo: etiquetaMeses(this.o.meses, this.o.ejercicio),
+      moneda: this.moneda || SIN_MONEDA,
+      archivo: `${this.primerArchivo}-meses-${this.o.meses.map(dos).join("-")}`,
+      avisos: [...this.avisos],
+      alcance: "Cuentas con saldo o movimiento",
+      nota: "Los totales suman movimientos. Los saldos de cada cuenta se muestran al cierre de cada mes.",
+      columnas: COLUMNAS_MAYOR_TODAS,
+      anchos: [14, 15, 25, 38, 19, 19, 19],
+      filas,
+    };
+  }
+}
+
+export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteDiario[] }): Reporte {
+  const { meses, cortes } = revisarCortes(o.meses, o.cortes);
+  const mayor = new MayorMeses({ empresa: o.empresa, ejercicio: o.ejercicio, meses });
+  const filas: Fila[] = [];
+  for (const corte of cortes) for (const f of mayor.mes(corte)) filas.push(f);
+  filas.push(mayor.cierre());
+  return mayor.reporte(filas);
 }
 
 export interface MesBalance {
