@@ -143,7 +143,7 @@ export class DiarioMeses {
   private readonly avisos: string[] = [];
   private debe = 0n;
   private haber = 0n;
-  private comprobantes = 0;
+  private vistos = 0;
   private primerArchivo = "";
 
   constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; agrupar?: boolean }) {}
@@ -169,10 +169,15 @@ export class DiarioMeses {
     if (corte.comprobantes.length === 0) filas.push({ celdas: ["Sin movimientos", "", "", "", "", "", "", "", ""], seccion: true });
     filas.push({ celdas: ["Total mes", etiqueta, "", "", "", "", "", bd, bh], total: true });
     for (const a of mes.avisos) this.avisos.push(`${etiqueta} · ${a}`);
-    this.comprobantes += corte.comprobantes.length;
+    this.vistos += corte.comprobantes.length;
     this.debe += bd;
     this.haber += bh;
     return filas;
+  }
+
+  /** The vouchers of the months given so far. */
+  get comprobantes(): number {
+    return this.vistos;
   }
 
   /** The "Total general" row of the months given so far. */
@@ -182,7 +187,7 @@ export class DiarioMeses {
 
   /** The report of the months given so far, with the rows and vouchers the caller kept. */
   reporte(filas: Fila[], partidas: ComprobanteDiario[]): Reporte {
-    const n = this.comprobantes;
+    const n = this.vistos;
     return {
       titulo: "Libro Diario",
       empresa: this.o.empresa.nombre,
