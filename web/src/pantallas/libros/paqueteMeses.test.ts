@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { enMemoria } from "../../lib/archivos/salida";
 import { datosDePrueba } from "../../lib/estados/prueba";
 import type { Balance } from "../../lib/modelo/balance";
@@ -6,7 +6,7 @@ import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
 import { escribirLibro } from "../../lib/reportes/libro";
 import { consultarPaquete, type ApiPaquete, type LibroMes } from "./consultaPaquete";
 import { armarPaquete, completarMeses, opcionesIniciales, type DatosPaquete, type OpcionesPaquete } from "./paquete";
-import { abrirPaqueteMeses, librosPorMeses } from "./paqueteMeses";
+import { abrirPaqueteMeses, librosPorMeses, VIGILIA_MS } from "./paqueteMeses";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };
 const balance = (debe: string): Balance => ({
@@ -76,6 +76,7 @@ describe("abrirPaqueteMeses", () => {
     const p = (await abrirPaqueteMeses(api().a, { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}) }))!;
     expect(p.datos.librosMeses?.comprobantes).toBe(2);
     expect(p.reportes.slice(0, 2).map((r) => [r.titulo, r.filas.length, r.tandas?.cuantas])).toEqual([["Libro Diario", 0, 4], ["Libro Mayor", 0, 4]]);
+    p.cerrar();
   });
 
   it("closes the snapshot when a month fails, with that month's message", async () => {
@@ -91,6 +92,26 @@ describe("abrirPaqueteMeses", () => {
     a.mes = async (id, m) => ((vigente = false), mes(id, m));
     expect(await abrirPaqueteMeses(a, { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}) }, () => vigente)).toBeNull();
     expect(llamadas).toEqual(["abrir 2,3", "mes 2", "cerrar p1"]);
+  });
+
+  it("reads a month again after a minute without a reading, so that the program keeps the snapshot, until it is closed", async () => {
+    vi.useFakeTimers();
+    try {
+      const { a, llamadas } = api();
+      const p = (await abrirPaqueteMeses(a, { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}) }))!;
+      // The sheet's reading at half a minute, the one kept up a minute later, none half a minute after that.
+      await vi.advanceTimersByTimeAsync(VIGILIA_MS / 2);
+      await p.filas("diario", 0);
+      await vi.advanceTimersByTimeAsync(VIGILIA_MS);
+      expect(llamadas.slice(3)).toEqual(["mes 2", "mes 2"]);
+      await vi.advanceTimersByTimeAsync(VIGILIA_MS / 2);
+      expect(llamadas.slice(3)).toEqual(["mes 2", "mes 2"]);
+      p.cerrar();
+      await vi.advanceTimersByTimeAsync(3 * VIGILIA_MS);
+      expect(llamadas.slice(3)).toEqual(["mes 2", "mes 2", "cerrar p1"]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -24,6 +24,9 @@ export function librosPorMeses(o: Pick<OpcionesPaquete, "mesesLibros" | "modelos
 }
 
 const COLUMNAS_PARTIDAS = 20;
+// The program drops a snapshot left two minutes without a call, and a PDF of a long book can be
+// written for that long between two readings: a month is read again after a minute without one.
+export const VIGILIA_MS = 60_000;
 
 /**
  * The package's reports with the months' Diario and Mayor in batches, one per month and one for
@@ -36,11 +39,20 @@ export async function abrirPaqueteMeses(api: ApiPaquete, p: PedidoMeses, vigente
   const elegidos = op.mesesLibros ?? [];
   const pedido: PedidoPaquete & { meses: number[] } = { ruc: empresa.ruc, ejercicio, mes, referencias: false, meses: elegidos.filter((m) => m !== mes), soloBalances: false };
   const { paquete, meses: otros, ...propio } = await api.abrir(pedido);
-  const cerrar = () => void api.cerrar(paquete).catch(() => {});
+  let vigilia: ReturnType<typeof setInterval> | undefined;
+  const cerrar = () => {
+    clearInterval(vigilia);
+    void api.cerrar(paquete).catch(() => {});
+  };
   try {
     const leidos = elegidos.includes(mes) ? [...otros, mes] : otros;
     const { meses } = revisarCortes(elegidos, leidos.map((m) => ({ mes: m })));
-    const leer = (m: number): Promise<LibroMes> => (m === mes ? Promise.resolve({ mes, comprobantes: propio.comprobantes, balance: propio.balance }) : api.mes(paquete, m));
+    let ultima = Date.now();
+    const leer = (m: number): Promise<LibroMes> => {
+      if (m === mes) return Promise.resolve({ mes, comprobantes: propio.comprobantes, balance: propio.balance });
+      ultima = Date.now();
+      return api.mes(paquete, m).finally(() => (ultima = Date.now()));
+    };
     const base = { empresa, ejercicio, meses };
     const nuevoDiario = () => new DiarioMeses({ ...base, agrupar: op.porSubdiario });
     const nuevoMayor = () => new MayorMeses(base);
@@ -93,6 +105,7 @@ export async function abrirPaqueteMeses(api: ApiPaquete, p: PedidoMeses, vigente
       const filasMes = libro.mes(corte);
       return clave === "partidas" ? reportePartidas(libroDiario.reporte(filasMes, corte.comprobantes)).filas : filasMes;
     };
+    if (otros.length) vigilia = setInterval(() => Date.now() - ultima >= VIGILIA_MS && leer(otros[0]).catch(() => {}), VIGILIA_MS / 2);
     return { reportes, filas, cerrar, datos };
   } catch (e) {
     cerrar();
