@@ -171,15 +171,16 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
     let cadena = Promise.resolve();
     worker.onerror = (e) => fallar(e.message || SIN_GENERADOR);
     worker.onmessageerror = () => fallar(SIN_GENERADOR);
+    // A batch of rows the worker asks for, or the failure that ends its file.
+    const pasarFilas = ({ clave, indice }: { clave: string; indice: number }) =>
+      filas(clave, indice).then(
+        (f) => worker?.postMessage({ filas: f }),
+        (fallo) => worker?.postMessage({ filas: null, error: textoDeFallo(fallo) }),
+      );
     worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number } }>) => {
       const m = e.data;
       if (typeof m.avance === "string") alAvanzar(m.avance);
-      else if (m.tanda) {
-        filas(m.tanda.clave, m.tanda.indice).then(
-          (f) => worker?.postMessage({ filas: f }),
-          (fallo) => worker?.postMessage({ filas: null, error: textoDeFallo(fallo) }),
-        );
-      }
+      else if (m.tanda) void pasarFilas(m.tanda);
       else if (m.trozo instanceof Uint8Array) {
         const trozo = m.trozo;
         cadena = cadena.then(async () => {

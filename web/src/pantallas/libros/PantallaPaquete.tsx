@@ -57,7 +57,6 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
   const [error, setError] = useState("");
   const [recargas, setRecargas] = useState(0);
   const [previa, setPrevia] = useState<Reporte | null>(null);
-  const [armandoPrevia, setArmandoPrevia] = useState(false);
   const [formato, guardarFormato] = useFormato(usuario.id);
   const exportacion = useExportacion(() => ({ formato: leerFormato(usuario.id), usuario: usuario.nombre }));
   const cambiar = (c: Partial<OpcionesPaquete>) => setOp((o) => ({ ...o, ...c }));
@@ -73,7 +72,12 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
   const pedidoMeses = { empresa, ejercicio, mes, opciones: op };
   const clavePedido = JSON.stringify([periodo.ruc, ejercicio, mes, referencias, pedidos, balances, mesesLibros, recargas, porMeses && [op.porSubdiario, incluye("diario"), incluye("mayor")]]);
   const datos = respuesta?.clave === clavePedido ? respuesta.datos : null;
+  // The program holds one package snapshot per session: a new choice made while a file or a
+  // preview reads its months waits for it, instead of taking its snapshot away.
+  const [armandoPrevia, setArmandoPrevia] = useState(false);
+  const esperar = !datos && (exportacion.ocupada || armandoPrevia);
   useEffect(() => {
+    if (esperar) return;
     let vigente = true;
     setRespuesta(null);
     setError("");
@@ -100,7 +104,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     };
     // The key holds every value the request is made of.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [clavePedido]);
+  }, [clavePedido, esperar]);
 
   const paquete = useMemo(() => {
     if (!datos) return null;
@@ -133,7 +137,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
   // The months' books are read again for the file, from a snapshot of their own, one month at a time.
   const armar = () => (porMeses ? abrirPaqueteMeses(apiPaquete, pedidoMeses).then((p) => p ?? []) : (paquete?.reportes ?? []));
   const exportar = (tipo: TipoExportacion) => void exportacion.exportar({ builder: armar, tipo, nombre: nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op }) });
-  const inactiva = exportacion.ocupada || !paquete || paquete.reportes.length === 0 || paquete.error !== "";
+  const inactiva = exportacion.ocupada || armandoPrevia || !paquete || paquete.reportes.length === 0 || paquete.error !== "";
   // A book of several months is shown whole: its months are read for the preview alone.
   const verPrevia = (r: Reporte) => {
     const i = paquete?.reportes.indexOf(r) ?? -1;
