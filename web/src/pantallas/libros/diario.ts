@@ -132,34 +132,52 @@ export function revisarCortes<T extends { mes: number }>(meses: readonly number[
   return { meses: elegidos, cortes: ordenados };
 }
 
-type CorteLibro = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
+export type CorteLibro = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
+
+/** What a book of several months keeps from month to month: the first month's currency and file name, the observations and the sums. */
+export class SumasMeses {
+  protected moneda: string | null | undefined = undefined;
+  protected readonly avisos: string[] = [];
+  protected debe = 0n;
+  protected haber = 0n;
+  protected primerArchivo = "";
+
+  /** The currency of the book: the first month's. */
+  protected monedaDe(corte: CorteLibro): string | null {
+    if (this.moneda === undefined) this.moneda = corte.balance.moneda;
+    return this.moneda;
+  }
+
+  /** Adds a month: its own report's observations under its label, and its totals. */
+  protected sumar(etiqueta: string, delMes: Pick<Reporte, "archivo" | "avisos">, debe: bigint, haber: bigint) {
+    this.primerArchivo ||= delMes.archivo;
+    for (const a of delMes.avisos) this.avisos.push(`${etiqueta} · ${a}`);
+    this.debe += debe;
+    this.haber += haber;
+  }
+}
 
 /**
  * The journal of several months, month by month: each month's rows are checked and handed back as
  * they come, and only the sums the heading and the closing need are kept.
  */
-export class DiarioMeses {
-  private moneda: string | null | undefined = undefined;
-  private readonly avisos: string[] = [];
-  private debe = 0n;
-  private haber = 0n;
+export class DiarioMeses extends SumasMeses {
   private vistos = 0;
-  private primerArchivo = "";
 
-  constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; agrupar?: boolean }) {}
+  constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; agrupar?: boolean }) {
+    super();
+  }
 
   /** The month's rows, its "Mes" heading and "Total mes" included. */
   mes(corte: CorteLibro): Fila[] {
     const o = this.o;
-    if (this.moneda === undefined) this.moneda = corte.balance.moneda;
-    const moneda = this.moneda;
+    const moneda = this.monedaDe(corte);
     const etiqueta = etiquetaMes({ mes: corte.mes, anio: o.ejercicio });
     const prefijoFecha = `${o.ejercicio}-${dos(corte.mes)}-`;
     if (corte.balance.moneda !== moneda || corte.comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha) || (c.moneda != null && moneda != null && c.moneda !== moneda))) {
       throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
     }
     const mes = reporteDiario({ empresa: o.empresa, ejercicio: o.ejercicio, mes: corte.mes, moneda, comprobantes: corte.comprobantes, agrupar: o.agrupar });
-    this.primerArchivo ||= mes.archivo;
     const total = mes.filas[mes.filas.length - 1].celdas;
     const bd = leerImporte(corte.balance.totales.debe);
     const bh = leerImporte(corte.balance.totales.haber);
@@ -168,10 +186,8 @@ export class DiarioMeses {
     for (let i = 0; i < mes.filas.length - 1; i++) filas.push(mes.filas[i]);
     if (corte.comprobantes.length === 0) filas.push({ celdas: ["Sin movimientos", "", "", "", "", "", "", "", ""], seccion: true });
     filas.push({ celdas: ["Total mes", etiqueta, "", "", "", "", "", bd, bh], total: true });
-    for (const a of mes.avisos) this.avisos.push(`${etiqueta} · ${a}`);
+    this.sumar(etiqueta, mes, bd, bh);
     this.vistos += corte.comprobantes.length;
-    this.debe += bd;
-    this.haber += bh;
     return filas;
   }
 

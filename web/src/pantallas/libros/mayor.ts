@@ -5,7 +5,7 @@ import { type ComprobanteDiario, etiquetaComprobante, type LineaDiario } from ".
 import type { Mayor } from "./api";
 import type { Balance, CuentaBalance } from "../../lib/modelo/balance";
 import { etiquetaMes } from "../../lib/estados/datos";
-import { etiquetaMeses, revisarCortes, type Empresa } from "./diario";
+import { etiquetaMeses, revisarCortes, SumasMeses, type CorteLibro, type Empresa } from "./diario";
 
 export function reporteMayor(o: { empresa: Empresa; ejercicio: number; mes: number; cuenta: string; descripcion: string; mayor: Mayor }): Reporte {
   const encabezado = encabezadoComun({ titulo: `Libro Mayor · ${o.cuenta}`, prefijo: `mayor-${o.cuenta}`, empresa: o.empresa.nombre, ruc: o.empresa.ruc, ejercicio: o.ejercicio, mes: o.mes, moneda: o.mayor.moneda });
@@ -163,38 +163,30 @@ export function reporteMayorMeses(o: { empresa: Empresa; ejercicio: number; mese
   };
 }
 
-type CorteDiario = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
-
 /** Ledger of all accounts over several months, month by month: each month checked against its trial balance. */
-export class MayorMeses {
-  private moneda: string | null | undefined = undefined;
-  private readonly avisos: string[] = [];
-  private debe = 0n;
-  private haber = 0n;
-  private primerArchivo = "";
-
-  constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[] }) {}
+export class MayorMeses extends SumasMeses {
+  constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[] }) {
+    super();
+  }
 
   /** The month's rows, its "Mes" heading and "Total mes" included. */
-  mes({ mes, comprobantes, balance }: CorteDiario): Fila[] {
+  mes(corte: CorteLibro): Fila[] {
+    const { mes, comprobantes, balance } = corte;
     const o = this.o;
-    if (this.moneda === undefined) this.moneda = balance.moneda;
+    const moneda = this.monedaDe(corte);
     const etiqueta = etiquetaMes({ mes, anio: o.ejercicio });
     const prefijoFecha = `${o.ejercicio}-${dos(mes)}-`;
-    if (balance.moneda !== this.moneda || comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha))) throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
+    if (balance.moneda !== moneda || comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha))) throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
     const r = reporteMayorTodas({ empresa: o.empresa, ejercicio: o.ejercicio, mes, comprobantes, balance });
     const [, , sd, sh] = balance.cuentas.reduce((s, c) => importesCuenta(c).map((v, i) => s[i] + v), IMPORTES.map(() => 0n));
     const bd = leerImporte(balance.totales.debe);
     const bh = leerImporte(balance.totales.haber);
     if (sd !== bd || sh !== bh) throw `El Mayor y el balance difieren en ${etiqueta}`;
-    this.primerArchivo ||= r.archivo;
     const filas: Fila[] = [{ celdas: ["Mes", etiqueta, "", "", "", "", ""], seccion: true, inicioMes: true }];
     for (const f of r.filas) filas.push(f);
     if (comprobantes.length === 0) filas.push({ celdas: ["Sin movimientos", "", "", "", "", "", ""], seccion: true });
     filas.push({ celdas: ["Total mes", etiqueta, "", "", bd, bh, ""], total: true });
-    for (const a of r.avisos) this.avisos.push(`${etiqueta} · ${a}`);
-    this.debe += bd;
-    this.haber += bh;
+    this.sumar(etiqueta, r, bd, bh);
     return filas;
   }
 
@@ -222,7 +214,7 @@ export class MayorMeses {
   }
 }
 
-export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteDiario[] }): Reporte {
+export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteLibro[] }): Reporte {
   const { meses, cortes } = revisarCortes(o.meses, o.cortes);
   const mayor = new MayorMeses({ empresa: o.empresa, ejercicio: o.ejercicio, meses });
   const filas: Fila[] = [];
