@@ -112,17 +112,25 @@ function anchoCelda(c: Celda): number {
   return anchoTexto(c) + 3;
 }
 
+/** Per column, the widest of the rows' cells as the widths count it, added into `maximos`. */
+export function maximosFilas(filas: readonly Fila[], columnas: number, maximos: number[] = new Array<number>(columnas).fill(0)): number[] {
+  for (const fila of filas) {
+    for (let i = 0; i < columnas; i++) {
+      const c = fila.celdas[i];
+      if (c !== undefined && c !== "") maximos[i] = Math.max(maximos[i], Math.ceil(anchoCelda(c)));
+    }
+  }
+  return maximos;
+}
+
 /** Workbook column widths in characters. */
 export function anchosHoja(r: Reporte, f: FormatoExportacion): number[] {
   const auto = bandera(f, "autoAncho");
+  const maximos = auto ? (r.tandas?.maximos ?? maximosFilas(r.filas, r.columnas.length)) : [];
   return r.columnas.map((titulo, i) => {
     const preferido = r.anchos[i] ?? 12;
     if (!auto) return Math.max(preferido, 20);
-    let ancho = Math.max(preferido, Math.ceil(anchoTexto(titulo)) + 3 + (r.filtrable ? 6 : 0));
-    for (const fila of r.filas) {
-      const c = fila.celdas[i];
-      if (c !== undefined && c !== "") ancho = Math.max(ancho, Math.ceil(anchoCelda(c)));
-    }
+    let ancho = Math.max(preferido, Math.ceil(anchoTexto(titulo)) + 3 + (r.filtrable ? 6 : 0), maximos[i] ?? 0);
     ancho = Math.min(ancho, 96);
     return r.criterio52 !== undefined && i === 2 ? Math.min(ancho, 44) : ancho;
   });

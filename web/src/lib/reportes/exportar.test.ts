@@ -2,11 +2,13 @@ import { describe, expect, it } from "vitest";
 import { TareaExportacion, type Ejecucion, type PedidoArchivo } from "./exportar";
 import type { Solicitud } from "./generar";
 import type { Destino } from "./guardado";
+import type { PedirFilas } from "./registro";
 import { reporteDePrueba } from "./prueba";
 
 /** A worker stand-in that the test finishes by hand, and a destination that records the file. */
 function preparar(terminarGuardado: (nombre: string) => Promise<string> = async (nombre) => `Guardado en /tmp/${nombre}`) {
   const solicitudes: PedidoArchivo[] = [];
+  const fuentes: (PedirFilas | undefined)[] = [];
   let terminar: (b: Uint8Array) => void = () => {};
   let fallar: (e: unknown) => void = () => {};
   let avanzar: (t: string) => void = () => {};
@@ -20,8 +22,9 @@ function preparar(terminarGuardado: (nombre: string) => Promise<string> = async 
     abandonar: async () => void abandonados.push(nombre),
   });
   const tarea = new TareaExportacion({
-    ejecutar(s, alAvanzar, salida): Ejecucion {
+    ejecutar(s, alAvanzar, salida, filas): Ejecucion {
       solicitudes.push(s);
+      fuentes.push(filas);
       avanzar = alAvanzar;
       const hecho = new Promise<void>((res, rej) => {
         terminar = (b) => void salida.escribir(b).then(res);
@@ -35,7 +38,7 @@ function preparar(terminarGuardado: (nombre: string) => Promise<string> = async 
   const estados: string[] = [];
   tarea.suscribir(() => estados.push(tarea.leer().avance));
   return {
-    tarea, solicitudes, estados, guardados, escritos, abandonados,
+    tarea, solicitudes, fuentes, estados, guardados, escritos, abandonados,
     terminar: (b = new Uint8Array([1, 2, 3])) => terminar(b), fallar: (e: unknown) => fallar(e), avanzar: (t: string) => avanzar(t), detenido: () => detenido,
   };
 }
@@ -131,5 +134,36 @@ describe("TareaExportacion", () => {
     expect(t.solicitudes).toEqual([]);
     expect(t.guardados).toEqual(["Vista.pdf"]);
     expect(t.escritos).toEqual([5]);
+  });
+
+  it.each([
+    ["written", (t: ReturnType<typeof preparar>) => t.terminar(), ["cerrar"]],
+    ["cancelled", (t: ReturnType<typeof preparar>) => t.tarea.leer().cancelar!(), ["cerrar"]],
+  ])("a builder's batches go to the worker and their source is let go once the file is %s", async (_caso, acabar, esperado) => {
+    const t = preparar();
+    const hechos: string[] = [];
+    const filas: PedirFilas = async () => [];
+    const fin = t.tarea.exportar({ builder: async () => ({ reportes: [reporte], filas, cerrar: () => void hechos.push("cerrar") }), tipo: "xlsx" });
+    await tick();
+    expect(t.fuentes).toEqual([filas]);
+    expect(hechos).toEqual([]);
+    acabar(t);
+    await fin;
+    await tick();
+    expect(hechos).toEqual(esperado);
+  });
+
+  it("lets the batches' source go when the export is cancelled before the builder ends", async () => {
+    const t = preparar();
+    const hechos: string[] = [];
+    let soltar: () => void = () => {};
+    const listo = new Promise<void>((r) => (soltar = r));
+    const fin = t.tarea.exportar({ builder: async () => (await listo, { reportes: [reporte], filas: async () => [], cerrar: () => void hechos.push("cerrar") }), tipo: "xlsx" });
+    await tick();
+    t.tarea.leer().cancelar!();
+    await fin;
+    soltar();
+    await tick();
+    expect([t.solicitudes.length, hechos]).toEqual([0, ["cerrar"]]);
   });
 });

@@ -5,8 +5,9 @@ import type { Formato, FormatoExportacion } from "./formato";
 import type { Solicitud } from "./generar";
 import type { Salida } from "../archivos/salida";
 import type { TrabajoArchivo } from "./trabajos/archivos";
+import { sinTandas } from "./tandas";
 import { destinoArchivo, escribirBlob, GUARDADO_CANCELADO, guardarBlob, type Destino } from "./guardado";
-import { nombreArchivo, type Reporte, type TipoExportacion } from "./registro";
+import { nombreArchivo, type PedirFilas, type Reporte, type TipoExportacion } from "./registro";
 
 export const CANCELADA = "Exportación cancelada.";
 export const SIN_GENERADOR = "No se pudo iniciar el generador de archivos.";
@@ -19,8 +20,18 @@ export interface EstadoExportacion {
   cancelar?: () => void;
 }
 
+/**
+ * Reports some of whose rows come in batches from `filas` while the file is written; `cerrar` lets
+ * their source go once the file is written or given up.
+ */
+export interface ReportesEnTandas {
+  reportes: Reporte[];
+  filas: PedirFilas;
+  cerrar(): void;
+}
+
 export interface PedidoExportacion {
-  builder: () => Reporte[] | Promise<Reporte[]>;
+  builder: () => Reporte[] | ReportesEnTandas | Promise<Reporte[] | ReportesEnTandas>;
   tipo: TipoExportacion;
   formato?: Formato;
   nombre?: string;
@@ -42,7 +53,7 @@ export interface Ejecucion {
 }
 
 export interface Dependencias {
-  ejecutar(pedido: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida): Ejecucion;
+  ejecutar(pedido: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas?: PedirFilas): Ejecucion;
   /** Where the file named so goes as it is written. */
   destino(nombre: string): Destino;
   preferencias(): { formato: Formato; usuario: string };
@@ -78,23 +89,27 @@ export class TareaExportacion {
     this.fijar({ avance: `Generando ${NOMBRE_TIPO[p.tipo]}…`, mensaje: "", error: "", cancelar });
     let mensaje = "";
     let error = "";
+    // The builder's batches' source goes once the file is done with, even when it is given up first.
+    let armado: Promise<Reporte[] | ReportesEnTandas> | null = null;
     try {
       // The cancel promise lets a builder or worker wait be abandoned at once.
       const cancelado = new Promise<never>((_, rechazar) => (activa.rechazar = rechazar));
       // The file goes to its destination as it is written: the save opens with the first piece.
-      const correr = (pedido: PedidoArchivo, destino: Destino) => {
-        activa.ejecucion = this.dep.ejecutar(pedido, (avance) => !activa.cancelada && this.fijar({ ...this.estado, avance }), destino);
+      const correr = (pedido: PedidoArchivo, destino: Destino, filas?: PedirFilas) => {
+        activa.ejecucion = this.dep.ejecutar(pedido, (avance) => !activa.cancelada && this.fijar({ ...this.estado, avance }), destino, filas);
         return Promise.race([activa.ejecucion.hecho, cancelado]);
       };
       let destino: Destino;
       if ("trabajo" in p) await correr({ archivo: p.trabajo }, (destino = activa.destino = this.dep.destino(p.nombre)));
       else {
-        const reportes = await Promise.race([Promise.resolve().then(p.builder), cancelado]);
+        armado = Promise.resolve().then(p.builder);
+        const hecho = await Promise.race([armado, cancelado]);
+        const { reportes, filas } = Array.isArray(hecho) ? { reportes: hecho, filas: undefined } : hecho;
         destino = activa.destino = this.dep.destino(nombreArchivo(p.tipo, reportes, p.nombre));
         if (p.listo) await Promise.race([escribirBlob(p.listo, destino), cancelado]);
         else {
           const { formato, usuario } = this.dep.preferencias();
-          await correr({ reportes, tipo: p.tipo, formato: { ...formato, ...p.formato, usuario, emision: new Date().toISOString() } satisfies FormatoExportacion }, destino);
+          await correr({ reportes, tipo: p.tipo, formato: { ...formato, ...p.formato, usuario, emision: new Date().toISOString() } satisfies FormatoExportacion }, destino, filas);
         }
       }
       if (activa.cancelada) throw CANCELADA;
@@ -108,6 +123,7 @@ export class TareaExportacion {
       }
       void activa.destino?.abandonar();
     } finally {
+      armado?.then((a) => !Array.isArray(a) && a.cerrar(), () => {});
       this.activa = null;
       this.fijar({ avance: "", mensaje, error });
     }
@@ -132,7 +148,7 @@ export class TareaExportacion {
 export type PedidoArchivo = Solicitud | { archivo: TrabajoArchivo };
 
 /** Starts `reportes.worker` as a module worker for one request; its file's pieces go to `salida` in order. */
-export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida): Ejecucion {
+export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas: PedirFilas = sinTandas): Ejecucion {
   let worker: Worker | null = null;
   let rechazo: (e: unknown) => void = () => {};
   const detener = () => {
@@ -155,9 +171,16 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
     let cadena = Promise.resolve();
     worker.onerror = (e) => fallar(e.message || SIN_GENERADOR);
     worker.onmessageerror = () => fallar(SIN_GENERADOR);
-    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true }>) => {
+    // A batch of rows the worker asks for, or the failure that ends its file.
+    const pasarFilas = ({ clave, indice }: { clave: string; indice: number }) =>
+      filas(clave, indice).then(
+        (f) => worker?.postMessage({ filas: f }),
+        (fallo) => worker?.postMessage({ filas: null, error: textoDeFallo(fallo) }),
+      );
+    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number } }>) => {
       const m = e.data;
       if (typeof m.avance === "string") alAvanzar(m.avance);
+      else if (m.tanda) void pasarFilas(m.tanda);
       else if (m.trozo instanceof Uint8Array) {
         const trozo = m.trozo;
         cadena = cadena.then(async () => {

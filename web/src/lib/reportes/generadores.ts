@@ -2,9 +2,9 @@
 import type { Generadores } from "./generar";
 
 export const generadores: Generadores = {
-  async libro(reportes, f, salida) {
+  async libro(reportes, f, salida, pedir) {
     const { escribirLibro } = await import("./libro");
-    await escribirLibro(reportes, f, salida);
+    await escribirLibro(reportes, f, salida, pedir);
   },
   async pdf(reporte, f, salida) {
     const [{ escribirPdf }, { documentoPdf }] = await Promise.all([import("./escritorPdf"), import("./pdf")]);

@@ -2,7 +2,8 @@
 import { EscritorZip } from "../archivos/escritorZip";
 import type { Salida } from "../archivos/salida";
 import type { FormatoExportacion } from "./formato";
-import { sanearNombre, type Reporte, type TipoExportacion } from "./registro";
+import { sanearNombre, type PedirFilas, type Reporte, type TipoExportacion } from "./registro";
+import { reporteEntero, sinTandas } from "./tandas";
 
 export interface Solicitud {
   reportes: Reporte[];
@@ -12,7 +13,7 @@ export interface Solicitud {
 
 /** The file writers, loaded by the caller. */
 export interface Generadores {
-  libro(reportes: Reporte[], f: FormatoExportacion, salida: Salida): Promise<void>;
+  libro(reportes: Reporte[], f: FormatoExportacion, salida: Salida, pedir: PedirFilas): Promise<void>;
   pdf(reporte: Reporte, f: FormatoExportacion, salida: Salida): Promise<void>;
 }
 
@@ -32,13 +33,16 @@ export function revisarSolicitud(s: Pick<Solicitud, "reportes" | "tipo">): strin
   return null;
 }
 
-/** The requested file, written into `salida` as it is made. */
-export async function generar(s: Solicitud, g: Generadores, avisar: (texto: string) => void, salida: Salida): Promise<void> {
+/**
+ * The requested file, written into `salida` as it is made; `pedir` hands the batches of reports
+ * whose rows come in batches (the workbook takes them one by one, a PDF all of them).
+ */
+export async function generar(s: Solicitud, g: Generadores, avisar: (texto: string) => void, salida: Salida, pedir: PedirFilas = sinTandas): Promise<void> {
   const fallo = revisarSolicitud(s);
   if (fallo) throw new Error(fallo);
   const formato = { ...s.formato, emision: s.formato.emision ?? new Date().toISOString() };
-  if (s.tipo === "pdf") return g.pdf(s.reportes[0], formato, salida);
-  if (s.tipo === "xlsx") return g.libro(s.reportes, formato, salida);
+  if (s.tipo === "pdf") return g.pdf(await reporteEntero(s.reportes[0], pedir), formato, salida);
+  if (s.tipo === "xlsx") return g.libro(s.reportes, formato, salida, pedir);
   const zip = new EscritorZip(salida);
   const nombres = new Set<string>();
   if (s.tipo === "ambos") {
@@ -46,7 +50,7 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
     // The workbook is compressed already: stored as it is.
     const libro = zip.entrada("Reportes.xlsx", 0);
     nombres.add("reportes.xlsx");
-    await g.libro(s.reportes, formato, libro);
+    await g.libro(s.reportes, formato, libro, pedir);
     await libro.cerrar();
   }
   const total = s.reportes.length;
@@ -54,7 +58,7 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
     avisar(`PDF ${i + 1} de ${total} · ${r.titulo}`);
     const nombre = unicoEnZip(nombres, `${sanearNombre(r.archivo)}.pdf`);
     const pdf = zip.entrada(nombre);
-    await g.pdf(r, formato, pdf);
+    await g.pdf(await reporteEntero(r, pedir), formato, pdf);
     await pdf.cerrar();
   }
   avisar("Creando paquete…");

@@ -1,9 +1,12 @@
 import ExcelJS from "exceljs";
 import { describe, expect, it } from "vitest";
-import { fechaExcel } from "./libro";
+import { enMemoria } from "../archivos/salida";
+import { maximosFilas } from "./diseno";
+import { escribirLibro, fechaExcel } from "./libro";
+import { reportePartidas } from "./partidas";
 import { libroLeido, reporteDePrueba } from "./prueba";
 import type { FormatoExportacion } from "./formato";
-import type { Reporte } from "./registro";
+import type { Fila, Reporte } from "./registro";
 
 const libro = (reportes: Reporte[], f: FormatoExportacion = {}) => libroLeido(reportes, { emision: "2025-03-31T15:04:05Z", usuario: "Ana Pérez", ...f });
 
@@ -110,5 +113,42 @@ describe("line-detail sheet", () => {
   it("fails on an original amount that is not an amount text", async () => {
     const malo = { ...diario, partidas: [{ lineas: [{ cuenta: "6011", debeOriginal: "1,5" }] }] };
     await expect(libro([malo])).rejects.toThrow("Importe contable inválido.");
+  });
+});
+
+describe("rows in batches", () => {
+  // Rows of unlike widths, a filter and a line-detail sheet: each batch boundary must leave the widths, the shading, the filter and the closing as they are.
+  const entero: Reporte = reporteDePrueba(9, {
+    columnas: ["Fecha", "Comprobante", "Glosa", "Cuenta", "Descripción", "Anexo", "Referencia", "Debe", "Haber"],
+    filtrable: true,
+    avisos: ["Asiento descuadrado · 11 - Compras · 00002"],
+    nota: "2 comprobantes",
+    filas: [
+      { celdas: ["Mes", "Marzo 2025", "", "", "", "", "", "", ""], seccion: true, inicioMes: true },
+      { celdas: ["2025-03-10", "11 - Compras · 00001", "Compra", "6011", "", "", "F001-9", 10000n, 0n] },
+      { celdas: ["", "11 - Compras · 00001", "", "", "", "", "TOTAL", 10000n, 0n], total: true, totalAsiento: true },
+      { celdas: ["2025-03-11", "11 - Compras · 00002", "Una glosa bastante más larga que las demás WWW", "4212", "Facturas por pagar", "", "", 0n, 123456789012n] },
+      { celdas: ["", "11 - Compras · 00002", "", "", "", "", "TOTAL", 0n, 123456789012n], total: true, totalAsiento: true },
+      { celdas: ["Total general", "", "", "", "", "", "", 10000n, 123456789012n], total: true, totalGeneral: true },
+    ],
+    partidas: [{ lineas: [{ cuenta: "6011" }] }, { lineas: [{ cuenta: "4212", razonSocial: "Proveedora de Servicios Generales del Sur SAC" }] }],
+  });
+  const lotes = <T,>(lista: T[], corte: number) => [lista.slice(0, corte), lista.slice(corte)];
+
+  it.each([
+    ["automatic widths", {}, 3],
+    ["fixed widths", { autoAncho: false }, 2],
+    ["plain rows", { alternar: false }, 4],
+  ] as FormatoExportacion[][] as [string, FormatoExportacion, number][])("write the workbook of the rows at once: %s", async (_caso, f, corte) => {
+    const formato = { emision: "2025-03-31T15:04:05Z", ...f };
+    const detalle = reportePartidas(entero).filas;
+    const porClave: Record<string, Fila[][]> = { diario: lotes(entero.filas, corte), partidas: lotes(detalle, 1) };
+    const tandas = (clave: string, filas: Fila[], columnas: number) => ({ clave, cuantas: 2, maximos: maximosFilas(filas, columnas) });
+    const enTandas: Reporte = { ...entero, filas: [], partidas: [], tandas: tandas("diario", entero.filas, 9), tandasPartidas: tandas("partidas", detalle, 20) };
+    const pedidas: string[] = [];
+    const pedir = async (clave: string, i: number) => (pedidas.push(`${clave} ${i}`), porClave[clave][i]);
+    const escrito = (r: Reporte) => enMemoria((salida) => escribirLibro([r], formato, salida, pedir));
+    expect(await escrito(enTandas)).toEqual(await escrito(entero));
+    expect(pedidas).toEqual(["diario 0", "diario 1", "partidas 0", "partidas 1"]);
   });
 });

@@ -28,7 +28,8 @@ import {
 } from "./diseno";
 import { reporteDetalle } from "./detalle";
 import { reportePartidas } from "./partidas";
-import { tieneDetalle, type Reporte } from "./registro";
+import { tieneDetalle, type PedirFilas, type Reporte } from "./registro";
+import { filasEnTandas, sinTandas } from "./tandas";
 
 const FORMATO_IMPORTE = "#,##0.00;[Red](#,##0.00);0.00";
 const FORMATO_IMPORTE_DESTACADO = "#,##0.00;(#,##0.00);0.00";
@@ -61,7 +62,7 @@ async function filaCombinada(libro: LibroXlsx, hoja: HojaXlsx, columnas: number,
   if (columnas > 1) hoja.combinar(hoja.filas, 1, hoja.filas, columnas);
 }
 
-async function escribirHoja(libro: LibroXlsx, r: Reporte, nombre: string, f: FormatoExportacion, c: Colores, principal = true) {
+async function escribirHoja(libro: LibroXlsx, r: Reporte, nombre: string, f: FormatoExportacion, c: Colores, pedir: PedirFilas, principal = true) {
   const n = r.columnas.length;
   const simplificado = r.criterio52 !== undefined;
   const fijas = columnasFijas(r);
@@ -125,7 +126,9 @@ async function escribirHoja(libro: LibroXlsx, r: Reporte, nombre: string, f: For
   // One style number per look, found by a key of its parts.
   const estilos = new Map<string, number>();
   const linea: Linea = { estilo: "thin", color: `FF${c.linea}` };
-  for (const [posicion, fila] of r.filas.entries()) {
+  let posicion = -1;
+  for await (const tanda of filasEnTandas(r, pedir)) for (const fila of tanda) {
+    posicion++;
     const destacada = esDestacada(fila, r);
     const fuerte = esFuerte(fila);
     const color = destacada ? c.tinta : fila.totalAsiento || fila.seccion ? c.suave : fila.total ? c.total : alternar && posicion % 2 === 1 ? "F9F9FA" : null;
@@ -218,8 +221,8 @@ async function escribirHoja(libro: LibroXlsx, r: Reporte, nombre: string, f: For
   await hoja.cerrar();
 }
 
-/** The workbook of the reports, written into `salida`. */
-export async function escribirLibro(reportes: readonly Reporte[], f: FormatoExportacion, salida: Salida): Promise<void> {
+/** The workbook of the reports, written into `salida`; `pedir` hands the batches of reports whose rows come in batches. */
+export async function escribirLibro(reportes: readonly Reporte[], f: FormatoExportacion, salida: Salida, pedir: PedirFilas = sinTandas): Promise<void> {
   const marca = bandera(f, "marca");
   const libro = new LibroXlsx(salida, {
     creador: marca ? MARCA : "",
@@ -229,9 +232,9 @@ export async function escribirLibro(reportes: readonly Reporte[], f: FormatoExpo
   const c = colores(f);
   const nombres = nombresHojas(reportes);
   for (const [i, r] of reportes.entries()) {
-    await escribirHoja(libro, r, nombres[i].principal, f, c);
-    if (r.partidas) await escribirHoja(libro, reportePartidas(r), reportes.length === 1 ? "Partidas" : nombres[i].detalle, f, c, false);
-    if (tieneDetalle(r)) await escribirHoja(libro, reporteDetalle(r), nombres[i].detalle, f, c, false);
+    await escribirHoja(libro, r, nombres[i].principal, f, c, pedir);
+    if (r.partidas) await escribirHoja(libro, { ...reportePartidas(r), tandas: r.tandasPartidas }, reportes.length === 1 ? "Partidas" : nombres[i].detalle, f, c, pedir, false);
+    if (tieneDetalle(r)) await escribirHoja(libro, reporteDetalle(r), nombres[i].detalle, f, c, pedir, false);
   }
   await libro.terminar();
 }

@@ -30,6 +30,20 @@ export interface Grupo {
   columnas: number;
 }
 
+/**
+ * Rows that come in batches while the file is written, each asked for by `clave` and its number;
+ * what the layout needs of all of them ahead is known before the first.
+ */
+export interface Tandas {
+  clave: string;
+  cuantas: number;
+  /** Per column, the widest cell of all the batches' rows, as the workbook's widths count it. */
+  maximos: number[];
+}
+
+/** One batch of a report's rows. */
+export type PedirFilas = (clave: string, indice: number) => Promise<Fila[]>;
+
 export interface Reporte {
   titulo: string;
   empresa: string;
@@ -48,6 +62,10 @@ export interface Reporte {
   grupos?: Grupo[];
   partidas?: unknown[];
   criterio52?: string;
+  /** The rows in batches instead of `filas`, which stays empty. */
+  tandas?: Tandas;
+  /** The line-detail sheet's rows in batches, beside `tandas`. */
+  tandasPartidas?: Tandas;
 }
 
 export type TipoExportacion = "xlsx" | "pdf" | "ambos" | "zip";

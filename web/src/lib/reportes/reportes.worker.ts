@@ -5,21 +5,38 @@ import { trabajoPle } from "./trabajos/ple";
 import { trabajoReportes } from "./trabajos/reportes";
 import { SalidaAlHilo } from "./trabajos/salidaAlHilo";
 import type { Hilo, Trabajo } from "./trabajos/trabajo";
+import type { Fila } from "./registro";
 
 const TRABAJOS: Trabajo<never>[] = [trabajoReportes, trabajoPle, trabajoArchivo];
 
 // The output of the file being written, which the page thread's {listo} answers pace.
 let salida: SalidaAlHilo | null = null;
 
+// The batch of rows asked of the page thread, answered by {filas} or {filas: null, error}.
+let esperaFilas: { resolver(filas: Fila[]): void; rechazar(e: Error): void } | null = null;
+
 const hilo: Hilo = {
   enviar: (mensaje) => self.postMessage(mensaje),
   salida: () => (salida = new SalidaAlHilo((mensaje, transferir) => self.postMessage(mensaje, { transfer: transferir }))),
+  filas: (clave, indice) =>
+    new Promise((resolver, rechazar) => {
+      esperaFilas = { resolver, rechazar };
+      self.postMessage({ tanda: { clave, indice } });
+    }),
 };
 
 self.onmessage = async (evento: MessageEvent<object>) => {
   const datos = evento.data;
   if ("listo" in datos) {
     salida?.listo();
+    return;
+  }
+  if ("filas" in datos) {
+    const espera = esperaFilas;
+    esperaFilas = null;
+    const { filas, error } = datos as { filas: Fila[] | null; error?: string };
+    if (filas) espera?.resolver(filas);
+    else espera?.rechazar(new Error(error ?? "No se recibieron las filas del informe."));
     return;
   }
   const trabajo = TRABAJOS.find((t) => t.clave in datos);

@@ -10,6 +10,7 @@ import { leerFormato, useFormato } from "../../lib/reportes/formato";
 import { LineaEstadoExportacion } from "../../lib/reportes/LineaEstado";
 import { PanelFormato } from "../../lib/reportes/PanelFormato";
 import { esProvisional, type Reporte, type TipoExportacion } from "../../lib/reportes/registro";
+import { reporteEntero } from "../../lib/reportes/tandas";
 import { VistaPrevia } from "../../lib/reportes/VistaPrevia";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { consultarPaquete, type ApiPaquete } from "./consultaPaquete";
@@ -29,6 +30,7 @@ import {
   type ModeloPaquete,
   type OpcionesPaquete,
 } from "./paquete";
+import { abrirPaqueteMeses, librosPorMeses } from "./paqueteMeses";
 import { SelectorMeses } from "./SelectorMeses";
 
 export const apiPaquete: ApiPaquete = {
@@ -50,7 +52,8 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
   const ejercicio = Number(periodo.year);
   const mes = periodo.month;
   const [op, setOp] = useState<OpcionesPaquete>(() => opcionesIniciales(mes));
-  const [datos, setDatos] = useState<DatosPaquete | null>(null);
+  // The data with the request it answers: an answer for another choice is none.
+  const [respuesta, setRespuesta] = useState<{ clave: string; datos: DatosPaquete } | null>(null);
   const [error, setError] = useState("");
   const [recargas, setRecargas] = useState(0);
   const [previa, setPrevia] = useState<Reporte | null>(null);
@@ -63,16 +66,30 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
   const pedidos = mesesPedidos(op, mes);
   const balances = soloBalances(op);
   const mesesLibros = op.mesesLibros;
-  const clavePedido = JSON.stringify([periodo.ruc, ejercicio, mes, referencias, pedidos, balances, mesesLibros, recargas]);
+  // The internal books of several months are summed month by month: what they are made of is part of the request.
+  const porMeses = librosPorMeses(op);
+  const empresa = useMemo(() => ({ ruc: periodo.ruc, nombre: periodo.nombre }), [periodo.ruc, periodo.nombre]);
+  const pedidoMeses = { empresa, ejercicio, mes, opciones: op };
+  const clavePedido = JSON.stringify([periodo.ruc, ejercicio, mes, referencias, pedidos, balances, mesesLibros, recargas, porMeses && [op.porSubdiario, incluye("diario"), incluye("mayor")]]);
+  const datos = respuesta?.clave === clavePedido ? respuesta.datos : null;
+  // The program holds one package snapshot per session: a new choice made while a file or a
+  // preview reads its months waits for it, instead of taking its snapshot away.
+  const [armandoPrevia, setArmandoPrevia] = useState(false);
+  const esperar = !datos && (exportacion.ocupada || armandoPrevia);
   useEffect(() => {
+    if (esperar) return;
     let vigente = true;
-    setDatos(null);
+    setRespuesta(null);
     setError("");
+    const fijar = (d: DatosPaquete | null) => vigente && d && setRespuesta({ clave: clavePedido, datos: d });
+    const fallar = (e: unknown) => vigente && setError(textoDeFallo(e));
     const pedir = () =>
-      consultarPaquete(apiPaquete, { ruc: periodo.ruc, ejercicio, mes, referencias, meses: pedidos, soloBalances: pedidos ? balances : false }, () => vigente).then(
-        (d) => vigente && d && setDatos(completarMeses(d, mes, mesesLibros)),
-        (e) => vigente && setError(textoDeFallo(e)),
-      );
+      porMeses
+        ? abrirPaqueteMeses(apiPaquete, pedidoMeses, () => vigente).then((p) => {
+            p?.cerrar();
+            fijar(p && p.datos);
+          }, fallar)
+        : consultarPaquete(apiPaquete, { ruc: periodo.ruc, ejercicio, mes, referencias, meses: pedidos, soloBalances: pedidos ? balances : false }, () => vigente).then((d) => fijar(d && completarMeses(d, mes, mesesLibros)), fallar);
     // Several months wait for the picker to settle; an answer for an older choice is dropped.
     if (mesesLibros) {
       const espera = setTimeout(pedir, 200);
@@ -87,9 +104,8 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     };
     // The key holds every value the request is made of.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [clavePedido]);
+  }, [clavePedido, esperar]);
 
-  const empresa = useMemo(() => ({ ruc: periodo.ruc, nombre: periodo.nombre }), [periodo.ruc, periodo.nombre]);
   const paquete = useMemo(() => {
     if (!datos) return null;
     try {
@@ -110,7 +126,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     op.modelos === false && incluye("mayor") ? "Mayor" : "",
     incluye("comprobacion") ? "balance de comprobación" : "",
   ].filter((t) => t);
-  const n = datos ? (mesesLibros && !balances ? (datos.libros ?? []).reduce((s, l) => s + l.comprobantes.length, 0) : datos.comprobantes.length) : 0;
+  const n = datos ? (mesesLibros && !balances ? (datos.librosMeses?.comprobantes ?? (datos.libros ?? []).reduce((s, l) => s + l.comprobantes.length, 0)) : datos.comprobantes.length) : 0;
   const resumen =
     (mesesLibros && balances
       ? `Balance de comprobación de ${mesesLibros.length} meses`
@@ -118,8 +134,26 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
         ? `${n} comprobantes de los meses seleccionados`
         : `${n === 1 ? "1 comprobante" : `${n} comprobantes`} del mes`) + (incluye("mayor") ? " · El Mayor incluye las cuentas con saldo o movimiento." : "");
   const provisional = paquete?.reportes.some(esProvisional) ?? false;
-  const exportar = (tipo: TipoExportacion) => void exportacion.exportar({ builder: () => paquete?.reportes ?? [], tipo, nombre: nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op }) });
-  const inactiva = exportacion.ocupada || !paquete || paquete.reportes.length === 0 || paquete.error !== "";
+  // The months' books are read again for the file, from a snapshot of their own, one month at a time.
+  const armar = () => (porMeses ? abrirPaqueteMeses(apiPaquete, pedidoMeses).then((p) => p ?? []) : (paquete?.reportes ?? []));
+  const exportar = (tipo: TipoExportacion) => void exportacion.exportar({ builder: armar, tipo, nombre: nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op }) });
+  const inactiva = exportacion.ocupada || armandoPrevia || !paquete || paquete.reportes.length === 0 || paquete.error !== "";
+  // A book of several months is shown whole: its months are read for the preview alone.
+  const verPrevia = (r: Reporte) => {
+    const i = paquete?.reportes.indexOf(r) ?? -1;
+    if (!r.tandas || i < 0) return setPrevia(r);
+    setArmandoPrevia(true);
+    abrirPaqueteMeses(apiPaquete, pedidoMeses)
+      .then(async (p) => {
+        try {
+          if (p) setPrevia(await reporteEntero(p.reportes[i], p.filas));
+        } finally {
+          p?.cerrar();
+        }
+      })
+      .catch((e) => setError(textoDeFallo(e)))
+      .finally(() => setArmandoPrevia(false));
+  };
 
   return (
     <section className="flex flex-col gap-4 rounded-xl border bg-card p-5">
@@ -179,7 +213,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
               </label>
               {r && <span className="text-muted-foreground">{r.periodo + (esProvisional(r) ? ` · Provisional (${r.avisos.length})` : "")}</span>}
               {r && (
-                <Boton variante="contorno" tamano="chico" aria-label={`Vista previa de ${titulo}`} disabled={exportacion.ocupada} onClick={() => setPrevia(r)}>
+                <Boton variante="contorno" tamano="chico" aria-label={`Vista previa de ${titulo}`} disabled={exportacion.ocupada || armandoPrevia} onClick={() => verPrevia(r)}>
                   <Eye aria-hidden className="size-4" />
                 </Boton>
               )}

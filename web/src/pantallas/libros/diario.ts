@@ -132,58 +132,106 @@ export function revisarCortes<T extends { mes: number }>(meses: readonly number[
   return { meses: elegidos, cortes: ordenados };
 }
 
-export function reporteDiarioMeses(o: {
-  empresa: Empresa;
-  ejercicio: number;
-  meses: readonly number[];
-  cortes: readonly { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance }[];
-  agrupar?: boolean;
-}): Reporte {
-  const { meses, cortes } = revisarCortes(o.meses, o.cortes);
-  const moneda = cortes[0].balance.moneda;
-  const filas: Fila[] = [];
-  const avisos: string[] = [];
-  const partidas: ComprobanteDiario[] = [];
-  let debe = 0n;
-  let haber = 0n;
-  let primerArchivo = "";
-  for (const corte of cortes) {
+export type CorteLibro = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
+
+/** What a book of several months keeps from month to month: the first month's currency and file name, the observations and the sums. */
+export class SumasMeses {
+  protected moneda: string | null | undefined = undefined;
+  protected readonly avisos: string[] = [];
+  protected debe = 0n;
+  protected haber = 0n;
+  protected primerArchivo = "";
+
+  /** The currency of the book: the first month's. */
+  protected monedaDe(corte: CorteLibro): string | null {
+    if (this.moneda === undefined) this.moneda = corte.balance.moneda;
+    return this.moneda;
+  }
+
+  /** Adds a month: its own report's observations under its label, and its totals. */
+  protected sumar(etiqueta: string, delMes: Pick<Reporte, "archivo" | "avisos">, debe: bigint, haber: bigint) {
+    this.primerArchivo ||= delMes.archivo;
+    for (const a of delMes.avisos) this.avisos.push(`${etiqueta} · ${a}`);
+    this.debe += debe;
+    this.haber += haber;
+  }
+}
+
+/**
+ * The journal of several months, month by month: each month's rows are checked and handed back as
+ * they come, and only the sums the heading and the closing need are kept.
+ */
+export class DiarioMeses extends SumasMeses {
+  private vistos = 0;
+
+  constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; agrupar?: boolean }) {
+    super();
+  }
+
+  /** The month's rows, its "Mes" heading and "Total mes" included. */
+  mes(corte: CorteLibro): Fila[] {
+    const o = this.o;
+    const moneda = this.monedaDe(corte);
     const etiqueta = etiquetaMes({ mes: corte.mes, anio: o.ejercicio });
     const prefijoFecha = `${o.ejercicio}-${dos(corte.mes)}-`;
     if (corte.balance.moneda !== moneda || corte.comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha) || (c.moneda != null && moneda != null && c.moneda !== moneda))) {
       throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
     }
     const mes = reporteDiario({ empresa: o.empresa, ejercicio: o.ejercicio, mes: corte.mes, moneda, comprobantes: corte.comprobantes, agrupar: o.agrupar });
-    primerArchivo ||= mes.archivo;
     const total = mes.filas[mes.filas.length - 1].celdas;
     const bd = leerImporte(corte.balance.totales.debe);
     const bh = leerImporte(corte.balance.totales.haber);
     if (total[7] !== bd || total[8] !== bh) throw `El Diario y el balance difieren en ${etiqueta}`;
-    filas.push({ celdas: ["Mes", etiqueta, "", "", "", "", "", "", ""], seccion: true, inicioMes: true });
-    filas.push(...mes.filas.slice(0, -1));
+    const filas: Fila[] = [{ celdas: ["Mes", etiqueta, "", "", "", "", "", "", ""], seccion: true, inicioMes: true }];
+    for (let i = 0; i < mes.filas.length - 1; i++) filas.push(mes.filas[i]);
     if (corte.comprobantes.length === 0) filas.push({ celdas: ["Sin movimientos", "", "", "", "", "", "", "", ""], seccion: true });
     filas.push({ celdas: ["Total mes", etiqueta, "", "", "", "", "", bd, bh], total: true });
-    avisos.push(...mes.avisos.map((a) => `${etiqueta} · ${a}`));
-    partidas.push(...corte.comprobantes);
-    debe += bd;
-    haber += bh;
+    this.sumar(etiqueta, mes, bd, bh);
+    this.vistos += corte.comprobantes.length;
+    return filas;
   }
-  filas.push({ celdas: ["Total general", "", "", "", "", "", "", debe, haber], total: true, totalGeneral: true });
-  const n = partidas.length;
-  return {
-    titulo: "Libro Diario",
-    empresa: o.empresa.nombre,
-    ruc: o.empresa.ruc,
-    periodo: etiquetaMeses(meses, o.ejercicio),
-    moneda: moneda || "Sin definir",
-    archivo: `${primerArchivo}-meses-${meses.map(dos).join("-")}`,
-    avisos,
-    nota: `${n === 1 ? "1 comprobante" : `${n} comprobantes`} · Incluye los asientos de destino.`,
-    columnas: COLUMNAS_DIARIO,
-    anchos: ANCHOS_DIARIO,
-    filas,
-    partidas,
-  };
+
+  /** The vouchers of the months given so far. */
+  get comprobantes(): number {
+    return this.vistos;
+  }
+
+  /** The "Total general" row of the months given so far. */
+  cierre(): Fila {
+    return { celdas: ["Total general", "", "", "", "", "", "", this.debe, this.haber], total: true, totalGeneral: true };
+  }
+
+  /** The report of the months given so far, with the rows and vouchers the caller kept. */
+  reporte(filas: Fila[], partidas: ComprobanteDiario[]): Reporte {
+    const n = this.vistos;
+    return {
+      titulo: "Libro Diario",
+      empresa: this.o.empresa.nombre,
+      ruc: this.o.empresa.ruc,
+      periodo: etiquetaMeses(this.o.meses, this.o.ejercicio),
+      moneda: this.moneda || "Sin definir",
+      archivo: `${this.primerArchivo}-meses-${this.o.meses.map(dos).join("-")}`,
+      avisos: [...this.avisos],
+      nota: `${n === 1 ? "1 comprobante" : `${n} comprobantes`} · Incluye los asientos de destino.`,
+      columnas: COLUMNAS_DIARIO,
+      anchos: ANCHOS_DIARIO,
+      filas,
+      partidas,
+    };
+  }
+}
+
+export function reporteDiarioMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteLibro[]; agrupar?: boolean }): Reporte {
+  const { meses, cortes } = revisarCortes(o.meses, o.cortes);
+  const diario = new DiarioMeses({ empresa: o.empresa, ejercicio: o.ejercicio, meses, agrupar: o.agrupar });
+  const filas: Fila[] = [];
+  const partidas: ComprobanteDiario[] = [];
+  for (const corte of cortes) {
+    for (const f of diario.mes(corte)) filas.push(f);
+    partidas.push(...corte.comprobantes);
+  }
+  filas.push(diario.cierre());
+  return diario.reporte(filas, partidas);
 }
 
 export { MESES };

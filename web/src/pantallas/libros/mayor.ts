@@ -5,7 +5,7 @@ import { type ComprobanteDiario, etiquetaComprobante, type LineaDiario } from ".
 import type { Mayor } from "./api";
 import type { Balance, CuentaBalance } from "../../lib/modelo/balance";
 import { etiquetaMes } from "../../lib/estados/datos";
-import { etiquetaMeses, revisarCortes, type Empresa } from "./diario";
+import { etiquetaMeses, revisarCortes, SumasMeses, type CorteLibro, type Empresa } from "./diario";
 
 export function reporteMayor(o: { empresa: Empresa; ejercicio: number; mes: number; cuenta: string; descripcion: string; mayor: Mayor }): Reporte {
   const encabezado = encabezadoComun({ titulo: `Libro Mayor · ${o.cuenta}`, prefijo: `mayor-${o.cuenta}`, empresa: o.empresa.nombre, ruc: o.empresa.ruc, ejercicio: o.ejercicio, mes: o.mes, moneda: o.mayor.moneda });
@@ -163,18 +163,17 @@ export function reporteMayorMeses(o: { empresa: Empresa; ejercicio: number; mese
   };
 }
 
-type CorteDiario = { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance };
+/** Ledger of all accounts over several months, month by month: each month checked against its trial balance. */
+export class MayorMeses extends SumasMeses {
+  constructor(private readonly o: { empresa: Empresa; ejercicio: number; meses: readonly number[] }) {
+    super();
+  }
 
-/** Ledger of all accounts over several months, each month checked against its trial balance. */
-export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteDiario[] }): Reporte {
-  const { meses, cortes } = revisarCortes(o.meses, o.cortes);
-  const moneda = cortes[0].balance.moneda;
-  const filas: Fila[] = [];
-  const avisos: string[] = [];
-  let debe = 0n;
-  let haber = 0n;
-  let primerArchivo = "";
-  for (const { mes, comprobantes, balance } of cortes) {
+  /** The month's rows, its "Mes" heading and "Total mes" included. */
+  mes(corte: CorteLibro): Fila[] {
+    const { mes, comprobantes, balance } = corte;
+    const o = this.o;
+    const moneda = this.monedaDe(corte);
     const etiqueta = etiquetaMes({ mes, anio: o.ejercicio });
     const prefijoFecha = `${o.ejercicio}-${dos(mes)}-`;
     if (balance.moneda !== moneda || comprobantes.some((c) => !c.fecha.startsWith(prefijoFecha))) throw `Revisa el período o moneda de los comprobantes de ${etiqueta}`;
@@ -183,30 +182,45 @@ export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number;
     const bd = leerImporte(balance.totales.debe);
     const bh = leerImporte(balance.totales.haber);
     if (sd !== bd || sh !== bh) throw `El Mayor y el balance difieren en ${etiqueta}`;
-    primerArchivo ||= r.archivo;
-    filas.push({ celdas: ["Mes", etiqueta, "", "", "", "", ""], seccion: true, inicioMes: true });
-    filas.push(...r.filas);
+    const filas: Fila[] = [{ celdas: ["Mes", etiqueta, "", "", "", "", ""], seccion: true, inicioMes: true }];
+    for (const f of r.filas) filas.push(f);
     if (comprobantes.length === 0) filas.push({ celdas: ["Sin movimientos", "", "", "", "", "", ""], seccion: true });
     filas.push({ celdas: ["Total mes", etiqueta, "", "", bd, bh, ""], total: true });
-    avisos.push(...r.avisos.map((a) => `${etiqueta} · ${a}`));
-    debe += bd;
-    haber += bh;
+    this.sumar(etiqueta, r, bd, bh);
+    return filas;
   }
-  filas.push({ celdas: ["Total general", "", "", "", debe, haber, ""], total: true, totalGeneral: true });
-  return {
-    titulo: "Libro Mayor",
-    empresa: o.empresa.nombre,
-    ruc: o.empresa.ruc,
-    periodo: etiquetaMeses(meses, o.ejercicio),
-    moneda: moneda || SIN_MONEDA,
-    archivo: `${primerArchivo}-meses-${meses.map(dos).join("-")}`,
-    avisos,
-    alcance: "Cuentas con saldo o movimiento",
-    nota: "Los totales suman movimientos. Los saldos de cada cuenta se muestran al cierre de cada mes.",
-    columnas: COLUMNAS_MAYOR_TODAS,
-    anchos: [14, 15, 25, 38, 19, 19, 19],
-    filas,
-  };
+
+  /** The "Total general" row of the months given so far. */
+  cierre(): Fila {
+    return { celdas: ["Total general", "", "", "", this.debe, this.haber, ""], total: true, totalGeneral: true };
+  }
+
+  /** The report of the months given so far, with the rows the caller kept. */
+  reporte(filas: Fila[]): Reporte {
+    return {
+      titulo: "Libro Mayor",
+      empresa: this.o.empresa.nombre,
+      ruc: this.o.empresa.ruc,
+      periodo: etiquetaMeses(this.o.meses, this.o.ejercicio),
+      moneda: this.moneda || SIN_MONEDA,
+      archivo: `${this.primerArchivo}-meses-${this.o.meses.map(dos).join("-")}`,
+      avisos: [...this.avisos],
+      alcance: "Cuentas con saldo o movimiento",
+      nota: "Los totales suman movimientos. Los saldos de cada cuenta se muestran al cierre de cada mes.",
+      columnas: COLUMNAS_MAYOR_TODAS,
+      anchos: [14, 15, 25, 38, 19, 19, 19],
+      filas,
+    };
+  }
+}
+
+export function reporteMayorTodasMeses(o: { empresa: Empresa; ejercicio: number; meses: readonly number[]; cortes: readonly CorteLibro[] }): Reporte {
+  const { meses, cortes } = revisarCortes(o.meses, o.cortes);
+  const mayor = new MayorMeses({ empresa: o.empresa, ejercicio: o.ejercicio, meses });
+  const filas: Fila[] = [];
+  for (const corte of cortes) for (const f of mayor.mes(corte)) filas.push(f);
+  filas.push(mayor.cierre());
+  return mayor.reporte(filas);
 }
 
 export interface MesBalance {

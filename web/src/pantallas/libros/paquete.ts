@@ -55,6 +55,14 @@ export interface DatosPaquete {
   fuente: DatosEstados;
   libros?: { mes: number; comprobantes: ComprobanteDiario[]; balance: Balance }[];
   balances?: { mes: number; balance: Balance }[];
+  /** The several months' Diario and Mayor already summed month by month, their rows in batches. */
+  librosMeses?: LibrosMeses;
+}
+
+export interface LibrosMeses {
+  diario?: Reporte;
+  mayor?: Reporte;
+  comprobantes: number;
 }
 
 export const MONEDAS_DISTINTAS = "Las monedas contables de los reportes no coinciden. Revisa el período.";
@@ -119,9 +127,14 @@ export function armarPaquete(o: { empresa: Empresa; ejercicio: number; mes: numb
         if (cortes.some((c) => c.balance.moneda !== moneda)) throw "La moneda del Diario no coincide con el paquete.";
         reportes.push(reporteSimplificado({ empresa, ejercicio, cortes, nivel52: op.nivel52, criterio52: op.criterio52 }));
       } else if (internoConMeses) {
-        const cortes = datos.libros ?? [];
+        const cortes = datos.libros ?? datos.balances ?? [];
         if (cortes.some((c) => c.balance.moneda !== moneda)) throw "Las monedas de los libros no coinciden con el paquete.";
-        reportes.push(clave === "diario" ? reporteDiarioMeses({ empresa, ejercicio, meses, cortes, agrupar: op.porSubdiario }) : reporteMayorTodasMeses({ empresa, ejercicio, meses, cortes }));
+        const sumado = datos.librosMeses?.[clave];
+        if (sumado) reportes.push(sumado);
+        else {
+          const libros = datos.libros ?? [];
+          reportes.push(clave === "diario" ? reporteDiarioMeses({ empresa, ejercicio, meses, cortes: libros, agrupar: op.porSubdiario }) : reporteMayorTodasMeses({ empresa, ejercicio, meses, cortes: libros }));
+        }
       } else if (clave === "diario") {
         reportes.push(op.modelos === true ? reporteDiario51({ ...base, moneda, comprobantes: datos.comprobantes, referencias: datos.referencias }) : reporteDiario({ ...base, moneda, comprobantes: datos.comprobantes, agrupar: op.porSubdiario }));
       } else {

@@ -1,11 +1,14 @@
 // What every kind of the report worker's jobs shares: its message's key and the way back to the page thread.
 import type { Salida } from "../../archivos/salida";
+import type { PedirFilas } from "../registro";
 
 /** The page thread as one job sees it. */
 export interface Hilo {
   enviar(mensaje: unknown): void;
   /** The file's pieces to the page thread, paced by its answers. */
   salida(): Salida;
+  /** A batch of a report's rows, asked of the page thread. */
+  filas: PedirFilas;
 }
 
 /** One kind of job: the messages that carry `clave` are its own. */
