@@ -2,7 +2,7 @@
 // one small company's backup, and of verifying each, beside pg_dump -Fc of the same rows in a
 // throwaway PostgreSQL 15 cluster (the engine's 18 refuses Debian 12's pg_dump 15). Then the
 // phases of a full restore of the server file (verification, prior copy with its re-read,
-// load with its summary and roles, commit) and how long the tables stay locked, beside its
+// load with its ANALYZE, summary and roles, commit) and how long the tables stay locked, beside its
 // floor: pg_restore --single-transaction of the pg_dump archive, whose tables carry the same
 // keys, foreign keys and indexes, into an empty database. Last, the company restore
 // (`reemplazar`, through the command) of a company of half the vouchers and of one of a
@@ -448,17 +448,18 @@ int main(int argc, char** argv) {
     if (!c->confirmar()) morir("commit");
     const double confirmar = segundos(inicio);
     const double bloqueadas = segundos(bloqueo);
+    // The same ANALYZE once more, after the commit: what the load spends on its own.
     inicio = Reloj::now();
-    respaldos::analizar_cargadas(*c, cargadas);
+    guion(*c, respaldos::sql_analizar(cargadas));
     const double analizar = segundos(inicio);
     restauracion.push_back(fmt::format("| verify | {:.2f} s |", verificar));
     restauracion.push_back(fmt::format("| prior copy and its re-read | {:.2f} s |", previa));
-    restauracion.push_back(fmt::format("| load (COPY, sequences, summary, roles, derived balances) | {:.2f} s |", carga));
+    restauracion.push_back(fmt::format("| load (COPY, sequences, keys, ANALYZE, summary, roles, derived balances) | {:.2f} s |", carga));
     restauracion.push_back(fmt::format("| of which the rows (decryption and COPY into bare tables) | {:.2f} s |", carga - final));
-    restauracion.push_back(fmt::format("| of which keys and indexes made again, summary, roles, derived balances | {:.2f} s |", final));
+    restauracion.push_back(fmt::format("| of which keys and indexes made again, ANALYZE, summary, roles, derived balances | {:.2f} s |", final));
     restauracion.push_back(fmt::format("| commit | {:.2f} s |", confirmar));
     restauracion.push_back(fmt::format("| tables locked (prior copy to commit) | {:.2f} s |", bloqueadas));
-    restauracion.push_back(fmt::format("| ANALYZE after the commit | {:.2f} s |", analizar));
+    restauracion.push_back(fmt::format("| of the load, its ANALYZE of the loaded tables (timed again after the commit) | {:.2f} s |", analizar));
   }
   if (c15 && fs::exists(fs::path(pg15) / "pg_restore")) {
     const std::string puerto = std::to_string(c15->puerto);
@@ -485,6 +486,16 @@ int main(int argc, char** argv) {
         todo));
     restauracion.push_back(fmt::format("| load against that floor | {:.2f}× |", carga / todo));
   }
+
+  // Printed now, so that they are kept should the company restores fail.
+  fmt::print("| backup | write and re-read | write | verify alone | file | peak writing | peak verifying |\n"
+             "|---|---|---|---|---|---|---|\n");
+  for (const auto& f : filas) fmt::print("{}\n", f);
+  for (const auto& f : volcados) fmt::print("{}\n", f);
+  fmt::print("\nThe writer reads its whole file back before publishing it; \"write\" is the total less a verification.\n");
+  fmt::print("\n| full restore of the server file | time |\n|---|---|\n");
+  for (const auto& f : restauracion) fmt::print("{}\n", f);
+  std::fflush(stdout);
 
   // The company restores of the first two companies (half and a quarter of the vouchers),
   // through the command as the page calls it, each beside the COPY of its rows.
@@ -530,13 +541,6 @@ int main(int argc, char** argv) {
                                   suelos[0] / suelos[1]));
   }
 
-  fmt::print("| backup | write and re-read | write | verify alone | file | peak writing | peak verifying |\n"
-             "|---|---|---|---|---|---|---|\n");
-  for (const auto& f : filas) fmt::print("{}\n", f);
-  for (const auto& f : volcados) fmt::print("{}\n", f);
-  fmt::print("\nThe writer reads its whole file back before publishing it; \"write\" is the total less a verification.\n");
-  fmt::print("\n| full restore of the server file | time |\n|---|---|\n");
-  for (const auto& f : restauracion) fmt::print("{}\n", f);
   fmt::print("\n| company restore, replacing the company (verification, prior copy, staging, writing, ANALYZE) | "
              "company file | server file | floor: COPY of its rows into the real tables | ratio | ratio |\n"
              "|---|---|---|---|---|---|\n");

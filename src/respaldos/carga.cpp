@@ -3,7 +3,6 @@
 #include "respaldos/carga.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <regex>
 
 #include <fmt/format.h>
@@ -259,6 +258,10 @@ Intento<void> CargaCompleta::fin_tabla(std::uint64_t filas) {
 
 Intento<void> CargaCompleta::terminar(const Cabecera& cabecera) {
   if (auto r = ejecutar_sql_respaldo(c_, reponer_estructura); !r) return r;
+  // Statistics of the loaded rows before anything reads them: planned on those of the
+  // replaced database, the summary and the rebuild below can scan one table once for each
+  // row of another. They commit with the rows.
+  if (auto r = ejecutar_sql_respaldo(c_, sql_analizar(cargadas_)); !r) return r;
   auto resumen = resumen_respaldo(c_, std::nullopt);
   if (!resumen) return std::unexpected(resumen.error());
   resumen->fecha = cabecera.resumen.fecha;
@@ -383,12 +386,6 @@ std::string sql_analizar(const std::set<std::string>& tablas) {
   for (const auto& t : tablas)
     if (t != tabla_accesos) sql += (sql.size() > 8 ? ", " : "") + t;  // a temporary table is gone by now
   return sql;
-}
-
-void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas) {
-  if (tablas.empty()) return;
-  if (auto r = c.ejecutar_guion(sql_analizar(tablas)); !r)
-    std::fprintf(stderr, "zulk: no se pudieron analizar las tablas cargadas: %s\n", db::mensaje_de_error(r.error()).c_str());
 }
 
 }  // namespace zulk::respaldos

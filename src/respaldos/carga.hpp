@@ -24,8 +24,7 @@ Intento<std::string> columnas_de_carga(std::string_view tabla, std::string_view 
 // One simple-protocol SQL text on the load's transaction.
 Intento<void> ejecutar_sql_respaldo(db::Conexion& c, std::string_view texto);
 
-// What both loads share: the COPY open on one table at a time, and the tables loaded,
-// kept for the ANALYZE after the commit.
+// What both loads share: the COPY open on one table at a time, and the tables loaded.
 class CargaEnTransaccion : public Carga {
  public:
   explicit CargaEnTransaccion(db::Conexion& c) : c_(c) {}
@@ -85,20 +84,13 @@ std::string esquema_de_empresa(std::string_view ruc);
 // "ANALYZE" of these tables, the temporary one of logins left out.
 std::string sql_analizar(const std::set<std::string>& tablas);
 
-// ANALYZE of the loaded tables, outside the transaction; a failure only goes to standard
-// error: the restore or import is already committed.
-void analizar_cargadas(db::Conexion& c, const std::set<std::string>& tablas);
-
 // The end of a restore's transaction on its connection: rolled back after a failure (the
-// connection is not reused when even that fails), the loaded tables analysed after a commit.
+// connection is not reused when even that fails). Each restore analyses what it wrote
+// inside its transaction.
 template <class T>
-Intento<T> terminar_restauracion(db::Prestamo& prestada, Intento<T> hecho, const std::set<std::string>& tablas) {
+Intento<T> terminar_restauracion(db::Prestamo& prestada, Intento<T> hecho) {
   db::Conexion& c = *prestada;
-  if (!hecho) {
-    if (!c.en_reposo() && !c.deshacer()) prestada.descartar();
-    return hecho;
-  }
-  analizar_cargadas(c, tablas);
+  if (!hecho && !c.en_reposo() && !c.deshacer()) prestada.descartar();
   return hecho;
 }
 

@@ -4,8 +4,6 @@
 // written to the history.
 #include "respaldos/restauracion.hpp"
 
-#include <set>
-
 #include <fmt/format.h>
 
 #include "app/salida.hpp"
@@ -69,8 +67,8 @@ struct Pedido {
   fs::path respaldos;
 };
 
-// Steps 11 to 19 on one connection of the superuser pool; the tables loaded.
-Intento<ResultadoRestauracion> reemplazar_servidor(db::Pool& pool, const Pedido& p, std::set<std::string>& cargadas) {
+// Steps 11 to 19 on one connection of the superuser pool.
+Intento<ResultadoRestauracion> reemplazar_servidor(db::Pool& pool, const Pedido& p) {
   auto prestada = pool.tomar();
   if (!prestada) return falla_bd(prestada.error());
   db::Conexion& c = **prestada;
@@ -104,7 +102,6 @@ Intento<ResultadoRestauracion> reemplazar_servidor(db::Pool& pool, const Pedido&
       auto leido = leer_respaldo(p.ruta, p.clave, &carga);
       if (!leido) return std::unexpected(leido.error());
       if (leido->huella != p.huella) return falla(std::string(archivo_cambiado));
-      cargadas = carga.cargadas();
     }
     auto reconfigurar = quitar_claves_ajenas(c);
     if (!reconfigurar) return std::unexpected(reconfigurar.error());
@@ -113,7 +110,7 @@ Intento<ResultadoRestauracion> reemplazar_servidor(db::Pool& pool, const Pedido&
                    db::mensaje_de_error(r.error()));
     return ResultadoRestauracion{anterior->string(), *reconfigurar};
   }();
-  return terminar_restauracion(*prestada, std::move(hecho), cargadas);
+  return terminar_restauracion(*prestada, std::move(hecho));
 }
 
 }  // namespace
@@ -133,13 +130,12 @@ comandos::Resultado restaurar_respaldo(comandos::Contexto& ctx) {
   if (!preparada) return comandos::fallo(preparada.error());
   const fs::path& datos = preparada->datos;
   const Pedido pedido{ruta, clave.ver(), huella, admin.usuario_id, preparada->presencia, datos / "Respaldos"};
-  std::set<std::string> cargadas;
   auto hecho = [&]() -> Intento<ResultadoRestauracion> {
     auto leido = leer_respaldo(ruta, clave.ver());
     if (!leido) return std::unexpected(leido.error());
     if (leido->resumen.individual) return falla("Esta copia solo permite restaurar una empresa.");
     if (leido->huella != huella) return falla(std::string(archivo_cambiado));
-    return reemplazar_servidor(*admin.pool_servidor, pedido, cargadas);
+    return reemplazar_servidor(*admin.pool_servidor, pedido);
   }();
   anotar_respaldo(datos, "Restauración", admin.nombre_completo, ruta, hecho.has_value());
   if (!hecho) return comandos::fallo(mensaje_de_respaldo(hecho.error()));

@@ -372,8 +372,7 @@ Intento<ResultadoEmpresa> restaurar_empresa_desde_respaldo(db::Pool& pool, const
     return ResultadoEmpresa{ruc,           std::get<1>(resumen->empresas.front()), anterior, resumen->comprobantes,
                             resumen->documentos, resumen->periodos};
   }();
-  // Its tables were analysed inside the transaction.
-  return terminar_restauracion(*prestada, std::move(hecho), {});
+  return terminar_restauracion(*prestada, std::move(hecho));
 }
 
 }  // namespace

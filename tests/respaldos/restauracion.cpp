@@ -323,6 +323,32 @@ TEST_F(Restauracion, CadaRechazoDesdeLaLecturaDejaDatosRolesDisparadoresYSecuenc
   EXPECT_EQ(estado(), antes);
 }
 
+TEST_F(Restauracion, LoCargadoSeAnalizaAntesDeConfirmar) {
+  const fs::path ruta = crear_ok();
+  const std::string h = huella(ruta);
+  // Statistics of the database to replace, with a user the file does not hold.
+  guardar(admin(), "nuevo", "asistente", "clave-de-nuevo");
+  auto c = superusuario();
+  exigir(c.ejecutar_guion(R"(
+    ANALYZE public.usuarios_sistema;
+    CREATE SCHEMA prueba;
+    CREATE TABLE prueba.vistas (usuarios text);
+    CREATE FUNCTION prueba.anotar() RETURNS trigger LANGUAGE plpgsql AS $$
+      BEGIN
+        INSERT INTO prueba.vistas SELECT histogram_bounds::text FROM pg_catalog.pg_stats
+        WHERE schemaname = 'public' AND tablename = 'usuarios_sistema' AND attname = 'username';
+        RETURN NULL;
+      END $$;
+    CREATE CONSTRAINT TRIGGER anotar AFTER INSERT ON public.usuarios_sistema
+      DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.username = 'admin') EXECUTE FUNCTION prueba.anotar();)"));
+  ASSERT_NE(uno("SELECT histogram_bounds::text FROM pg_stats WHERE tablename = 'usuarios_sistema' AND attname = 'username'")
+                .find("nuevo"),
+            std::string::npos);
+  ASSERT_TRUE(restaurar(ruta, h).ok);
+  // What the transaction's last reads were planned on: the file's users.
+  EXPECT_EQ(uno("SELECT string_agg(usuarios, ' ') FROM prueba.vistas"), "{admin,ana,jefa}");
+}
+
 TEST_F(Restauracion, UnSiguienteMenorQueElMayorIdMasUnoSeRechazaSinCambios) {
   // A file whose next id was read from a sequence set back below the table's ids.
   auto c = superusuario();
