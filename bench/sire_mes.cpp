@@ -119,6 +119,7 @@ int main() {
   auto sesion = admin.estado->pool_sesion.copiar();
 
   const auto preparacion = Reloj::now();
+  double s_propuestas = 0;
   for (int mes = 1; mes <= 12; ++mes) {
     std::string txt;
     for (int i = 0; i < por_mes; ++i) txt += fila_rce(mes, i);
@@ -134,8 +135,10 @@ int main() {
                                          {{"B1", "total"}, {"B2", "base"}, {"B3", "igv"}}, por_lote);
     auto version = sire::version_preliminar(*sesion, p, comandos::Libro::RCE);
     if (!version) morir(version.error());
+    const auto t_propuesta = Reloj::now();
     if (auto g = sire::guardar_propuesta(*sesion, p, comandos::Libro::RCE, "Archivo", propuesta, *version); !g)
       morir(g.error());
+    s_propuestas += segundos(t_propuesta);
     for (const bool rce : {true, false})
       admin.ok("archivar_sire", {{"periodo", periodo(mes)}, {"libro", rce ? "RCE" : "RVIE"}, {"anterior", "0"},
                                  {"archivo", {{"nombre", nombre_registro(mes, rce, rce)},
@@ -145,6 +148,14 @@ int main() {
                segundos(preparacion));
   }
   superusuario("ANALYZE");
+  {
+    // What the stored identities cost a store: computing them for the twelve proposals.
+    const auto t = Reloj::now();
+    superusuario("SELECT count(public.sire_claves(propuesta, libro)) FROM public.sire_preliminares");
+    fmt::print("guardar_propuesta of 12 proposals of {} rows: {:.3f} s in all; their identities computed alone: {:.3f} s "
+               "({})\n",
+               por_mes, s_propuestas, segundos(t), carga());
+  }
   fmt::print("Set-up: {} tax documents and vouchers, {:.0f} s ({}).\n", superusuario("SELECT count(*) FROM public.documentos_tributarios"),
              segundos(preparacion), carga());
   fmt::print("Data: documents {}, vouchers {}, journal lines {}, proposals {}, archived registers {}.\n\n",

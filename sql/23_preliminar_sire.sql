@@ -62,6 +62,9 @@ AS $$
 DECLARE
   v_mes constant text := lpad(anio::text, 4, '0') || lpad(periodo::text, 2, '0');
   v_campos constant text := CASE registro WHEN 'RVIE' THEN 'camposRvie' ELSE 'camposRce' END;
+  v_cerrado boolean;
+  v_claves jsonb;
+  v_guardada boolean := false;
 BEGIN
   PERFORM public.sire_preparar(empresa, anio, periodo, registro);
   IF fuente IS NULL OR fuente NOT IN ('SUNAT', 'Archivo')
@@ -70,17 +73,33 @@ BEGIN
      OR jsonb_array_length(contenido -> 'documentos') + jsonb_array_length(contenido -> 'observaciones') > 50000 THEN
     RAISE EXCEPTION 'Propuesta inválida';
   END IF;
-  IF EXISTS (SELECT FROM jsonb_array_elements(contenido -> 'documentos') d
-             WHERE jsonb_typeof(d.value) IS DISTINCT FROM 'object'
-                OR public.clave_compra(d.value || jsonb_build_object('libro', registro)) IS NULL
-                OR d.value -> v_campos ->> 0 IS DISTINCT FROM empresa
-                OR d.value -> v_campos ->> 2 IS DISTINCT FROM v_mes) THEN
+  -- Stored before they are checked, the rows' identities are computed once, by the stored
+  -- column, and a refusal takes the store back. Where nothing is stored (a month closed in SIRE,
+  -- held so until the end, or another version) the check computes them, and its refusal still
+  -- comes before the lock's and the version's.
+  SELECT p.cerrado_sire INTO v_cerrado FROM public.periodos p
+  WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = periodo FOR SHARE;
+  IF NOT v_cerrado THEN
+    UPDATE public.sire_preliminares s
+    SET propuesta = contenido, origen = fuente, sincronizado = statement_timestamp(), version = gen_random_uuid()
+    WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = registro AND s.version = anterior
+    RETURNING s.claves INTO v_claves;
+    v_guardada := FOUND;
+  END IF;
+  IF EXISTS (SELECT FROM ROWS FROM (jsonb_array_elements(contenido -> 'documentos'), jsonb_array_elements_text(v_claves))
+                         d (doc, clave)
+             WHERE jsonb_typeof(d.doc) IS DISTINCT FROM 'object'
+                OR CASE WHEN v_guardada THEN d.clave IS NULL
+                        ELSE public.clave_compra(d.doc || jsonb_build_object('libro', registro)) IS NULL END
+                OR d.doc -> v_campos ->> 0 IS DISTINCT FROM empresa
+                OR d.doc -> v_campos ->> 2 IS DISTINCT FROM v_mes) THEN
     RAISE EXCEPTION 'La propuesta no corresponde a la empresa, período o registro';
   END IF;
-  UPDATE public.sire_preliminares s
-  SET propuesta = contenido, origen = fuente, sincronizado = statement_timestamp(), version = gen_random_uuid()
-  WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = registro AND s.version = anterior;
-  IF NOT FOUND THEN
+  IF v_cerrado AND EXISTS (SELECT FROM public.sire_preliminares s
+                           WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = registro
+                             AND s.version = anterior) THEN
+    PERFORM public.rechazar_mes_sire(anio, periodo);
+  ELSIF NOT v_guardada THEN
     RAISE EXCEPTION 'Otro puesto cambió la revisión. Actualiza antes de volver a sincronizar';
   END IF;
 END

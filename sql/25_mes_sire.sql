@@ -231,6 +231,45 @@ $$;
 REVOKE ALL ON FUNCTION public.sire_clave(jsonb, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_clave(jsonb, text) FROM zulk_operadores;
 
+-- The identities of a stored register's documents, in its order: each as the text that reads
+-- back as the same text[], null where an element has none. The year's control reads them
+-- instead of computing hundreds of thousands at each request.
+CREATE OR REPLACE FUNCTION public.sire_claves(datos jsonb, registro text)
+RETURNS jsonb
+LANGUAGE sql IMMUTABLE STRICT
+AS $$
+  SELECT coalesce(jsonb_agg(CASE WHEN jsonb_typeof(e.value) = 'object' THEN public.sire_clave(e.value, registro)::text END
+                            ORDER BY e.ordinality), '[]')
+  FROM jsonb_array_elements(CASE WHEN jsonb_typeof(datos -> 'documentos') = 'array' THEN datos -> 'documentos' ELSE '[]' END)
+    WITH ORDINALITY e
+$$;
+REVOKE ALL ON FUNCTION public.sire_claves(jsonb, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_claves(jsonb, text) FROM zulk_operadores;
+
+-- The stored proposals and registers keep their identities. A column built on other rules than
+-- today's (its comment holds the definitions it was computed with) is made again, every row
+-- computed anew.
+DO $bloque$
+DECLARE
+  v_huella text := md5(pg_get_functiondef('public.sire_claves(jsonb, text)'::regprocedure)
+                       || pg_get_functiondef('public.sire_clave(jsonb, text)'::regprocedure)
+                       || pg_get_functiondef('public.clave_compra(jsonb)'::regprocedure));
+  v_tabla text;
+  v_fuente text;
+BEGIN
+  FOR v_tabla, v_fuente IN VALUES ('sire_preliminares', 'propuesta'), ('sire_soportes', 'contenido') LOOP
+    IF col_description(format('public.%I', v_tabla)::regclass,
+                       (SELECT a.attnum FROM pg_attribute a
+                        WHERE a.attrelid = format('public.%I', v_tabla)::regclass AND a.attname = 'claves'
+                          AND NOT a.attisdropped)) IS DISTINCT FROM v_huella THEN
+      EXECUTE format('ALTER TABLE public.%I DROP COLUMN IF EXISTS claves, '
+                     'ADD COLUMN claves jsonb GENERATED ALWAYS AS (public.sire_claves(%I, libro)) STORED', v_tabla, v_fuente);
+      EXECUTE format('COMMENT ON COLUMN public.%I.claves IS %L', v_tabla, v_huella);
+    END IF;
+  END LOOP;
+END
+$bloque$;
+
 -- A new version of a month's definitive register or constancia. The files were read and named
 -- by the program; what the database can check again it checks: the parts' names and sizes, and
 -- for a register every document's identity, company, month and CAR. The source is what the
@@ -249,6 +288,7 @@ DECLARE
   v_mes text := lpad(anio::text, 4, '0') || lpad(periodo::text, 2, '0');
   v_campos text := CASE WHEN registro = 'RVIE' THEN 'camposRvie' ELSE 'camposRce' END;
   v_documentos jsonb;
+  v_claves jsonb;
   v_malo boolean;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
@@ -280,19 +320,26 @@ BEGIN
        OR jsonb_array_length(v_documentos) + jsonb_array_length(datos -> 'observaciones') > 50000 THEN
       RAISE EXCEPTION 'Revisa el registro definitivo, empresa y mes';
     END IF;
-    -- The month's annotations follow the current version of its register. Each document's
-    -- identity is computed once, for its check and its annotation: a document that fails
-    -- leaves none, and the refusal takes back the removal.
+  ELSIF datos IS NOT NULL OR jsonb_array_length(partes) <> 1 THEN
+    RAISE EXCEPTION 'Constancia no válida';
+  END IF;
+  -- The version is written before its documents are checked, so that each identity is computed
+  -- once, by the stored column: a refusal below takes the version back.
+  INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido)
+  VALUES (empresa, anio, periodo, registro, tipo, fuente, v_perfil.nombre_completo, partes, datos)
+  RETURNING id, claves INTO v_id, v_claves;
+  IF tipo = 'registro' THEN
+    -- The month's annotations follow the current version of its register: a document that
+    -- fails leaves none, and the refusal takes back the removal.
     DELETE FROM public.sire_anotados a
     WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro;
     WITH leidos AS MATERIALIZED (
-      SELECT k.clave, jsonb_typeof(d.value) IS DISTINCT FROM 'object' OR k.clave IS NULL
-                      OR (d.value -> v_campos ->> 0) IS DISTINCT FROM empresa
-                      OR (d.value -> v_campos ->> 2) IS DISTINCT FROM v_mes
-                      OR btrim(coalesce(d.value ->> 'car', '')) = '' AS malo
-      FROM jsonb_array_elements(v_documentos) d
-      CROSS JOIN LATERAL (SELECT CASE WHEN jsonb_typeof(d.value) = 'object'
-                                      THEN public.sire_clave(d.value, registro) END AS clave) k),
+      SELECT d.clave::text[] AS clave,
+             jsonb_typeof(d.doc) IS DISTINCT FROM 'object' OR d.clave IS NULL
+             OR (d.doc -> v_campos ->> 0) IS DISTINCT FROM empresa
+             OR (d.doc -> v_campos ->> 2) IS DISTINCT FROM v_mes
+             OR btrim(coalesce(d.doc ->> 'car', '')) = '' AS malo
+      FROM ROWS FROM (jsonb_array_elements(v_documentos), jsonb_array_elements_text(v_claves)) d (doc, clave)),
     anotados AS (
       INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave)
       SELECT DISTINCT empresa, anio, periodo, registro, l.clave FROM leidos l
@@ -302,12 +349,7 @@ BEGIN
     IF v_malo THEN
       RAISE EXCEPTION 'Revisa el registro definitivo, empresa y mes';
     END IF;
-  ELSIF datos IS NOT NULL OR jsonb_array_length(partes) <> 1 THEN
-    RAISE EXCEPTION 'Constancia no válida';
   END IF;
-  INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido)
-  VALUES (empresa, anio, periodo, registro, tipo, fuente, v_perfil.nombre_completo, partes, datos)
-  RETURNING id INTO v_id;
   INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
   VALUES (empresa, anio, periodo, v_perfil.nombre_completo, v_perfil.user_id::uuid, registro || ' · ' || tipo, fuente,
           jsonb_build_object('archivo', v_id::text, 'partes',
@@ -420,7 +462,8 @@ REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_operadores;
 
 -- The comparison of one register over some months of a year: for each month the proposal, the
--- definitive register and the books, one row per month and document identity with its values,
+-- definitive register (each with its stored identities, or null to compute them) and the books,
+-- one row per month and document identity with its values,
 -- its voucher and its difference labels. Other months' declarations are read only from
 -- public.sire_anotados. Each identity's values are computed once (the fenced step) and its rows
 -- stream through, none kept but the sources and their groups. The company's documents and the
@@ -429,27 +472,31 @@ REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_opera
 -- that the caller's query takes it in and computes only the columns it reads: the year's
 -- summary counts labels without building rows.
 DROP FUNCTION IF EXISTS public.sire_comparacion(text, integer, integer, text, text, jsonb, jsonb);
+DROP FUNCTION IF EXISTS public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[]);
 CREATE OR REPLACE FUNCTION public.sire_comparacion(empresa text, anio integer, registro text, divisa text,
-                                                   meses integer[], propuestas jsonb[], definitivos jsonb[])
+                                                   meses integer[], propuestas jsonb[], definitivos jsonb[],
+                                                   claves_propuestas jsonb[], claves_definitivos jsonb[])
 RETURNS TABLE (mes integer, clave text[], v_propuesta jsonb, v_definitivo jsonb, v_zulk jsonb, cambio boolean,
                asiento jsonb, contabilizado boolean, errores text[])
 LANGUAGE sql STABLE
 AS $$
-  WITH registros AS MATERIALIZED (
-    SELECT r.mes, r.p, r.d FROM unnest(meses, propuestas, definitivos) r (mes, p, d)),
   -- What the rows read of their month's registers: joined, the registers themselves would be
-  -- copied into every row that passes through a hash.
-  dados AS MATERIALIZED (
-    SELECT r.mes, r.p IS NOT NULL AND r.d IS NOT NULL AS ambos, r.d IS NOT NULL AS definitivo FROM registros r),
-  -- Each source document numbered by its month, side and place, one key to find it again by.
+  -- copied into every row that passes through a hash (and kept, they go to a temporary file).
+  WITH dados AS MATERIALIZED (
+    SELECT r.mes, r.p IS NOT NULL AND r.d IS NOT NULL AS ambos, r.d IS NOT NULL AS definitivo
+    FROM unnest(meses, propuestas, definitivos) r (mes, p, d)),
+  -- Each source document numbered by its month, side and place, one key to find it again by,
+  -- with the members its values read: the documents themselves would be copied through every
+  -- join and sort below.
   fuentes AS MATERIALIZED (
-    SELECT r.mes, f.lado, ((r.mes::bigint * 2 + f.lado) << 32) + e.ordinality AS n, e.value AS doc,
-           public.sire_clave(e.value, registro) AS clave
-    FROM registros r
-    CROSS JOIN LATERAL (VALUES (0, r.p -> 'documentos'), (1, r.d -> 'documentos')) f (lado, lista)
-    CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(f.lista) = 'array' THEN f.lista ELSE '[]' END)
-      WITH ORDINALITY e
-    WHERE jsonb_typeof(e.value) = 'object'),
+    SELECT r.mes, f.lado, ((r.mes::bigint * 2 + f.lado) << 32) + e.n AS n, public.sire_campos(e.doc) AS campos,
+           CASE WHEN f.claves IS NULL THEN public.sire_clave(e.doc, registro) ELSE e.clave::text[] END AS clave
+    FROM unnest(meses, propuestas, definitivos, claves_propuestas, claves_definitivos) r (mes, p, d, cp, cd)
+    CROSS JOIN LATERAL (VALUES (0, r.p -> 'documentos', r.cp), (1, r.d -> 'documentos', r.cd)) f (lado, lista, claves)
+    CROSS JOIN LATERAL ROWS FROM (
+      jsonb_array_elements(CASE WHEN jsonb_typeof(f.lista) = 'array' THEN f.lista ELSE '[]' END),
+      jsonb_array_elements_text(f.claves)) WITH ORDINALITY e (doc, clave, n)
+    WHERE jsonb_typeof(e.doc) = 'object'),
   grupos AS MATERIALIZED (
     SELECT f.mes, f.clave, min(f.n) FILTER (WHERE f.lado = 0) AS o_prop, count(*) FILTER (WHERE f.lado = 0) AS n_prop,
            min(f.n) FILTER (WHERE f.lado = 1) AS o_def, count(*) FILTER (WHERE f.lado = 1) AS n_def
@@ -475,24 +522,29 @@ AS $$
     WHERE (n.ejercicio, n.mes) <> (anio, k.mes)
     GROUP BY k.fila),
   -- Identities compared bytewise, as the database's collation compares them for equality:
-  -- the company's documents are hashed instead of probed in their index.
+  -- the company's documents are hashed instead of probed in their index. Of a document, as of a
+  -- voucher below, only what the rows read goes on.
   documentos AS MATERIALIZED (
-    SELECT k.fila, k.mes, t.id, t.origen, t.datos, t.ejercicio, t.mes AS t_mes
+    SELECT k.fila, k.mes, t.id, t.origen, public.sire_campos(t.datos) AS campos, t.datos ->> 'moneda' AS moneda,
+           t.ejercicio, t.mes AS t_mes
     FROM claves k
     JOIN public.documentos_tributarios t ON t.ruc = empresa AND t.clave = k.clave COLLATE "C"),
-  -- The voucher shown: one of this month first, then the smallest id.
+  -- The voucher shown: one of this month first, then the smallest id; what the rows read of it
+  -- is taken in the same pass.
   enlaces AS MATERIALIZED (
-    SELECT DISTINCT ON (x.fila) x.fila, c.id, count(*) OVER (PARTITION BY x.fila) AS n
+    SELECT DISTINCT ON (x.fila) x.fila, c.id, count(*) OVER (PARTITION BY x.fila) AS n,
+           c.numero, c.fecha, c.revision, c.moneda, c.ejercicio, c.mes, c.subdiario,
+           c.solicitud ? 'redondeo' AS redondeo, c.solicitud ->> 'tipoCambio' AS tipo_cambio,
+           CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS pedidas,
+           c.solicitud -> 'amarre' -> 'lineas' AS amarradas
     FROM documentos x
     JOIN public.documentos_asientos a ON a.documento = x.id
     JOIN public.comprobantes c ON c.id = a.comprobante
     ORDER BY x.fila, (c.ejercicio = anio AND c.mes = x.mes) DESC, c.id),
+  -- Each voucher shown once, however many documents show it.
   asientos AS MATERIALIZED (
-    SELECT c.id, c.numero, c.fecha, c.revision, c.moneda, c.ejercicio, c.mes, c.subdiario, c.solicitud,
-           CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
-                THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS pedidas,
-           c.solicitud -> 'amarre' -> 'lineas' AS amarradas
-    FROM public.comprobantes c WHERE c.id IN (SELECT v.id FROM enlaces v)),
+    SELECT DISTINCT ON (v.id) v.id, v.pedidas, v.amarradas FROM enlaces v),
   -- The lines the posting request listed, without the destination lines it tied.
   lineas AS (
     SELECT c.id, sum(p.debe) AS total_diario, sum(p.debe - p.haber) FILTER (WHERE p.cuenta LIKE '40111%') AS igv_diario
@@ -505,22 +557,21 @@ AS $$
     GROUP BY a.comprobante HAVING count(*) > 1),
   datos AS (
     SELECT k.mes, k.clave, r.ambos AS dados, r.definitivo AS con_definitivo,
-           public.sire_campos(p.doc) AS prop, coalesce(k.n_prop, 0) AS n_prop,
-           public.sire_campos(d.doc) AS defi, coalesce(k.n_def, 0) AS n_def,
-           t.id AS documento, t.origen, t.datos AS local, public.sire_campos(t.datos) AS campos,
+           p.campos AS prop, coalesce(k.n_prop, 0) AS n_prop, d.campos AS defi, coalesce(k.n_def, 0) AS n_def,
+           t.id AS documento, t.origen, t.campos,
            t.id IS NOT NULL AND t.ejercicio = anio AND t.t_mes = k.mes AS presente,
-           coalesce(v.n, 0) AS asientos, e.id AS comprobante, e.numero, e.fecha, e.revision, e.moneda, e.solicitud, s.codigo,
+           coalesce(e.n, 0) AS asientos, e.id AS comprobante, e.numero, e.fecha, e.revision, e.moneda, e.redondeo, s.codigo,
            e.id IS NOT NULL AND e.ejercicio = anio AND e.mes = k.mes AS en_mes,
            o.otros, h.id IS NOT NULL AS compartido,
            -- Only a request that records a rounding can have it recognised.
-           CASE WHEN e.solicitud ? 'redondeo' THEN (
+           CASE WHEN e.redondeo THEN (
              SELECT public.sire_ajuste_contable(tt, cc) FROM public.documentos_tributarios tt, public.comprobantes cc
              WHERE tt.id = t.id AND cc.id = e.id) END AS ajuste,
            coalesce(l.total_diario, 0) * CASE WHEN k.clave[2] IN ('07', '87') THEN -1 ELSE 1 END AS total_diario,
            coalesce(l.igv_diario, 0) * CASE WHEN registro = 'RVIE' THEN -1 ELSE 1 END AS igv_diario,
-           CASE WHEN t.id IS NULL OR t.origen = 'SIRE' OR t.datos ->> 'moneda' IS NOT DISTINCT FROM divisa THEN 1
-                WHEN e.solicitud ->> 'tipoCambio' ~ '^[0-9]{1,4}([.][0-9]{1,6})?$'
-                     AND (e.solicitud ->> 'tipoCambio')::numeric <> 0 THEN (e.solicitud ->> 'tipoCambio')::numeric
+           CASE WHEN t.id IS NULL OR t.origen = 'SIRE' OR t.moneda IS NOT DISTINCT FROM divisa THEN 1
+                WHEN e.tipo_cambio ~ '^[0-9]{1,4}([.][0-9]{1,6})?$' AND e.tipo_cambio::numeric <> 0
+                THEN e.tipo_cambio::numeric
            END AS tasa
     FROM claves k
     JOIN dados r ON r.mes = k.mes
@@ -528,8 +579,7 @@ AS $$
     LEFT JOIN fuentes d ON d.n = k.o_def
     LEFT JOIN otros o ON o.fila = k.fila
     LEFT JOIN documentos t ON t.fila = k.fila
-    LEFT JOIN enlaces v ON v.fila = k.fila
-    LEFT JOIN asientos e ON e.id = v.id
+    LEFT JOIN enlaces e ON e.fila = k.fila
     LEFT JOIN public.subdiarios s ON s.ruc = empresa AND s.clave = e.subdiario
     LEFT JOIN lineas l ON l.id = e.id
     LEFT JOIN compartidos h ON h.id = e.id
@@ -574,13 +624,14 @@ AS $$
            WHEN NOT y.def AND y.en_mes AND y.con_definitivo THEN 'Falta en definitivo' END,
       CASE WHEN y.en_mes AND y.compartido THEN 'Asiento compartido' END,
       CASE WHEN y.en_mes AND y.ajuste IS NULL
-                AND ((y.solicitud ? 'redondeo')
+                AND (y.redondeo
                      -- Only a total a cent away from base plus IGV can be a rounding case: the test
                      -- is cheap, the case's own reading of the document is not.
                      OR (y.origen = 'SIRE'
                          AND abs(public.numero_o_nulo((y.campos).total) - public.numero_o_nulo((y.campos).igv)
                                  - public.numero_o_nulo((y.campos).base)) = 0.01
-                         AND public.redondeo_sire(y.local) IS NOT NULL))
+                         AND public.redondeo_sire((SELECT t.datos FROM public.documentos_tributarios t
+                                                   WHERE t.id = y.documento)) IS NOT NULL))
            THEN 'Redondeo contable sin verificar' END,
       CASE WHEN y.en_mes AND (y.origen = 'Asiento' OR (y.v_zulk).total IS NULL) THEN 'Sin desglose de base' END,
       CASE WHEN y.en_mes AND (y.moneda IS DISTINCT FROM divisa OR y.tasa IS NULL) THEN 'Moneda o tipo de cambio' END,
@@ -603,8 +654,10 @@ AS $$
            THEN 'Identificación' END], NULL)
   FROM valores y
 $$;
-REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
+  FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
+  FROM zulk_operadores;
 
 -- The comparison's rows as the detailed report shows them, and their counts for the summary.
 -- The month's steps fit the working memory given, instead of going through temporary files.
@@ -621,15 +674,18 @@ AS $$
   SELECT jsonb_build_object('clave', to_jsonb(c.clave), 'propuesta', c.v_propuesta, 'definitivo', c.v_definitivo,
                             'zulk', c.v_zulk, 'cambio', c.cambio, 'asiento', c.asiento, 'contabilizado', c.contabilizado,
                             'errores', to_jsonb(c.errores))
-  FROM public.sire_comparacion(empresa, anio, registro, divisa, ARRAY[periodo], ARRAY[propuesta], ARRAY[definitivo]) c
+  FROM public.sire_comparacion(empresa, anio, registro, divisa, ARRAY[periodo], ARRAY[propuesta], ARRAY[definitivo],
+                               NULL, NULL) c
 $$;
 REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM zulk_operadores;
 
 -- The counts of a register's rows in each of the months given.
 DROP FUNCTION IF EXISTS public.sire_cuentas(text, integer, integer, text, text, jsonb, jsonb);
+DROP FUNCTION IF EXISTS public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[]);
 CREATE OR REPLACE FUNCTION public.sire_cuentas(empresa text, anio integer, registro text, divisa text,
-                                               meses integer[], propuestas jsonb[], definitivos jsonb[])
+                                               meses integer[], propuestas jsonb[], definitivos jsonb[],
+                                               claves_propuestas jsonb[], claves_definitivos jsonb[])
 RETURNS TABLE (mes integer, contables bigint, pendientes bigint, cambios bigint)
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
@@ -638,11 +694,14 @@ SET plan_cache_mode = force_generic_plan
 AS $$
   SELECT c.mes, count(*) FILTER (WHERE c.contabilizado), count(*) FILTER (WHERE cardinality(c.errores) > 0),
          count(*) FILTER (WHERE c.cambio)
-  FROM public.sire_comparacion(empresa, anio, registro, divisa, meses, propuestas, definitivos) c
+  FROM public.sire_comparacion(empresa, anio, registro, divisa, meses, propuestas, definitivos, claves_propuestas,
+                               claves_definitivos) c
   GROUP BY c.mes
 $$;
-REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[]) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
+  FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
+  FROM zulk_operadores;
 
 -- The summary's counts of the months given, {"<mes>": {"RCE": {"contables", "pendientes",
 -- "cambios"}, "RVIE": ...}}, for each register that has a proposal or a definitive register in
@@ -657,17 +716,20 @@ DECLARE
   v_meses integer[];
   v_propuestas jsonb[];
   v_definitivos jsonb[];
+  v_claves_p jsonb[];
+  v_claves_d jsonb[];
   v_cuentas jsonb := '{}';
   v record;
 BEGIN
   FOREACH v_libro IN ARRAY ARRAY['RCE', 'RVIE'] LOOP
-    SELECT array_agg(m.mes ORDER BY m.mes), array_agg(p.propuesta ORDER BY m.mes), array_agg(d.contenido ORDER BY m.mes)
-    INTO v_meses, v_propuestas, v_definitivos
+    SELECT array_agg(m.mes ORDER BY m.mes), array_agg(p.propuesta ORDER BY m.mes), array_agg(d.contenido ORDER BY m.mes),
+           array_agg(p.claves ORDER BY m.mes), array_agg(d.claves ORDER BY m.mes)
+    INTO v_meses, v_propuestas, v_definitivos, v_claves_p, v_claves_d
     FROM unnest(meses) m (mes)
     LEFT JOIN public.sire_preliminares p
       ON p.ruc = empresa AND p.ejercicio = anio AND p.mes = m.mes AND p.libro = v_libro
     LEFT JOIN LATERAL (
-      SELECT s.id, s.contenido FROM public.sire_soportes s
+      SELECT s.id, s.contenido, s.claves FROM public.sire_soportes s
       WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = m.mes AND s.libro = v_libro AND s.clase = 'registro'
       ORDER BY s.id DESC LIMIT 1) d ON true
     WHERE p.propuesta IS NOT NULL OR d.id IS NOT NULL;
@@ -676,7 +738,8 @@ BEGIN
     FOR v IN SELECT m.mes, coalesce(c.contables, 0) AS contables, coalesce(c.pendientes, 0) AS pendientes,
                     coalesce(c.cambios, 0) AS cambios
              FROM unnest(v_meses) m (mes)
-             LEFT JOIN public.sire_cuentas(empresa, anio, v_libro, divisa, v_meses, v_propuestas, v_definitivos) c
+             LEFT JOIN public.sire_cuentas(empresa, anio, v_libro, divisa, v_meses, v_propuestas, v_definitivos,
+                                           v_claves_p, v_claves_d) c
                ON c.mes = m.mes LOOP
       v_cuentas := jsonb_set(v_cuentas, ARRAY[v.mes::text], coalesce(v_cuentas -> v.mes::text, '{}')
         || jsonb_build_object(v_libro, jsonb_build_object('contables', v.contables, 'pendientes', v.pendientes,

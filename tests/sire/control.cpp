@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "db/esquema.hpp"
 #include "sire/archivo.hpp"
 #include "sire/entorno_mes.hpp"
 
@@ -344,6 +345,58 @@ TEST_F(Control, ElAnioCuentaCadaMesComoSuControl) {
   EXPECT_EQ(fila_de(control(2), "2")["errores"], Json({"Anotado en 03/2024", "Otro período"}));
   EXPECT_EQ(errores("2"), Json({"Anotado en 02/2024", "Fecha"}));
   EXPECT_EQ(errores("3"), Json::array());
+}
+
+// The identities stored beside a proposal and a register are the identity's own after every
+// write of a member it reads, of the register they belong to, and after an update that found
+// a column computed on other rules.
+TEST_F(Control, LasClavesGuardadasSonLasDeSusDocumentos) {
+  propuesta({compra_de({{9, "1"}}), compra_de({{9, "2"}})});
+  definitivo({compra_de({{9, "1"}, {3, "CAR1"}}), compra_de({{9, "2"}, {3, "CAR2"}})});
+  // Rows whose stored identity is not the one computed now, and the documents compared.
+  auto desacuerdos = [&] {
+    return uno(R"(
+      SELECT count(*) FILTER (WHERE e.clave #>> '{}' IS DISTINCT FROM
+                                    public.clave_compra(e.doc || jsonb_build_object('libro', f.libro))::text)
+             || '/' || count(*)
+      FROM (SELECT s.libro, s.propuesta AS datos, s.claves FROM public.sire_preliminares s WHERE s.propuesta IS NOT NULL
+            UNION ALL
+            SELECT s.libro, s.contenido, s.claves FROM public.sire_soportes s WHERE s.clase = 'registro') f,
+      ROWS FROM (jsonb_array_elements(f.datos -> 'documentos'), jsonb_array_elements(f.claves)) e (doc, clave))");
+  };
+  ASSERT_EQ(desacuerdos(), "0/4");
+  const struct {
+    const char* miembro;
+    const char* valor;
+  } cambios[] = {{"rucTercero", "\"20666666661\""}, {"tipoDocumento", "\"BOLETA DE VENTA\""},
+                 {"serieDocumento", "\" f 007 \""},  {"referencia", "\"0099\""},
+                 {"numeroDocumento", "\"00042\""},   {"tipoDocumento", "\"50\""},
+                 {"anioDam", "\"2023\""},            {"anioDam", "null"},
+                 {"rucTercero", "\"x\""},            {"libro", "\"RVIE\""}};
+  for (const auto& c : cambios) {
+    for (const char* sql : {
+             "UPDATE public.sire_preliminares SET propuesta = jsonb_set(propuesta, '{documentos,0}', "
+             "propuesta #> '{documentos,0}' || jsonb_build_object($1::text, $2::jsonb)) WHERE propuesta IS NOT NULL",
+             "UPDATE public.sire_soportes SET contenido = jsonb_set(contenido, '{documentos,1}', "
+             "contenido #> '{documentos,1}' || jsonb_build_object($1::text, $2::jsonb)) WHERE clase = 'registro'"})
+      exigir(superusuario().ejecutar(sql, std::string(c.miembro), std::string(c.valor)));
+    EXPECT_EQ(desacuerdos(), "0/4") << c.miembro << " " << c.valor;
+  }
+  exigir(superusuario().ejecutar("UPDATE public.sire_soportes SET libro = 'RVIE' WHERE clase = 'registro'"));
+  EXPECT_EQ(desacuerdos(), "0/4");
+  exigir(superusuario().ejecutar(
+      "INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido) "
+      "SELECT ruc, ejercicio, mes, 'RCE', clase, origen, autor, archivos, contenido FROM public.sire_soportes"));
+  EXPECT_EQ(desacuerdos(), "0/6");
+  EXPECT_EQ(uno("SELECT count(*) FROM public.sire_soportes WHERE clase = 'registro' AND claves #>> '{0}' IS NULL"), "0");
+
+  // A database whose stored identities were computed otherwise has them computed again.
+  exigir(superusuario().ejecutar_guion(
+      "ALTER TABLE public.sire_soportes DROP COLUMN claves, ADD COLUMN claves jsonb; "
+      "UPDATE public.sire_soportes SET claves = '[]'; COMMENT ON COLUMN public.sire_soportes.claves IS 'antes'"));
+  auto c = superusuario();
+  exigir(db::instalar_esquema(c, exigir(db::preparar_guiones(db::guiones_del_programa()))));
+  EXPECT_EQ(desacuerdos(), "0/6");
 }
 
 TEST_F(Control, UnaNotaDeCreditoSeComparaEnNegativo) {

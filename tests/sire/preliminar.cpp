@@ -198,6 +198,35 @@ TEST_F(Preliminar, LaFotoRevisaLaPropuestaComoLosLectores) {
   EXPECT_EQ(uno("SELECT origen || jsonb_array_length(propuesta->'documentos') FROM public.sire_preliminares"), "SUNAT30000");
 }
 
+// In a month closed in SIRE the proposal's own refusal comes first, then the lock's for the
+// current version, and another version's refusal for an old one; nothing is stored.
+TEST_F(Preliminar, EnUnMesCerradoLaFotoRechazaEnSuOrden) {
+  const std::string v0 = version();
+  exigir(superusuario().ejecutar("UPDATE public.periodos SET cerrado_sire = true WHERE ruc = $1 AND mes = 3", std::string(ruc)));
+  const struct {
+    const char* nombre;
+    Json contenido;
+    std::string anterior;
+    std::string mensaje;
+  } casos[] = {
+      {"otra empresa", {{"documentos", {documento("1", {{0, "20999999999"}})}}, {"observaciones", Json::array()}}, v0,
+       "La propuesta no corresponde a la empresa, período o registro"},
+      {"la versión vigente", contenido(1, 0), v0,
+       "El período 3/2024 está cerrado en Control SIRE. Un administrador o jefe debe reabrirlo."},
+      {"otra versión", contenido(1, 0), "00000000-0000-0000-0000-000000000000",
+       "Otro puesto cambió la revisión. Actualiza antes de volver a sincronizar"},
+  };
+  for (const auto& c : casos) {
+    auto r = foto(c.contenido, c.anterior);
+    EXPECT_EQ(r ? "stored" : r.error(), c.mensaje) << c.nombre;
+  }
+  exigir(superusuario().ejecutar("UPDATE public.periodos SET cerrado_sire = false WHERE ruc = $1 AND mes = 3", std::string(ruc)));
+  EXPECT_EQ(version(), v0);
+  ASSERT_TRUE(foto(contenido(1, 0), v0));
+  EXPECT_EQ(uno("SELECT claves::text FROM public.sire_preliminares WHERE propuesta IS NOT NULL"),
+            "[\"{20555555551,01,F001,1}\"]");
+}
+
 TEST_F(Preliminar, LasDecisionesSeGuardanUnaAUna) {
   const std::string desconocida = nuevo_id();
   EXPECT_EQ(Json::parse(editar(admin(), desconocida, "fila-1", {{"accion", "incluir"}}).valor), cambio_otro_puesto)
