@@ -241,6 +241,8 @@ CREATE OR REPLACE FUNCTION public.sire_archivar(empresa text, anio integer, peri
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog
+-- The register's identities stay in memory instead of spilling to a temporary file.
+SET work_mem = '64MB'
 AS $$
 DECLARE
   v_perfil record;
@@ -282,7 +284,10 @@ BEGIN
     END IF;
     -- The month's annotations follow the current version of its register. Each document's
     -- identity is computed once, for its check and its annotation: a document that fails
-    -- leaves none, and the refusal takes back the removal.
+    -- leaves none, and the refusal takes back the removal. Once the register's rows are gone
+    -- no key can collide (the other register's begin with "RVIE", a purchase's with a RUC or
+    -- "ADUANA", and the lock above keeps a second archive of this one out), so the rows go in
+    -- without the conflict check that cost a third of their insertion.
     DELETE FROM public.sire_anotados a
     WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro;
     WITH leidos AS MATERIALIZED (
@@ -296,8 +301,7 @@ BEGIN
     anotados AS (
       INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave)
       SELECT DISTINCT empresa, anio, periodo, registro, l.clave FROM leidos l
-      WHERE NOT EXISTS (SELECT FROM leidos m WHERE m.malo)
-      ON CONFLICT DO NOTHING)
+      WHERE NOT EXISTS (SELECT FROM leidos m WHERE m.malo))
     SELECT EXISTS (SELECT FROM leidos l WHERE l.malo) INTO v_malo;
     IF v_malo THEN
       RAISE EXCEPTION 'Revisa el registro definitivo, empresa y mes';
