@@ -283,13 +283,11 @@ BEGIN
       RAISE EXCEPTION 'Revisa el registro definitivo, empresa y mes';
     END IF;
     -- The month's annotations follow the current version of its register. Each document's
-    -- identity is computed once, for its check and its annotation: a document that fails
-    -- leaves none, and the refusal takes back the removal. Once the register's rows are gone
-    -- no key can collide (the other register's begin with "RVIE", a purchase's with a RUC or
-    -- "ADUANA", and the lock above keeps a second archive of this one out), so the rows go in
-    -- without the conflict check that cost a third of their insertion.
-    DELETE FROM public.sire_anotados a
-    WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro;
+    -- identity is computed once, for its check and its annotation, and only what changed is
+    -- written: a new version is mostly the last one again, and every row written costs its two
+    -- indexes and its period check. A key the month already holds is not written again, so
+    -- no row meets a conflict. A document that fails leaves none, and the refusal takes back
+    -- the removal.
     WITH leidos AS MATERIALIZED (
       SELECT k.clave, jsonb_typeof(d.value) IS DISTINCT FROM 'object' OR k.clave IS NULL
                       OR (d.value -> v_campos ->> 0) IS DISTINCT FROM empresa
@@ -298,10 +296,16 @@ BEGIN
       FROM jsonb_array_elements(v_documentos) d
       CROSS JOIN LATERAL (SELECT CASE WHEN jsonb_typeof(d.value) = 'object'
                                       THEN public.sire_clave(d.value, registro) END AS clave) k),
+    quitados AS (
+      DELETE FROM public.sire_anotados a
+      WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro
+        AND NOT EXISTS (SELECT FROM leidos l WHERE l.clave = a.clave)),
     anotados AS (
       INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave)
       SELECT DISTINCT empresa, anio, periodo, registro, l.clave FROM leidos l
-      WHERE NOT EXISTS (SELECT FROM leidos m WHERE m.malo))
+      WHERE NOT EXISTS (SELECT FROM leidos m WHERE m.malo)
+        AND NOT EXISTS (SELECT FROM public.sire_anotados a
+                        WHERE a.ruc = empresa AND a.clave = l.clave AND a.ejercicio = anio AND a.mes = periodo))
     SELECT EXISTS (SELECT FROM leidos l WHERE l.malo) INTO v_malo;
     IF v_malo THEN
       RAISE EXCEPTION 'Revisa el registro definitivo, empresa y mes';
