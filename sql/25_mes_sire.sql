@@ -280,6 +280,8 @@ CREATE OR REPLACE FUNCTION public.sire_archivar(empresa text, anio integer, peri
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog
+-- The register's identities stay in memory instead of spilling to a temporary file.
+SET work_mem = '64MB'
 AS $$
 DECLARE
   v_perfil record;
@@ -329,10 +331,10 @@ BEGIN
   VALUES (empresa, anio, periodo, registro, tipo, fuente, v_perfil.nombre_completo, partes, datos)
   RETURNING id, claves INTO v_id, v_claves;
   IF tipo = 'registro' THEN
-    -- The month's annotations follow the current version of its register: a document that
-    -- fails leaves none, and the refusal takes back the removal.
-    DELETE FROM public.sire_anotados a
-    WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro;
+    -- The month's annotations follow the current version of its register, and only what changed
+    -- is written: a new version is mostly the last one again, and every row written costs its two
+    -- indexes and its period check. A key the month already holds is not written again, so no row
+    -- meets a conflict. A document that fails leaves none, and the refusal takes back the removal.
     WITH leidos AS MATERIALIZED (
       SELECT d.clave::text[] AS clave,
              jsonb_typeof(d.doc) IS DISTINCT FROM 'object' OR d.clave IS NULL
@@ -340,11 +342,16 @@ BEGIN
              OR (d.doc -> v_campos ->> 2) IS DISTINCT FROM v_mes
              OR btrim(coalesce(d.doc ->> 'car', '')) = '' AS malo
       FROM ROWS FROM (jsonb_array_elements(v_documentos), jsonb_array_elements_text(v_claves)) d (doc, clave)),
+    quitados AS (
+      DELETE FROM public.sire_anotados a
+      WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro
+        AND NOT EXISTS (SELECT FROM leidos l WHERE l.clave = a.clave)),
     anotados AS (
       INSERT INTO public.sire_anotados (ruc, ejercicio, mes, libro, clave)
       SELECT DISTINCT empresa, anio, periodo, registro, l.clave FROM leidos l
       WHERE NOT EXISTS (SELECT FROM leidos m WHERE m.malo)
-      ON CONFLICT DO NOTHING)
+        AND NOT EXISTS (SELECT FROM public.sire_anotados a
+                        WHERE a.ruc = empresa AND a.clave = l.clave AND a.ejercicio = anio AND a.mes = periodo))
     SELECT EXISTS (SELECT FROM leidos l WHERE l.malo) INTO v_malo;
     IF v_malo THEN
       RAISE EXCEPTION 'Revisa el registro definitivo, empresa y mes';

@@ -101,7 +101,7 @@ std::expected<void, std::string> archivar(db::Pool& pool, const Periodo& periodo
                          constancia ? "constancia" : "registro",
                          subido ? "Archivo" : "SUNAT",
                          db::Param::jsonb(comandos::escribir_texto(partes)),
-                         *registro ? db::Param::jsonb(comandos::escribir_texto(**registro)) : db::Param(std::nullopt),
+                         *registro ? db::Param::jsonb(texto_archivado(**registro)) : db::Param(std::nullopt),
                          *previo};
   auto r = (*c)->ejecutar_con("SELECT public.sire_archivar($1,$2,$3,$4,$5,$6,$7,$8,$9::bigint)", p);
   if (!r) return std::unexpected(db::mensaje_de_error(r.error()));

@@ -5,6 +5,7 @@
 
 #include "comun/zip.hpp"
 #include "sire/definitivos.hpp"
+#include "sire/preliminar.hpp"
 #include "sire/entorno_mes.hpp"
 
 namespace zulk::pruebas {
@@ -145,6 +146,27 @@ TEST_F(Definitivos, ElMesYLaMonedaQueElArchivoLee) {
             "La moneda contable del archivo no coincide con la empresa");
   exigir(superusuario().ejecutar("UPDATE public.empresas SET moneda = NULL WHERE ruc = $1", std::string(ruc)));
   EXPECT_EQ(Json::parse(archivar(parte(nombre, compra_de())).valor), "Revisa el período y moneda contable");
+}
+
+// The archive and the proposal write their documents directly: the text must stay the one the
+// records' writer gives, keys in order, non-ASCII as it stands, invalid UTF-8 replaced.
+TEST(TextoDeRegistros, ComoElEscritorDeRegistros) {
+  const std::vector<Json> documentos = {
+      Json::parse(R"({"z":"ñandú","a":[1,-2,3.5,null,true],"m":{"y":"\"\\\n","b":{}}})"),
+      Json("texto \x01"), Json(std::string("mal \xff\xfe fin")), Json::object(), Json::array()};
+  struct Caso {
+    const char* que;
+    comandos::Propuesta registro;
+  };
+  const Caso casos[] = {
+      {"vacío", {}},
+      {"documentos y observaciones", {documentos, {"uno", "d\xc3\xb3s"}, {}, 0}},
+      {"con rangos", {documentos, {}, {{"1", "9"}, {}}, 0}},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(sire::texto_archivado(c.registro), comandos::escribir_texto(c.registro)) << c.que;
+    EXPECT_EQ(sire::texto_documentos(c.registro.documentos), comandos::escribir_texto(c.registro.documentos)) << c.que;
+  }
 }
 
 TEST_F(Definitivos, LaBaseRevisaLoQuePuede) {
