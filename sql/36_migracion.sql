@@ -171,8 +171,8 @@ CREATE OR REPLACE FUNCTION public.alertas_zulk(empresa text, anio integer, perio
 RETURNS jsonb
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
--- A ledger's items and applications are hashed in memory, once: parallel workers would each
--- sum all the applications again.
+-- A ledger's items and what is applied to them are hashed in memory, once: parallel workers
+-- would each hash them again.
 SET work_mem = '64MB'
 SET max_parallel_workers_per_gather = 0
 AS $$
