@@ -42,6 +42,121 @@ CREATE TABLE IF NOT EXISTS public.cartera_aplicaciones (
 CREATE INDEX IF NOT EXISTS cartera_aplicada ON public.cartera_aplicaciones (ruc, origen, partida);
 CREATE INDEX IF NOT EXISTS cartera_pago ON public.cartera_aplicaciones (ruc, pago, contrapartida);
 
+-- What the live applications have used of each item, as item or as payment, and the latest day
+-- one of its applications was made or reversed (never earlier than that day: a removed
+-- application leaves it as it was). Up to that day the sum of the applications in force at a
+-- month's end is the kept one, so the bell reads it instead of summing every application.
+-- Statement triggers on the applications keep it, so that every writer keeps it right without
+-- knowing it exists; a company restore (the superuser's session with zulk.restaurando set to
+-- the company) leaves that company's rows to zulk_derivados.rehacer at its end.
+CREATE TABLE IF NOT EXISTS zulk_derivados.cartera_aplicado (
+  ruc text NOT NULL,
+  asiento uuid NOT NULL,
+  linea integer NOT NULL,
+  importe numeric NOT NULL,
+  hasta date NOT NULL,
+  aplicaciones bigint NOT NULL,
+  PRIMARY KEY (ruc, asiento, linea)
+) WITH (fillfactor = 80);
+REVOKE ALL ON TABLE zulk_derivados.cartera_aplicado FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION zulk_derivados.rehacer_aplicado(empresa text)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+BEGIN
+  DELETE FROM zulk_derivados.cartera_aplicado k WHERE empresa IS NULL OR k.ruc = empresa;
+  INSERT INTO zulk_derivados.cartera_aplicado (ruc, asiento, linea, importe, hasta, aplicaciones)
+  SELECT x.ruc, x.asiento, x.linea, sum(x.importe), max(x.hasta), count(*)
+  FROM public.cartera_aplicaciones a
+  CROSS JOIN LATERAL zulk_derivados.lados_aplicados(a, 1) x
+  WHERE empresa IS NULL OR a.ruc = empresa
+  GROUP BY x.ruc, x.asiento, x.linea;
+END
+$$;
+REVOKE ALL ON FUNCTION zulk_derivados.rehacer_aplicado(text) FROM PUBLIC;
+
+-- The two sides of an application, item and payment, as signed changes to their kept rows.
+CREATE OR REPLACE FUNCTION zulk_derivados.lados_aplicados(a public.cartera_aplicaciones, signo integer)
+RETURNS TABLE (ruc text, asiento uuid, linea integer, importe numeric, hasta date, aplicaciones bigint)
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT a.ruc, l.asiento, l.linea, CASE WHEN a.anulada IS NULL THEN signo * a.importe ELSE 0 END,
+         greatest(a.fecha, a.anulada), signo::bigint
+  FROM (VALUES (a.origen, a.partida), (a.pago, a.contrapartida)) l (asiento, linea)
+$$;
+REVOKE ALL ON FUNCTION zulk_derivados.lados_aplicados(public.cartera_aplicaciones, integer) FROM PUBLIC;
+
+-- The applications a statement wrote (+1), removed (-1) or changed (both) added to their items'
+-- rows; an item left without applications loses its row. The keys go in order, so that writers
+-- at the same time lock the rows in the same order.
+CREATE OR REPLACE FUNCTION zulk_derivados.llevar_aplicado()
+RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  v_aparte text := CASE WHEN session_user = 'postgres' THEN current_setting('zulk.restaurando', true) END;
+  v zulk_derivados.cartera_aplicado[];
+BEGIN
+  IF TG_OP = 'TRUNCATE' THEN
+    TRUNCATE zulk_derivados.cartera_aplicado;
+    RETURN NULL;
+  ELSIF TG_OP = 'INSERT' THEN
+    SELECT array_agg(ROW(x.*)::zulk_derivados.cartera_aplicado) INTO v
+    FROM nuevas a CROSS JOIN LATERAL zulk_derivados.lados_aplicados(a, 1) x WHERE a.ruc IS DISTINCT FROM v_aparte;
+  ELSIF TG_OP = 'DELETE' THEN
+    SELECT array_agg(ROW(x.*)::zulk_derivados.cartera_aplicado) INTO v
+    FROM viejas a CROSS JOIN LATERAL zulk_derivados.lados_aplicados(a, -1) x WHERE a.ruc IS DISTINCT FROM v_aparte;
+  ELSE
+    SELECT array_agg(ROW(x.*)::zulk_derivados.cartera_aplicado) INTO v
+    FROM (SELECT x.* FROM nuevas a CROSS JOIN LATERAL zulk_derivados.lados_aplicados(a, 1) x
+          WHERE a.ruc IS DISTINCT FROM v_aparte
+          UNION ALL
+          SELECT x.* FROM viejas a CROSS JOIN LATERAL zulk_derivados.lados_aplicados(a, -1) x
+          WHERE a.ruc IS DISTINCT FROM v_aparte) x;
+  END IF;
+  IF v IS NULL THEN
+    RETURN NULL;
+  END IF;
+  INSERT INTO zulk_derivados.cartera_aplicado AS k (ruc, asiento, linea, importe, hasta, aplicaciones)
+  SELECT x.ruc, x.asiento, x.linea, sum(x.importe), max(x.hasta), sum(x.aplicaciones)
+  FROM unnest(v) x
+  GROUP BY x.ruc, x.asiento, x.linea
+  ORDER BY x.ruc, x.asiento, x.linea
+  ON CONFLICT (ruc, asiento, linea)
+    DO UPDATE SET importe = k.importe + EXCLUDED.importe, hasta = greatest(k.hasta, EXCLUDED.hasta),
+                  aplicaciones = k.aplicaciones + EXCLUDED.aplicaciones;
+  IF TG_OP <> 'INSERT' THEN
+    DELETE FROM zulk_derivados.cartera_aplicado k
+    USING unnest(v) x
+    WHERE k.aplicaciones = 0 AND k.ruc = x.ruc AND k.asiento = x.asiento AND k.linea = x.linea;
+  END IF;
+  RETURN NULL;
+END
+$$;
+REVOKE ALL ON FUNCTION zulk_derivados.llevar_aplicado() FROM PUBLIC;
+
+-- A database of an earlier version already has applications: their sums are made once.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT FROM zulk_derivados.cartera_aplicado) AND EXISTS (SELECT FROM public.cartera_aplicaciones) THEN
+    PERFORM zulk_derivados.rehacer_aplicado(NULL);
+  END IF;
+END
+$$;
+
+CREATE OR REPLACE TRIGGER aplicado_al_insertar AFTER INSERT ON public.cartera_aplicaciones
+  REFERENCING NEW TABLE AS nuevas FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_aplicado();
+CREATE OR REPLACE TRIGGER aplicado_al_borrar AFTER DELETE ON public.cartera_aplicaciones
+  REFERENCING OLD TABLE AS viejas FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_aplicado();
+CREATE OR REPLACE TRIGGER aplicado_al_cambiar AFTER UPDATE ON public.cartera_aplicaciones
+  REFERENCING OLD TABLE AS viejas NEW TABLE AS nuevas FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_aplicado();
+CREATE OR REPLACE TRIGGER aplicado_al_vaciar AFTER TRUNCATE ON public.cartera_aplicaciones
+  FOR EACH STATEMENT EXECUTE FUNCTION zulk_derivados.llevar_aplicado();
+
 REVOKE ALL ON TABLE public.cartera_fichas FROM PUBLIC;
 REVOKE ALL ON TABLE public.cartera_fichas FROM zulk_operadores;
 REVOKE ALL ON TABLE public.cartera_aplicaciones FROM PUBLIC;

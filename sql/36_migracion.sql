@@ -171,8 +171,8 @@ CREATE OR REPLACE FUNCTION public.alertas_zulk(empresa text, anio integer, perio
 RETURNS jsonb
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog
--- A ledger's items and applications are hashed in memory, once: parallel workers would each
--- sum all the applications again.
+-- A ledger's items and what is applied to them are hashed in memory, once: parallel workers
+-- would each hash them again.
 SET work_mem = '64MB'
 SET max_parallel_workers_per_gather = 0
 AS $$
@@ -235,31 +235,34 @@ BEGIN
     END IF;
     v_fin := (make_date(anio, periodo, 1) + interval '1 month' - interval '1 day')::date;
     -- Only an item still open at the month's end can be overdue or observed: the open ones are
-    -- found from the items' amounts and the applications alone; of the vouchers only the later
-    -- months' are read, to leave their items out (a voucher's date lies in its month). A few are
-    -- then read with their identities and documents through their vouchers' keys; many, by
+    -- found from the items' amounts and what is applied to them alone; of the vouchers only the
+    -- later months' are read, to leave their items out (a voucher's date lies in its month). An
+    -- item none of whose applications was made or reversed after the month is applied what is
+    -- kept for it; only the others sum their applications in force at the month's end. A few
+    -- are then read with their identities and documents through their vouchers' keys; many, by
     -- reading the ledger once.
     -- EXECUTE plans for the count at hand: a cached plan would guess the same count for a
     -- ledger settled to the last item and for one that never applies a collection.
-    WITH aplicado AS (
-      SELECT x.asiento, x.linea, sum(x.importe) AS importe
-      FROM (SELECT a.origen AS asiento, a.partida AS linea, a.importe FROM public.cartera_aplicaciones a
-            WHERE a.ruc = empresa AND a.fecha <= v_fin AND (a.anulada IS NULL OR a.anulada > v_fin)
-            UNION ALL
-            SELECT a.pago, a.contrapartida, a.importe FROM public.cartera_aplicaciones a
-            WHERE a.ruc = empresa AND a.fecha <= v_fin AND (a.anulada IS NULL OR a.anulada > v_fin)) x
-      GROUP BY x.asiento, x.linea)
     SELECT count(*), array_agg(b.asiento) FILTER (WHERE b.abierta), array_agg(b.linea) FILTER (WHERE b.abierta),
            array_agg(b.aplicado) FILTER (WHERE b.abierta)
     INTO v_partidas, v_asientos, v_lineas, v_aplicados
-    FROM (SELECT b.asiento, b.linea, coalesce(u.importe, 0) AS aplicado, abs(b.importe) <> coalesce(u.importe, 0) AS abierta
-          FROM public.cartera_importes b
-          LEFT JOIN aplicado u ON u.asiento = b.asiento AND u.linea = b.linea
-          WHERE b.ruc = empresa
-            AND NOT EXISTS (SELECT FROM public.comprobantes c
-                            WHERE c.id = b.asiento AND c.ruc = b.ruc AND (c.ejercicio, c.mes) > (anio, periodo))
-          -- Once a line: flattened, each of the three filters computes whether it is open again.
-          OFFSET 0) b;
+    FROM (SELECT b.asiento, b.linea, b.aplicado, abs(b.importe) <> b.aplicado AS abierta
+          FROM (SELECT b.asiento, b.linea, b.importe,
+                       CASE WHEN k.hasta IS NULL THEN 0
+                            WHEN k.hasta <= v_fin THEN k.importe
+                            ELSE (SELECT coalesce(sum(a.importe), 0) FROM public.cartera_aplicaciones a
+                                  WHERE a.ruc = empresa AND a.origen = k.asiento AND a.partida = k.linea
+                                    AND a.fecha <= v_fin AND (a.anulada IS NULL OR a.anulada > v_fin))
+                                 + (SELECT coalesce(sum(a.importe), 0) FROM public.cartera_aplicaciones a
+                                    WHERE a.ruc = empresa AND a.pago = k.asiento AND a.contrapartida = k.linea
+                                      AND a.fecha <= v_fin AND (a.anulada IS NULL OR a.anulada > v_fin)) END AS aplicado
+                FROM public.cartera_importes b
+                LEFT JOIN zulk_derivados.cartera_aplicado k ON k.ruc = b.ruc AND k.asiento = b.asiento AND k.linea = b.linea
+                WHERE b.ruc = empresa
+                  AND NOT EXISTS (SELECT FROM public.comprobantes c
+                                  WHERE c.id = b.asiento AND c.ruc = b.ruc AND (c.ejercicio, c.mes) > (anio, periodo))
+                -- Once a line: flattened, each of the three filters computes what is applied again.
+                OFFSET 0) b) b;
     v_vencidas := 0;
     v_observadas := 0;
     IF v_asientos IS NOT NULL THEN

@@ -145,6 +145,7 @@ AS $$
 BEGIN
   PERFORM zulk_derivados.rehacer_saldos(empresa);
   PERFORM zulk_derivados.rehacer_lineas(empresa);
+  PERFORM zulk_derivados.rehacer_aplicado(empresa);
 END
 $$;
 REVOKE ALL ON FUNCTION zulk_derivados.rehacer(text) FROM PUBLIC;

@@ -204,8 +204,12 @@ REVOKE ALL ON FUNCTION public.prevision_mensual(public.comprobantes) FROM PUBLIC
 REVOKE ALL ON FUNCTION public.prevision_mensual(public.comprobantes) FROM zulk_operadores;
 
 -- What each origin pair asks for against what covers it, signed so that a reconciliation acts
--- only on the map its page saw.
-CREATE OR REPLACE FUNCTION public.mapa_destinos(empresa text, anio integer, periodo integer, acumular boolean)
+-- only on the map its page saw. The signature reads every request of the months: a reader of
+-- the counts alone (public.panorama_destinos) asks for none.
+-- An earlier edition always signed.
+DROP FUNCTION IF EXISTS public.mapa_destinos(text, integer, integer, boolean);
+CREATE OR REPLACE FUNCTION public.mapa_destinos(empresa text, anio integer, periodo integer, acumular boolean,
+                                                firmar boolean DEFAULT true)
 RETURNS jsonb
 LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog
@@ -260,7 +264,8 @@ BEGIN
            ORDER BY c.id) FILTER (WHERE c.prevision IS NOT NULL OR c.id = ANY (v_origenes)
                                          OR jsonb_typeof(c.solicitud -> 'destinos') = 'array'
                                             AND c.solicitud -> 'destinos' <> '[]'), '[]'::jsonb),
-         md5(coalesce(string_agg(c.id::text || ',' || c.revision || ',' || md5(c.solicitud::text), ',' ORDER BY c.id), ''))
+         md5(coalesce(string_agg(c.id::text || ',' || c.revision || ',' || md5(c.solicitud::text), ',' ORDER BY c.id)
+                        FILTER (WHERE firmar), ''))
   INTO v_comps, v_firma_comps
   FROM (SELECT c.*, pe.cerrado_sire,
                CASE WHEN NOT c.solicitud ? 'enlacesDestino' AND EXISTS (
@@ -382,19 +387,22 @@ BEGIN
             OR (f.value -> 'revisar') = 'true'))
     + jsonb_array_length(v_sueltos) + jsonb_array_length(v_resultado -> 'futuros')
     + jsonb_array_length(v_resultado -> 'problemas'));
+  IF NOT firmar THEN
+    RETURN v_resultado;
+  END IF;
   RETURN v_resultado || jsonb_build_object('firma', md5(v_resultado::text || v_firma_comps
     || CASE WHEN jsonb_array_length(v_reglas) > 0 THEN md5(v_reglas::text) ELSE '' END));
 END
 $$;
-REVOKE ALL ON FUNCTION public.mapa_destinos(text, integer, integer, boolean) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.mapa_destinos(text, integer, integer, boolean) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.mapa_destinos(text, integer, integer, boolean, boolean) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.mapa_destinos(text, integer, integer, boolean, boolean) FROM zulk_operadores;
 
 CREATE OR REPLACE FUNCTION public.panorama_destinos(empresa text, anio integer, periodo integer)
 RETURNS jsonb
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
 AS $$
-  SELECT public.mapa_destinos(empresa, anio, periodo, false)
+  SELECT public.mapa_destinos(empresa, anio, periodo, false, false)
 $$;
 REVOKE ALL ON FUNCTION public.panorama_destinos(text, integer, integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.panorama_destinos(text, integer, integer) FROM zulk_operadores;

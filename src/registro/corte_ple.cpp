@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "comandos/argumentos.hpp"
 #include "comandos/sesion.hpp"
+#include "comun/cadena_json.hpp"
 #include "db/error.hpp"
 #include "db/pool.hpp"
 #include "registro/libros_meses.hpp"
@@ -33,18 +38,48 @@ comandos::Json fuente_de(const std::string& mes) {
   return objeto.is_object() && objeto.contains("fuente") ? objeto["fuente"] : comandos::Json();
 }
 
-std::expected<std::string, std::string> un_valor(db::Conexion& c, const char* sql, std::span<const db::Param> p) {
-  auto r = c.ejecutar_con(sql, p);
-  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
-  return std::string(r->valor(0, 0).value_or("null"));
-}
+// The answer's members after the month's object, each a JSON text the database wrote, in one
+// value or in pieces one a row: held in their results and written once into an answer of the
+// right size, since the receivables alone run to hundreds of megabytes.
+class Miembros {
+ public:
+  std::expected<void, std::string> leer(db::Conexion& c, std::string_view clave, const char* sql,
+                                        std::span<const db::Param> p) {
+    auto r = c.ejecutar_con(sql, p);
+    if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
+    miembros_.emplace_back(clave, std::move(*r));
+    return {};
+  }
+  // Each member added before the object's closing brace, as anadir_miembro writes it.
+  std::string unir(const std::string& objeto) const {
+    const auto cierre = objeto.find_last_of('}');
+    if (cierre == std::string::npos) return objeto;
+    std::size_t largo = objeto.size();
+    for (const auto& [clave, r] : miembros_) {
+      largo += clave.size() + 8;
+      for (int f = 0; f < std::max(1, r.filas()); ++f) largo += valor(r, f).size();
+    }
+    std::string s;
+    s.reserve(largo);
+    s.append(objeto, 0, cierre);
+    for (const auto& [clave, r] : miembros_) {
+      s += ", ";
+      comun::anadir_cadena_json(s, clave);
+      s += " : ";
+      for (int f = 0; f < std::max(1, r.filas()); ++f) s += valor(r, f);
+    }
+    s.append(objeto, cierre);
+    return s;
+  }
 
-// A value the database writes in pieces, one a row.
-std::expected<std::string, std::string> en_filas(db::Conexion& c, const char* sql, std::span<const db::Param> p) {
-  auto r = c.ejecutar_con(sql, p);
-  if (!r) return std::unexpected(db::mensaje_de_error(r.error()));
-  return r->unidos(0);
-}
+ private:
+  // A single null value reads as null, as a row-less one does; a piece that is null adds nothing.
+  static std::string_view valor(const db::Resultado& r, int fila) {
+    if (r.filas() == 1) return r.valor(0, 0).value_or("null");
+    return fila < r.filas() ? r.texto(fila, 0) : std::string_view("null");
+  }
+  std::vector<std::pair<std::string_view, db::Resultado>> miembros_;
+};
 
 std::expected<std::string, std::string> corte_ple(db::Conexion& c, const std::string& ruc, std::int32_t ejercicio,
                                                   std::int32_t mes) {
@@ -52,28 +87,24 @@ std::expected<std::string, std::string> corte_ple(db::Conexion& c, const std::st
   if (!tx) return std::unexpected(db::mensaje_de_error(tx.error()));
   auto objeto = datos_del_mes(c, ruc, ejercicio, mes, false);
   if (!objeto) return objeto;
+  Miembros miembros;
   for (const auto& [clave, registro] : {std::pair{"compras", "080000"}, std::pair{"ventas", "140000"}}) {
     const db::Param p[] = {ruc, ejercicio, mes, std::string(registro)};
-    auto lista = un_valor(c, "SELECT public.listar_documentos($1,$2,$3,$4)", p);
-    if (!lista) return lista;
-    anadir_miembro(*objeto, clave, *lista);
+    if (auto r = miembros.leer(c, clave, "SELECT public.listar_documentos($1,$2,$3,$4)", p); !r)
+      return std::unexpected(std::move(r.error()));
   }
   auto meses = meses_anteriores_ple(fuente_de(*objeto), ejercicio, mes);
   if (!meses) return std::unexpected(std::move(meses.error()));
   const db::Param pa[] = {ruc, ejercicio, arreglo_enteros(*meses)};
-  auto anteriores = un_valor(c, "SELECT public.diario_compacto($1,$2,$3)", pa);
-  if (!anteriores) return anteriores;
-  anadir_miembro(*objeto, "anteriores", *anteriores);
+  if (auto r = miembros.leer(c, "anteriores", "SELECT public.diario_compacto($1,$2,$3)", pa); !r)
+    return std::unexpected(std::move(r.error()));
   const db::Param pc[] = {ruc, ejercicio, mes};
-  auto cartera = en_filas(c, "SELECT public.cartera_corte($1,$2,$3)", pc);
-  if (!cartera) return cartera;
-  anadir_miembro(*objeto, "cartera", *cartera);
+  if (auto r = miembros.leer(c, "cartera", "SELECT public.cartera_corte($1,$2,$3)", pc); !r)
+    return std::unexpected(std::move(r.error()));
   const db::Param pp[] = {ruc};
-  auto plan = un_valor(c, sql_plan, pp);
-  if (!plan) return plan;
-  anadir_miembro(*objeto, "plan", *plan);
+  if (auto r = miembros.leer(c, "plan", sql_plan, pp); !r) return std::unexpected(std::move(r.error()));
   if (auto hecho = tx->confirmar(); !hecho) return std::unexpected(db::mensaje_de_error(hecho.error()));
-  return objeto;
+  return miembros.unir(*objeto);
 }
 
 }  // namespace
