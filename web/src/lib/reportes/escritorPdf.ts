@@ -8,6 +8,19 @@ import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
 
+/** A body row of a table. */
+export interface FilaPdf {
+  celdas: TableCell[];
+  /** Kept on one page. */
+  entera: boolean;
+}
+
+/**
+ * A table whose `body` holds only its heading rows, which repeat on every page: the body's rows are
+ * made from the report as the writer reaches them, once per pass, so that no pass holds them all.
+ */
+export type TablaPdf = ContentTable & { filas: () => Iterable<FilaPdf> };
+
 type Alineacion = "left" | "right" | "center";
 
 /** The part of the document definition this writer draws. */
@@ -243,30 +256,24 @@ class Maquetacion {
     this.y += alto;
   }
 
-  // A table's rows: the heading ones, and the body's, each with the layout of the table it is in.
+  // A table's rows: the heading ones, and the body's, made as they are reached when the table gives them so.
   private filasDe(n: Nodo): { cabecera: FilaMedida[]; cuerpo: () => Iterable<FilaMedida> } {
     const t = n.table!;
-    const anidadas = t.body.length > 0 && (t.body[0][0] as Nodo).table !== undefined;
-    if (anidadas) {
-      // Runs of rows, each a table of its own inside one column whose first row is the heading.
-      const [cabecera, ...tramos] = t.body.map((fila) => fila[0] as Nodo);
-      return {
-        cabecera: cabecera.table!.body.map((fila, i) => this.medirFila(fila, i, cabecera)),
-        cuerpo: function* (this: Maquetacion) {
-          for (const tramo of tramos) for (const [i, fila] of tramo.table!.body.entries()) yield this.medirFila(fila, i, tramo);
-        }.bind(this),
-      };
-    }
     const repetidas = t.headerRows ?? 0;
+    const enteras = !!t.dontBreakRows;
+    const propias = (n as Partial<TablaPdf>).filas;
     return {
-      cabecera: t.body.slice(0, repetidas).map((fila, i) => this.medirFila(fila, i, n)),
+      cabecera: t.body.slice(0, repetidas).map((fila, i) => this.medirFila(fila, i, n, enteras)),
       cuerpo: function* (this: Maquetacion) {
-        for (let i = repetidas; i < t.body.length; i++) yield this.medirFila(t.body[i], i, n);
+        for (let i = repetidas; i < t.body.length; i++) yield this.medirFila(t.body[i], i, n, enteras);
+        if (!propias) return;
+        let i = t.body.length;
+        for (const fila of propias()) yield this.medirFila(fila.celdas, i++, n, fila.entera);
       }.bind(this),
     };
   }
 
-  private medirFila(fila: TableCell[], i: number, n: Nodo): FilaMedida {
+  private medirFila(fila: TableCell[], i: number, n: Nodo, entera: boolean): FilaMedida {
     const l = n.layout!;
     const anchos = n.table!.widths as number[];
     const medida = (f: ((i: number, n: never) => number | null) | undefined) => f?.(i, n as never) ?? 0;
@@ -299,7 +306,7 @@ class Maquetacion {
       linea,
       colorLinea: typeof l.vLineColor === "function" ? (l.vLineColor(i, n as never, 0) as string) : "#000000",
       bordes,
-      entera: !!n.table!.dontBreakRows,
+      entera,
     };
   }
 
