@@ -7,6 +7,7 @@ import type { Salida } from "../archivos/salida";
 import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
+import { TrazosPdf } from "./trazosPdf";
 
 /** A body row of a table. */
 export interface FilaPdf {
@@ -90,6 +91,9 @@ const HOLGURA = 1e-6;
 // Texts measured per face and size, kept while they are this many: a month's journal repeats
 // most of its words, and the second pass measures the first's texts again.
 const PALABRAS = 400_000;
+// The file goes on in pieces of at least this many bytes: each piece waits on the page thread,
+// which a long journal on the screen keeps busy, while a few pages' bytes are little memory.
+export const PIEZA_PDF = 256 << 10;
 // pdfkit's shaped words are forgotten every this many pages.
 const PAGINAS_FORMAS = 20;
 
@@ -112,6 +116,7 @@ class Maquetacion {
     private readonly alCambiarPagina: () => Promise<void>,
     /** Shared by both passes: the second measures nothing again. */
     private readonly unidades: Map<Cara, Map<string, number>>,
+    private readonly trazos = new TrazosPdf(),
   ) {
     const tamano = d.pageSize as { width: number; height: number };
     const [izquierda, arriba, derecha, abajo] = d.pageMargins as [number, number, number, number];
@@ -174,7 +179,8 @@ class Maquetacion {
     const dx = estilo.alineacion === "right" ? hueco : estilo.alineacion === "center" ? hueco / 2 : 0;
     // Most lines share their colour with the one before: setting it again costs each line.
     if (estilo.color !== this.color) this.doc.fillColor((this.color = estilo.color));
-    this.doc.font(estilo.cara).fontSize(estilo.tamano).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    this.doc.font(estilo.cara).fontSize(estilo.tamano);
+    if (!this.trazos.escribir(this.doc, l.texto, x + dx, y, estilo.tamano, estilo.espaciado)) this.doc.text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
   }
 
   private escribirTexto(t: Texto, x: number, ancho: number, y: number) {
@@ -371,6 +377,16 @@ class Maquetacion {
   }
 }
 
+function juntar(partes: readonly Uint8Array[]): Uint8Array {
+  const r = new Uint8Array(partes.reduce((s, p) => s + p.length, 0));
+  let pos = 0;
+  for (const p of partes) {
+    r.set(p, pos);
+    pos += p.length;
+  }
+  return r;
+}
+
 // A turn of the event loop, not a clamped timer: the document hands its bytes on in one.
 function turno(): Promise<void> {
   return new Promise((r) => {
@@ -398,18 +414,18 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     cifrasSueltas((doc.font(c) as unknown as { _font: Fuente })._font);
   }
   const partes: Uint8Array[] = [];
-  doc.on("data", (p: Uint8Array) => partes.push(p));
+  let largo = 0;
+  doc.on("data", (p: Uint8Array) => {
+    partes.push(p);
+    largo += p.length;
+  });
   const terminado = new Promise<void>((r) => doc.on("end", () => r()));
-  const vaciar = async () => {
+  // The pages' bytes go on once they are a piece's worth, or with the file's end.
+  const vaciar = async (final = false) => {
     await turno();
-    if (partes.length === 0) return;
-    const largo = partes.reduce((s, p) => s + p.length, 0);
-    const junto = new Uint8Array(largo);
-    let pos = 0;
-    for (const p of partes.splice(0)) {
-      junto.set(p, pos);
-      pos += p.length;
-    }
+    if (largo === 0 || (!final && largo < PIEZA_PDF)) return;
+    const junto = juntar(partes.splice(0));
+    largo = 0;
     await salida.escribir(junto);
   };
 
@@ -422,5 +438,5 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   await dibujo.contenido(d.content as Content[]);
   doc.end();
   await terminado;
-  await vaciar();
+  await vaciar(true);
 }

@@ -12,14 +12,23 @@ import { tieneDetalle, type Celda, type Fila, type Reporte } from "./registro";
 const SEPARADOR_PDF = "     ·     ";
 export const SIN_MOVIMIENTOS = "Sin movimientos en el período.";
 
+function anchoCaracter(c: string): number {
+  if (" .,:;ilíI|!·".includes(c)) return 0.29;
+  if ("MW@%".includes(c)) return 0.92;
+  if (/[A-ZÁÉÍÓÚÑ]/.test(c)) return 0.68;
+  return 0.565;
+}
+
+// Each cell is measured in both of the writer's passes: its characters' widths are looked up once.
+const anchosCaracteres = new Map<string, number>();
+
 /** Width of a text in units of the font size. */
 export function anchoPdf(texto: string): number {
   let a = 0;
   for (const c of texto) {
-    if (" .,:;ilíI|!·".includes(c)) a += 0.29;
-    else if ("MW@%".includes(c)) a += 0.92;
-    else if (/[A-ZÁÉÍÓÚÑ]/.test(c)) a += 0.68;
-    else a += 0.565;
+    let ancho = anchosCaracteres.get(c);
+    if (ancho === undefined) anchosCaracteres.set(c, (ancho = anchoCaracter(c)));
+    a += ancho;
   }
   return a;
 }

@@ -1,0 +1,82 @@
+// A line of text set into the page's content the way pdfkit sets it, without its text machinery:
+// a long report sets tens of thousands of lines, most of them again and again (account names,
+// dates, accounts), and pdfkit shapes, measures and encodes each one anew, word by word.
+
+interface Posicion {
+  xAdvance: number;
+  advanceWidth: number;
+  xOffset: number;
+  yOffset: number;
+}
+
+interface FuenteIncrustada {
+  id: string;
+  ascender: number;
+  encode(texto: string): [string[], Posicion[]];
+  ref(): unknown;
+}
+
+interface Documento {
+  _font: FuenteIncrustada;
+  page: { height: number; fonts: Record<string, unknown> };
+  addContent(contenido: string): unknown;
+}
+
+// The lines' glyphs kept while they are this many per face.
+const LINEAS = 200_000;
+
+// pdfkit's own rounding of the numbers it writes.
+const numero = (n: number) => Math.round(n * 1e6) / 1e6;
+
+/**
+ * A line's glyphs and their adjustments, as pdfkit writes them (its text-showing operator): the same
+ * wherever and at whatever size the line is set. Null where a glyph is moved off its line, which
+ * pdfkit sets with a matrix of its own at each such glyph.
+ */
+function mostrar(fuente: FuenteIncrustada, texto: string): string | null {
+  const [glifos, posiciones] = fuente.encode(texto);
+  const partes: string[] = [];
+  let desde = 0;
+  const tramo = (hasta: number) => {
+    if (desde < hasta) partes.push(`<${glifos.slice(desde, hasta).join("")}> ${numero(-(posiciones[hasta - 1].xAdvance - posiciones[hasta - 1].advanceWidth))}`);
+    desde = hasta;
+  };
+  for (let i = 0; i < posiciones.length; i++) {
+    const p = posiciones[i];
+    if (p.xOffset || p.yOffset) return null;
+    if (p.xAdvance - p.advanceWidth !== 0) tramo(i + 1);
+  }
+  tramo(posiciones.length);
+  return partes.length ? `[${partes.join(" ")}] TJ` : null;
+}
+
+/** The lines already set in one document, per face. */
+export class TrazosPdf {
+  private readonly porFuente = new Map<string, Map<string, string | null>>();
+
+  /**
+   * Sets `texto` at (`x`, `y`) in the document's current face, size and fill colour, as pdfkit's
+   * `text` without breaking would; false where only pdfkit's own way sets it alike.
+   */
+  escribir(doc: PDFKit.PDFDocument, texto: string, x: number, y: number, tamano: number, espaciado: number): boolean {
+    const d = doc as unknown as Documento;
+    const fuente = d._font;
+    let lineas = this.porFuente.get(fuente.id);
+    if (!lineas) this.porFuente.set(fuente.id, (lineas = new Map()));
+    let tj = lineas.get(texto);
+    if (tj === undefined) {
+      if (lineas.size >= LINEAS) lineas.clear();
+      tj = mostrar(fuente, texto);
+      lineas.set(texto, tj);
+    }
+    if (tj === null) return false;
+    const pagina = d.page;
+    pagina.fonts[fuente.id] ??= fuente.ref();
+    // The page's space runs downwards; the text is set in the PDF's own, upwards, from its baseline.
+    const alto = pagina.height;
+    const base = alto - y - (fuente.ascender / 1000) * tamano;
+    const tc = espaciado ? `\n${numero(espaciado)} Tc` : "";
+    d.addContent(`q\n1 0 0 -1 0 ${numero(alto)} cm\nBT\n1 0 0 1 ${numero(x)} ${numero(base)} Tm\n/${fuente.id} ${numero(tamano)} Tf${tc}\n${tj}\nET\nQ`);
+    return true;
+  }
+}
