@@ -126,6 +126,12 @@ class Maquetacion {
     this.abajo = tamano.height - abajo;
   }
 
+  /** The document for pdfkit's own drawing, after the lines set so far. */
+  pdfkit(): PDFKit.PDFDocument {
+    this.trazos.soltar(this.doc, true);
+    return this.doc;
+  }
+
   private get dibujar() {
     return this.paginas !== null;
   }
@@ -178,9 +184,13 @@ class Maquetacion {
     const hueco = ancho - l.ancho;
     const dx = estilo.alineacion === "right" ? hueco : estilo.alineacion === "center" ? hueco / 2 : 0;
     // Most lines share their colour with the one before: setting it again costs each line.
-    if (estilo.color !== this.color) this.doc.fillColor((this.color = estilo.color));
+    if (estilo.color !== this.color) {
+      // A colour may change within the lines' text object.
+      this.trazos.soltar(this.doc);
+      this.doc.fillColor((this.color = estilo.color));
+    }
     this.doc.font(estilo.cara).fontSize(estilo.tamano);
-    if (!this.trazos.escribir(this.doc, l.texto, x + dx, y, estilo.tamano, estilo.espaciado)) this.doc.text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    if (!this.trazos.escribir(this.doc, l.texto, x + dx, y, estilo.tamano, estilo.espaciado)) this.pdfkit().text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
   }
 
   private escribirTexto(t: Texto, x: number, ancho: number, y: number) {
@@ -206,7 +216,7 @@ class Maquetacion {
       }
     } else if (n.canvas) {
       for (const v of n.canvas) {
-        if (pintar) this.doc.moveTo(x + v.x1, y + v.y1).lineTo(x + v.x2, y + v.y2).lineWidth(v.lineWidth ?? 1).strokeColor(v.lineColor ?? "#000000").stroke();
+        if (pintar) this.pdfkit().moveTo(x + v.x1, y + v.y1).lineTo(x + v.x2, y + v.y2).lineWidth(v.lineWidth ?? 1).strokeColor(v.lineColor ?? "#000000").stroke();
         alto = Math.max(alto, v.y1, v.y2);
       }
     } else {
@@ -226,7 +236,7 @@ class Maquetacion {
     this.y = this.arriba;
     if (!this.dibujar) return;
     const { width, height } = this.d.pageSize as { width: number; height: number };
-    this.doc.addPage({ size: [width, height], margin: 0 });
+    this.pdfkit().addPage({ size: [width, height], margin: 0 });
     this.color = null;
     const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
     if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
@@ -318,6 +328,7 @@ class Maquetacion {
 
   private pintarFondo(f: FilaMedida, y: number, alto: number) {
     this.color = null;
+    this.pdfkit();
     for (const c of f.celdas) if (c.fondo && c.fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(c.xFondo, y, c.anchoFondo, alto).fill(c.fondo);
     if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
   }
@@ -436,7 +447,7 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, unidades);
   await dibujo.nuevaPagina();
   await dibujo.contenido(d.content as Content[]);
-  doc.end();
+  dibujo.pdfkit().end();
   await terminado;
   await vaciar(true);
 }

@@ -50,13 +50,21 @@ function mostrar(fuente: FuenteIncrustada, texto: string): string | null {
   return partes.length ? `[${partes.join(" ")}] TJ` : null;
 }
 
-/** The lines already set in one document, per face. */
+/**
+ * The lines set into one document's pages, one text object for a run of them: pdfkit opens one for
+ * each line, with its own turn of the page's space, which makes up most of a long report's content.
+ */
 export class TrazosPdf {
   private readonly porFuente = new Map<string, Map<string, string | null>>();
+  // The open text object's lines, not yet in the page; its face and size, and its character spacing.
+  private pendiente: string[] = [];
+  private abierto = false;
+  private cara = "";
+  private espaciado = 0;
 
   /**
-   * Sets `texto` at (`x`, `y`) in the document's current face, size and fill colour, as pdfkit's
-   * `text` without breaking would; false where only pdfkit's own way sets it alike.
+   * Sets `texto` at (`x`, `y`) in the document's current face and size, as pdfkit's `text` without
+   * breaking would; false where only pdfkit's own way sets it alike.
    */
   escribir(doc: PDFKit.PDFDocument, texto: string, x: number, y: number, tamano: number, espaciado: number): boolean {
     const d = doc as unknown as Documento;
@@ -74,9 +82,27 @@ export class TrazosPdf {
     pagina.fonts[fuente.id] ??= fuente.ref();
     // The page's space runs downwards; the text is set in the PDF's own, upwards, from its baseline.
     const alto = pagina.height;
-    const base = alto - y - (fuente.ascender / 1000) * tamano;
-    const tc = espaciado ? `\n${numero(espaciado)} Tc` : "";
-    d.addContent(`q\n1 0 0 -1 0 ${numero(alto)} cm\nBT\n1 0 0 1 ${numero(x)} ${numero(base)} Tm\n/${fuente.id} ${numero(tamano)} Tf${tc}\n${tj}\nET\nQ`);
+    if (!this.abierto) {
+      this.pendiente.push(`q\n1 0 0 -1 0 ${numero(alto)} cm\nBT`);
+      this.abierto = true;
+      this.cara = "";
+      this.espaciado = 0;
+    }
+    const cara = `/${fuente.id} ${numero(tamano)} Tf`;
+    if (cara !== this.cara) this.pendiente.push((this.cara = cara));
+    if (espaciado !== this.espaciado) this.pendiente.push(`${numero((this.espaciado = espaciado))} Tc`);
+    this.pendiente.push(`1 0 0 1 ${numero(x)} ${numero(alto - y - (fuente.ascender / 1000) * tamano)} Tm`, tj);
     return true;
+  }
+
+  /** Puts the lines set so far into the page, before anything else is drawn there; `cerrar` ends their text object. */
+  soltar(doc: PDFKit.PDFDocument, cerrar = false) {
+    if (cerrar && this.abierto) {
+      this.pendiente.push("ET\nQ");
+      this.abierto = false;
+    }
+    if (this.pendiente.length === 0) return;
+    doc.addContent(this.pendiente.join("\n"));
+    this.pendiente = [];
   }
 }
