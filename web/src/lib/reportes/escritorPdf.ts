@@ -329,7 +329,14 @@ class Maquetacion {
   private pintarFondo(f: FilaMedida, y: number, alto: number) {
     this.color = null;
     this.pdfkit();
-    for (const c of f.celdas) if (c.fondo && c.fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(c.xFondo, y, c.anchoFondo, alto).fill(c.fondo);
+    // Neighbouring cells of one colour, most rows' all, are filled as one rectangle.
+    const celdas = f.celdas;
+    for (let k = 0; k < celdas.length; ) {
+      const { fondo, xFondo } = celdas[k];
+      let fin = celdas[k].xFondo + celdas[k].anchoFondo;
+      for (k++; k < celdas.length && celdas[k].fondo === fondo && Math.abs(celdas[k].xFondo - fin) < HOLGURA; k++) fin = celdas[k].xFondo + celdas[k].anchoFondo;
+      if (fondo && fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(xFondo, y, fin - xFondo, alto).fill(fondo);
+    }
     if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
   }
 
