@@ -3,7 +3,7 @@
 // next, so that memory holds a page, not the document.
 import type { Content, ContentTable, CustomTableLayout, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
 import PDFDocument from "pdfkit";
-import type { Salida } from "../archivos/salida";
+import { juntar, type Salida } from "../archivos/salida";
 import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
@@ -395,16 +395,6 @@ class Maquetacion {
   }
 }
 
-function juntar(partes: readonly Uint8Array[]): Uint8Array {
-  const r = new Uint8Array(partes.reduce((s, p) => s + p.length, 0));
-  let pos = 0;
-  for (const p of partes) {
-    r.set(p, pos);
-    pos += p.length;
-  }
-  return r;
-}
-
 // A turn of the event loop, not a clamped timer: the document hands its bytes on in one.
 function turno(): Promise<void> {
   return new Promise((r) => {
@@ -442,7 +432,7 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   const vaciar = async (final = false) => {
     await turno();
     if (largo === 0 || (!final && largo < PIEZA_PDF)) return;
-    const junto = juntar(partes.splice(0));
+    const junto = juntar(partes.splice(0), largo);
     largo = 0;
     await salida.escribir(junto);
   };
