@@ -128,7 +128,7 @@ class Maquetacion {
 
   /** The document for pdfkit's own drawing, after the lines set so far. */
   pdfkit(): PDFKit.PDFDocument {
-    this.trazos.soltar(this.doc, true);
+    if (this.trazos.soltar(this.doc)) this.color = null;
     return this.doc;
   }
 
@@ -185,12 +185,13 @@ class Maquetacion {
     const dx = estilo.alineacion === "right" ? hueco : estilo.alineacion === "center" ? hueco / 2 : 0;
     // Most lines share their colour with the one before: setting it again costs each line.
     if (estilo.color !== this.color) {
-      // A colour may change within the lines' text object.
-      this.trazos.soltar(this.doc);
-      this.doc.fillColor((this.color = estilo.color));
+      if (!this.trazos.color(estilo.color)) this.pdfkit().fillColor(estilo.color);
+      this.color = estilo.color;
     }
     this.doc.font(estilo.cara).fontSize(estilo.tamano);
-    if (!this.trazos.escribir(this.doc, l.texto, x + dx, y, estilo.tamano, estilo.espaciado)) this.pdfkit().text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    if (!this.trazos.escribir(this.doc, l.texto, x + dx, y, estilo.tamano, estilo.espaciado)) {
+      this.pdfkit().fillColor((this.color = estilo.color)).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    }
   }
 
   private escribirTexto(t: Texto, x: number, ancho: number, y: number) {

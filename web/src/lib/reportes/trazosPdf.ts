@@ -61,6 +61,9 @@ export class TrazosPdf {
   private abierto = false;
   private cara = "";
   private espaciado = 0;
+  // Where the open text object's last line starts, in the PDF's space: each line is placed from it.
+  private x = 0;
+  private y = 0;
 
   /**
    * Sets `texto` at (`x`, `y`) in the document's current face and size, as pdfkit's `text` without
@@ -87,22 +90,39 @@ export class TrazosPdf {
       this.abierto = true;
       this.cara = "";
       this.espaciado = 0;
+      this.x = 0;
+      this.y = 0;
     }
     const cara = `/${fuente.id} ${numero(tamano)} Tf`;
     if (cara !== this.cara) this.pendiente.push((this.cara = cara));
     if (espaciado !== this.espaciado) this.pendiente.push(`${numero((this.espaciado = espaciado))} Tc`);
-    this.pendiente.push(`1 0 0 1 ${numero(x)} ${numero(alto - y - (fuente.ascender / 1000) * tamano)} Tm`, tj);
+    const dx = numero(x - this.x);
+    const dy = numero(alto - y - (fuente.ascender / 1000) * tamano - this.y);
+    this.x += dx;
+    this.y += dy;
+    this.pendiente.push(`${dx} ${dy} Td`, tj);
     return true;
   }
 
-  /** Puts the lines set so far into the page, before anything else is drawn there; `cerrar` ends their text object. */
-  soltar(doc: PDFKit.PDFDocument, cerrar = false) {
-    if (cerrar && this.abierto) {
-      this.pendiente.push("ET\nQ");
-      this.abierto = false;
-    }
-    if (this.pendiente.length === 0) return;
-    doc.addContent(this.pendiente.join("\n"));
+  /** Sets the fill colour of the lines to come; false for a colour only pdfkit reads (a name). */
+  color(color: string): boolean {
+    const rgb = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(color);
+    if (!rgb) return false;
+    // Four decimals tell the 256 levels of each part apart; pdfkit writes sixteen.
+    this.pendiente.push(`${rgb.slice(1).map((h) => Math.round((parseInt(h, 16) / 255) * 1e4) / 1e4).join(" ")} rg`);
+    return true;
+  }
+
+  /**
+   * Puts the lines set so far into the page, before anything else is drawn there, and ends their
+   * text object: true where one was open, whose colour its end has undone.
+   */
+  soltar(doc: PDFKit.PDFDocument): boolean {
+    const abierto = this.abierto;
+    if (abierto) this.pendiente.push("ET\nQ");
+    this.abierto = false;
+    if (this.pendiente.length > 0) doc.addContent(this.pendiente.join("\n"));
     this.pendiente = [];
+    return abierto;
   }
 }
