@@ -1,6 +1,6 @@
 // A report's PDF written page by page: a first pass lays the document out from the measured lines
-// only to count its pages, the second draws each page and hands its bytes on before laying out the
-// next, so that memory holds a page, not the document.
+// only to count its pages, the second draws each page and hands the pages' bytes on a few at a time
+// before laying out more, so that memory holds a few pages, not the document.
 import type { Content, ContentTable, CustomTableLayout, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
 import PDFDocument from "pdfkit";
 import { juntar, type Salida } from "../archivos/salida";

@@ -52,7 +52,7 @@ function mostrar(fuente: FuenteIncrustada, texto: string): string | null {
 
 /**
  * The lines set into one document's pages, one text object for a run of them: pdfkit opens one for
- * each line, with its own turn of the page's space, which makes up most of a long report's content.
+ * each line, with its own turn of the page's space, a good part of a long report's content.
  */
 export class TrazosPdf {
   private readonly porFuente = new Map<string, Map<string, string | null>>();
