@@ -8,6 +8,7 @@
 //     (the months' data is read first, timed apart);
 //   - diario-pdf: December's Libro Diario as PDF.
 // Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|diario-pdf]
+// (ZULK_BENCH_TRAZA=FILE writes a Chrome trace of the PDF's save, every thread sampled, to FILE).
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
@@ -122,6 +123,9 @@ async function guardar({ pagina, b }, ruta) {
   return statSync(ruta).size;
 }
 
+// What a trace of the save holds: each thread's tasks and the samples of its JavaScript, the worker's too.
+const CATEGORIAS_TRAZA = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8", "v8.execute", "disabled-by-default-v8.cpu_profiler", "blink.user_timing"];
+
 const CASOS = {
   paquete: {
     datos: "the period package of December with the books of the twelve months: 60,000 vouchers (5,000 a month)",
@@ -153,7 +157,10 @@ const CASOS = {
       const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Diario", level: 2 }) });
       await pagina.getByText(/^Total del período · PEN/).waitFor({ timeout: PLAZO });
       const pdf = await boton(zona, "PDF");
+      const traza = process.env.ZULK_BENCH_TRAZA;
+      if (traza) await pagina.context().browser().startTracing(pagina, { path: traza, categories: CATEGORIAS_TRAZA });
       const archivo = await medir(programa, () => guardar(pdf, path.join(carpeta, `diario-${RUC}-2024-12.pdf`)));
+      if (traza) await pagina.context().browser().stopTracing();
       return [["PDF", archivo, `${(archivo.valor / 1048576).toFixed(1)} MB`]];
     },
   },

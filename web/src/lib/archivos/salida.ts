@@ -6,6 +6,17 @@ export interface Salida {
   escribir(bytes: Uint8Array): Promise<void>;
 }
 
+/** The pieces, `largo` bytes in all, as one. */
+export function juntar(partes: readonly Uint8Array[], largo: number): Uint8Array<ArrayBuffer> {
+  const r = new Uint8Array(largo);
+  let pos = 0;
+  for (const p of partes) {
+    r.set(p, pos);
+    pos += p.length;
+  }
+  return r;
+}
+
 /** Keeps every piece: a small file for the tests, a preview, or a browser download. */
 export class SalidaMemoria implements Salida {
   private readonly partes: Uint8Array[] = [];
@@ -18,13 +29,7 @@ export class SalidaMemoria implements Salida {
 
   bytes(): Uint8Array {
     if (this.partes.length === 1) return this.partes[0];
-    const r = new Uint8Array(this.largo);
-    let pos = 0;
-    for (const p of this.partes) {
-      r.set(p, pos);
-      pos += p.length;
-    }
-    return r;
+    return juntar(this.partes, this.largo);
   }
 
   blob(tipo: string): Blob {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { bloquesPdf } from "../reportes/diseno";
 import { reporteDetalle } from "../reportes/detalle";
-import { libroLeido } from "../reportes/prueba";
+import { contenidoPdf, libroLeido } from "../reportes/prueba";
 import { documentoPdf } from "../reportes/pdf";
 import type { Reporte } from "../reportes/registro";
 import { leerFuente } from "./datos";
@@ -177,8 +177,8 @@ describe("the account detail", () => {
     const libro = await libroLeido([r], { emision: "2025-03-31T15:04:05Z" });
     expect(libro.worksheets.map((w) => w.name)).toEqual(["Reporte", "Detalle"]);
     expect(libro.worksheets[1].getCell("A1").value).toBe("Detalle · Estado de Situación Financiera");
-    const sin = JSON.stringify(documentoPdf(r, {}).content);
-    const con = JSON.stringify(documentoPdf(r, { detallePDF: true }).content);
+    const sin = JSON.stringify(contenidoPdf(documentoPdf(r, {})));
+    const con = JSON.stringify(contenidoPdf(documentoPdf(r, { detallePDF: true })));
     expect(sin).not.toContain("Detalle por cuenta");
     expect(con).toContain("Detalle por cuenta");
     expect(con).toContain("Préstamo");

@@ -1,12 +1,26 @@
 // A report's PDF written page by page: a first pass lays the document out from the measured lines
-// only to count its pages, the second draws each page and hands its bytes on before laying out the
-// next, so that memory holds a page, not the document.
+// only to count its pages, the second draws each page and hands the pages' bytes on a few at a time
+// before laying out more, so that memory holds a few pages, not the document.
 import type { Content, ContentTable, CustomTableLayout, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
 import PDFDocument from "pdfkit";
-import type { Salida } from "../archivos/salida";
+import { juntar, type Salida } from "../archivos/salida";
 import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
+import { TrazosPdf } from "./trazosPdf";
+
+/** A body row of a table. */
+export interface FilaPdf {
+  celdas: TableCell[];
+  /** Kept on one page. */
+  entera: boolean;
+}
+
+/**
+ * A table whose `body` holds only its heading rows, which repeat on every page: the body's rows are
+ * made from the report as the writer reaches them, once per pass, so that no pass holds them all.
+ */
+export type TablaPdf = ContentTable & { filas: () => Iterable<FilaPdf> };
 
 type Alineacion = "left" | "right" | "center";
 
@@ -77,6 +91,9 @@ const HOLGURA = 1e-6;
 // Texts measured per face and size, kept while they are this many: a month's journal repeats
 // most of its words, and the second pass measures the first's texts again.
 const PALABRAS = 400_000;
+// The file goes on in pieces of at least this many bytes: each piece waits on the page thread,
+// which a long journal on the screen keeps busy, while a few pages' bytes are little memory.
+export const PIEZA_PDF = 256 << 10;
 // pdfkit's shaped words are forgotten every this many pages.
 const PAGINAS_FORMAS = 20;
 
@@ -99,6 +116,7 @@ class Maquetacion {
     private readonly alCambiarPagina: () => Promise<void>,
     /** Shared by both passes: the second measures nothing again. */
     private readonly unidades: Map<Cara, Map<string, number>>,
+    private readonly trazos = new TrazosPdf(),
   ) {
     const tamano = d.pageSize as { width: number; height: number };
     const [izquierda, arriba, derecha, abajo] = d.pageMargins as [number, number, number, number];
@@ -106,6 +124,12 @@ class Maquetacion {
     this.izquierda = izquierda;
     this.arriba = arriba;
     this.abajo = tamano.height - abajo;
+  }
+
+  /** The document for pdfkit's own drawing, after the lines set so far. */
+  pdfkit(): PDFKit.PDFDocument {
+    if (this.trazos.soltar(this.doc)) this.color = null;
+    return this.doc;
   }
 
   private get dibujar() {
@@ -160,8 +184,14 @@ class Maquetacion {
     const hueco = ancho - l.ancho;
     const dx = estilo.alineacion === "right" ? hueco : estilo.alineacion === "center" ? hueco / 2 : 0;
     // Most lines share their colour with the one before: setting it again costs each line.
-    if (estilo.color !== this.color) this.doc.fillColor((this.color = estilo.color));
-    this.doc.font(estilo.cara).fontSize(estilo.tamano).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    if (estilo.color !== this.color) {
+      if (!this.trazos.color(estilo.color)) this.pdfkit().fillColor(estilo.color);
+      this.color = estilo.color;
+    }
+    this.doc.font(estilo.cara).fontSize(estilo.tamano);
+    if (!this.trazos.escribir(this.doc, l.texto, x + dx, y, estilo.tamano, estilo.espaciado)) {
+      this.pdfkit().fillColor((this.color = estilo.color)).text(l.texto, x + dx, y, { lineBreak: false, characterSpacing: estilo.espaciado });
+    }
   }
 
   private escribirTexto(t: Texto, x: number, ancho: number, y: number) {
@@ -187,7 +217,7 @@ class Maquetacion {
       }
     } else if (n.canvas) {
       for (const v of n.canvas) {
-        if (pintar) this.doc.moveTo(x + v.x1, y + v.y1).lineTo(x + v.x2, y + v.y2).lineWidth(v.lineWidth ?? 1).strokeColor(v.lineColor ?? "#000000").stroke();
+        if (pintar) this.pdfkit().moveTo(x + v.x1, y + v.y1).lineTo(x + v.x2, y + v.y2).lineWidth(v.lineWidth ?? 1).strokeColor(v.lineColor ?? "#000000").stroke();
         alto = Math.max(alto, v.y1, v.y2);
       }
     } else {
@@ -207,7 +237,7 @@ class Maquetacion {
     this.y = this.arriba;
     if (!this.dibujar) return;
     const { width, height } = this.d.pageSize as { width: number; height: number };
-    this.doc.addPage({ size: [width, height], margin: 0 });
+    this.pdfkit().addPage({ size: [width, height], margin: 0 });
     this.color = null;
     const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
     if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
@@ -243,30 +273,24 @@ class Maquetacion {
     this.y += alto;
   }
 
-  // A table's rows: the heading ones, and the body's, each with the layout of the table it is in.
+  // A table's rows: the heading ones, and the body's, made as they are reached when the table gives them so.
   private filasDe(n: Nodo): { cabecera: FilaMedida[]; cuerpo: () => Iterable<FilaMedida> } {
     const t = n.table!;
-    const anidadas = t.body.length > 0 && (t.body[0][0] as Nodo).table !== undefined;
-    if (anidadas) {
-      // Runs of rows, each a table of its own inside one column whose first row is the heading.
-      const [cabecera, ...tramos] = t.body.map((fila) => fila[0] as Nodo);
-      return {
-        cabecera: cabecera.table!.body.map((fila, i) => this.medirFila(fila, i, cabecera)),
-        cuerpo: function* (this: Maquetacion) {
-          for (const tramo of tramos) for (const [i, fila] of tramo.table!.body.entries()) yield this.medirFila(fila, i, tramo);
-        }.bind(this),
-      };
-    }
     const repetidas = t.headerRows ?? 0;
+    const enteras = !!t.dontBreakRows;
+    const propias = (n as Partial<TablaPdf>).filas;
     return {
-      cabecera: t.body.slice(0, repetidas).map((fila, i) => this.medirFila(fila, i, n)),
+      cabecera: t.body.slice(0, repetidas).map((fila, i) => this.medirFila(fila, i, n, enteras)),
       cuerpo: function* (this: Maquetacion) {
-        for (let i = repetidas; i < t.body.length; i++) yield this.medirFila(t.body[i], i, n);
+        for (let i = repetidas; i < t.body.length; i++) yield this.medirFila(t.body[i], i, n, enteras);
+        if (!propias) return;
+        let i = t.body.length;
+        for (const fila of propias()) yield this.medirFila(fila.celdas, i++, n, fila.entera);
       }.bind(this),
     };
   }
 
-  private medirFila(fila: TableCell[], i: number, n: Nodo): FilaMedida {
+  private medirFila(fila: TableCell[], i: number, n: Nodo, entera: boolean): FilaMedida {
     const l = n.layout!;
     const anchos = n.table!.widths as number[];
     const medida = (f: ((i: number, n: never) => number | null) | undefined) => f?.(i, n as never) ?? 0;
@@ -299,13 +323,21 @@ class Maquetacion {
       linea,
       colorLinea: typeof l.vLineColor === "function" ? (l.vLineColor(i, n as never, 0) as string) : "#000000",
       bordes,
-      entera: !!n.table!.dontBreakRows,
+      entera,
     };
   }
 
   private pintarFondo(f: FilaMedida, y: number, alto: number) {
     this.color = null;
-    for (const c of f.celdas) if (c.fondo && c.fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(c.xFondo, y, c.anchoFondo, alto).fill(c.fondo);
+    this.pdfkit();
+    // Neighbouring cells of one colour, most rows' all, are filled as one rectangle.
+    const celdas = f.celdas;
+    for (let k = 0; k < celdas.length; ) {
+      const { fondo, xFondo } = celdas[k];
+      let fin = celdas[k].xFondo + celdas[k].anchoFondo;
+      for (k++; k < celdas.length && celdas[k].fondo === fondo && Math.abs(celdas[k].xFondo - fin) < HOLGURA; k++) fin = celdas[k].xFondo + celdas[k].anchoFondo;
+      if (fondo && fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(xFondo, y, fin - xFondo, alto).fill(fondo);
+    }
     if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
   }
 
@@ -391,18 +423,18 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     cifrasSueltas((doc.font(c) as unknown as { _font: Fuente })._font);
   }
   const partes: Uint8Array[] = [];
-  doc.on("data", (p: Uint8Array) => partes.push(p));
+  let largo = 0;
+  doc.on("data", (p: Uint8Array) => {
+    partes.push(p);
+    largo += p.length;
+  });
   const terminado = new Promise<void>((r) => doc.on("end", () => r()));
-  const vaciar = async () => {
+  // The pages' bytes go on once they are a piece's worth, or with the file's end.
+  const vaciar = async (final = false) => {
     await turno();
-    if (partes.length === 0) return;
-    const largo = partes.reduce((s, p) => s + p.length, 0);
-    const junto = new Uint8Array(largo);
-    let pos = 0;
-    for (const p of partes.splice(0)) {
-      junto.set(p, pos);
-      pos += p.length;
-    }
+    if (largo === 0 || (!final && largo < PIEZA_PDF)) return;
+    const junto = juntar(partes.splice(0), largo);
+    largo = 0;
     await salida.escribir(junto);
   };
 
@@ -413,7 +445,7 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, unidades);
   await dibujo.nuevaPagina();
   await dibujo.contenido(d.content as Content[]);
-  doc.end();
+  dibujo.pdfkit().end();
   await terminado;
-  await vaciar();
+  await vaciar(true);
 }

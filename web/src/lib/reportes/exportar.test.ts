@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { TareaExportacion, type Ejecucion, type PedidoArchivo } from "./exportar";
+import { describe, expect, it, vi } from "vitest";
+import { ejecutarEnWorker, prepararWorker, TareaExportacion, type Ejecucion, type PedidoArchivo } from "./exportar";
 import type { Solicitud } from "./generar";
 import type { Destino } from "./guardado";
 import type { PedirFilas } from "./registro";
@@ -165,5 +165,45 @@ describe("TareaExportacion", () => {
     soltar();
     await tick();
     expect([t.solicitudes.length, hechos]).toEqual([0, ["cerrar"]]);
+  });
+});
+
+describe("the worker started ahead", () => {
+  it("is started once, takes the next request, and another is started when that one is done", async () => {
+    const workers: { mensajes: unknown[]; terminado: boolean; onmessage?: (e: { data: object }) => void }[] = [];
+    vi.stubGlobal(
+      "Worker",
+      class {
+        mensajes: unknown[] = [];
+        terminado = false;
+        onmessage?: (e: { data: object }) => void;
+        constructor() {
+          workers.push(this);
+        }
+        postMessage(m: unknown) {
+          this.mensajes.push(m);
+        }
+        terminate() {
+          this.terminado = true;
+        }
+      },
+    );
+    try {
+      prepararWorker();
+      prepararWorker();
+      expect(workers.map((w) => w.mensajes)).toEqual([[{ preparar: true }]]);
+      const solicitud: Solicitud = { reportes: [reporteDePrueba(2)], tipo: "pdf", formato: {} };
+      const { hecho } = ejecutarEnWorker(solicitud, () => {}, { escribir: async () => {} });
+      expect(workers).toHaveLength(1);
+      expect(workers[0].mensajes).toEqual([{ preparar: true }, solicitud]);
+      workers[0].onmessage!({ data: { fin: true } });
+      await hecho;
+      expect(workers.map((w) => [w.terminado, w.mensajes.length])).toEqual([
+        [true, 2],
+        [false, 1],
+      ]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -147,7 +147,24 @@ export class TareaExportacion {
 /** What one worker run writes: reports, or another file of the worker's. */
 export type PedidoArchivo = Solicitud | { archivo: TrabajoArchivo };
 
-/** Starts `reportes.worker` as a module worker for one request; its file's pieces go to `salida` in order. */
+// A worker started ahead, idle, for the next request: starting one and loading the PDF writer
+// and its fonts is a good part of a PDF's time.
+let reserva: Worker | null = null;
+
+const nuevoWorker = () => new Worker(new URL("./reportes.worker.ts", import.meta.url), { type: "module", name: "reportes" });
+
+/** Starts the next request's worker ahead, once; where there are no workers, nothing. */
+export function prepararWorker(): void {
+  if (reserva || typeof Worker === "undefined") return;
+  try {
+    reserva = nuevoWorker();
+    reserva.postMessage({ preparar: true });
+  } catch {
+    reserva = null;
+  }
+}
+
+/** Starts `reportes.worker` as a module worker for one request (the one started ahead, if any); its file's pieces go to `salida` in order. */
 export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas: PedirFilas = sinTandas): Ejecucion {
   let worker: Worker | null = null;
   let rechazo: (e: unknown) => void = () => {};
@@ -162,7 +179,8 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
       rechazar(e);
     };
     try {
-      worker = new Worker(new URL("./reportes.worker.ts", import.meta.url), { type: "module", name: "reportes" });
+      worker = reserva ?? nuevoWorker();
+      reserva = null;
     } catch {
       rechazar(SIN_GENERADOR);
       return;
@@ -193,6 +211,8 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
         cadena.then(() => {
           detener();
           resolver();
+          // The next file from this screen starts as quickly.
+          prepararWorker();
         }, fallar);
       }
     };
@@ -245,6 +265,9 @@ export function useExportacion(preferencias: () => { formato: Formato; usuario: 
   leer.current = preferencias;
   const [tarea] = useState(() => new TareaExportacion({ ejecutar: ejecutarEnWorker, destino: destinoArchivo, preferencias: () => leer.current() }));
   const estado = useSyncExternalStore(tarea.suscribir, tarea.leer);
-  useEffect(() => () => tarea.cancelar(), [tarea]);
+  useEffect(() => {
+    prepararWorker();
+    return () => tarea.cancelar();
+  }, [tarea]);
   return { estado, exportar: (p: PedidoExportacion | PedidoTrabajo) => tarea.exportar(p), ocupada: estado.avance !== "" };
 }

@@ -2,7 +2,7 @@
 // written (one temporary file there, renamed into place at the end), or outside the desktop
 // window a browser download.
 import { enVentanaDeEscritorio, enviarCrudo, hexUtf8 } from "../invocar";
-import type { Salida } from "../archivos/salida";
+import { juntar, type Salida } from "../archivos/salida";
 
 /** Bytes per call of `guardar_reporte`: well under the program's limit for one call. */
 export const PIEZA = 8 << 20;
@@ -15,16 +15,6 @@ export interface Destino extends Salida {
   terminar(): Promise<string>;
   /** Drops what was written; never rejects. */
   abandonar(): Promise<void>;
-}
-
-function juntar(partes: Uint8Array[], largo: number): Uint8Array<ArrayBuffer> {
-  const r = new Uint8Array(largo);
-  let pos = 0;
-  for (const p of partes) {
-    r.set(p, pos);
-    pos += p.length;
-  }
-  return r;
 }
 
 /**

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { bloquesPdf, lineaEstado, nombresHojas } from "./diseno";
 import type { ContentTable, TableCell } from "pdfmake/interfaces";
 import { anchoPdf, anchosPorTexto, documentoPdf } from "./pdf";
-import { reporteDePrueba } from "./prueba";
+import { contenidoPdf, reporteDePrueba } from "./prueba";
 
 describe("PDF page", () => {
   it.each([
@@ -18,16 +18,16 @@ describe("PDF page", () => {
     const d = documentoPdf(reporteDePrueba(3), { marca: false, mostrarUsuario: false });
     const encabezado = JSON.stringify((d.header as (p: number, n: number) => unknown)(1, 2));
     const pie = JSON.stringify((d.footer as (p: number, n: number) => unknown)(1, 2));
-    expect(encabezado + pie + JSON.stringify(d.content) + JSON.stringify(d.info)).not.toMatch(/Zulk Desktop|ZULK/);
+    expect(encabezado + pie + JSON.stringify(contenidoPdf(d)) + JSON.stringify(d.info)).not.toMatch(/Zulk Desktop|ZULK/);
   });
 
   it("prints an empty report as one row", () => {
     const d = documentoPdf(reporteDePrueba(3, { filas: [] }), {});
-    expect(JSON.stringify(d.content)).toContain("Sin movimientos en el período.");
+    expect(JSON.stringify(contenidoPdf(d))).toContain("Sin movimientos en el período.");
   });
 
   it("shows amounts with the minus sign and es-PE grouping", () => {
-    const d = JSON.stringify(documentoPdf(reporteDePrueba(2, { filas: [{ celdas: ["1011", -123456789n] }, { celdas: ["1012", 10n ** 15n] }] }), {}).content);
+    const d = JSON.stringify(contenidoPdf(documentoPdf(reporteDePrueba(2, { filas: [{ celdas: ["1011", -123456789n] }, { celdas: ["1012", 10n ** 15n] }] }), {})));
     expect(d).toContain("−1,234,567.89");
     expect(d).toContain("10,000,000,000,000.00");
   });
@@ -36,7 +36,7 @@ describe("PDF page", () => {
 /** The first table of the PDF's content. */
 function tablaDe(r: Parameters<typeof documentoPdf>[0]): ContentTable["table"] {
   const d = documentoPdf(r, {});
-  return (d.content as ContentTable[]).find((c) => "table" in c)!.table;
+  return (contenidoPdf(d) as ContentTable[]).find((c) => "table" in c)!.table;
 }
 
 describe("PDF body", () => {

@@ -1,24 +1,34 @@
 // The PDF document definition of one report, in points, in the shape of pdfmake's definitions
 // (their types only): escritorPdf lays it out and writes it.
-import type { Content, ContentTable, TableCell, TableLayout, TDocumentDefinitions } from "pdfmake/interfaces";
+import type { Content, TableCell, TableLayout, TDocumentDefinitions } from "pdfmake/interfaces";
 import { mostrarImporteConSigno } from "../dinero";
 import { mostrarFecha } from "../fecha";
 import { bandera, type FormatoExportacion } from "./formato";
 import { bloquesPdf, colores, COLUMNAS_FECHA, esDestacada, esFuerte, lineaEstado, lineaFecha, MARCA, paginaPdf } from "./diseno";
 import { reporteDetalle } from "./detalle";
-import { tieneDetalle, type Celda, type Reporte } from "./registro";
+import type { FilaPdf, TablaPdf } from "./escritorPdf";
+import { tieneDetalle, type Celda, type Fila, type Reporte } from "./registro";
 
 const SEPARADOR_PDF = "     ·     ";
 export const SIN_MOVIMIENTOS = "Sin movimientos en el período.";
+
+function anchoCaracter(c: string): number {
+  if (" .,:;ilíI|!·".includes(c)) return 0.29;
+  if ("MW@%".includes(c)) return 0.92;
+  if (/[A-ZÁÉÍÓÚÑ]/.test(c)) return 0.68;
+  return 0.565;
+}
+
+// Each cell is measured in both of the writer's passes: its characters' widths are looked up once.
+const anchosCaracteres = new Map<string, number>();
 
 /** Width of a text in units of the font size. */
 export function anchoPdf(texto: string): number {
   let a = 0;
   for (const c of texto) {
-    if (" .,:;ilíI|!·".includes(c)) a += 0.29;
-    else if ("MW@%".includes(c)) a += 0.92;
-    else if (/[A-ZÁÉÍÓÚÑ]/.test(c)) a += 0.68;
-    else a += 0.565;
+    let ancho = anchosCaracteres.get(c);
+    if (ancho === undefined) anchosCaracteres.set(c, (ancho = anchoCaracter(c)));
+    a += ancho;
   }
   return a;
 }
@@ -39,30 +49,23 @@ export function lineasPdf(texto: string, tamano: number, ancho: number): number 
  * The journal's columns fitted to their texts, in units of the font size: at least the title and
  * a third of the preferred width, grown with each cell up to a little more than the preferred width.
  */
-export function anchosPorTexto(titulos: readonly string[], preferidos: readonly number[], textos: readonly (readonly string[])[]): number[] {
-  return titulos.map((titulo, k) => {
-    let ancho = Math.max(anchoPdf(titulo) + 0.5, 0.32 * preferidos[k]);
-    for (const fila of textos) {
+export function anchosPorTexto(titulos: readonly string[], preferidos: readonly number[], textos: Iterable<readonly string[]>): number[] {
+  const anchos = titulos.map((titulo, k) => Math.max(anchoPdf(titulo) + 0.5, 0.32 * preferidos[k]));
+  for (const fila of textos) {
+    for (let k = 0; k < anchos.length; k++) {
       const t = fila[k];
       if (!t) continue;
       const mayor = Math.max(...t.split("\n").map(anchoPdf));
-      ancho = Math.max(ancho, Math.min(mayor * 1.05 + 0.3, 1.12 * preferidos[k]));
+      anchos[k] = Math.max(anchos[k], Math.min(mayor * 1.05 + 0.3, 1.12 * preferidos[k]));
     }
-    return ancho;
-  });
+  }
+  return anchos;
 }
 
 // A row that needs more lines than this may break across pages, even where rows are kept whole.
 const LINEAS_FILA_ENTERA = 20;
 // Cells are centred against their row's tallest cell up to this many lines.
 const LINEAS_CENTRADAS = 6;
-
-const SIN_MARGENES: TableLayout = { hLineWidth: () => 0, vLineWidth: () => 0, paddingLeft: () => 0, paddingRight: () => 0, paddingTop: () => 0, paddingBottom: () => 0 };
-
-interface FilaPdf {
-  celdas: TableCell[];
-  lineas: number;
-}
 
 // The report's table, in column blocks when it is wide; each block after the first on a new page.
 function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
@@ -72,26 +75,31 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
   const alternar = bandera(f, "alternar");
   const simplificado = r.criterio52 !== undefined;
   const relleno = compacto ? 2 : 4;
-  const conImporte = r.columnas.map((_, i) => r.filas.some((fl) => typeof fl.celdas[i] === "bigint"));
+  const conImporte = r.columnas.map(() => false);
+  for (const fl of r.filas) for (let i = 0; i < conImporte.length; i++) if (typeof fl.celdas[i] === "bigint") conImporte[i] = true;
   // The books whose entries carry a journal correlative keep each row on one page.
   const entero = r.columnas.includes("Correlativo Diario");
   const linea = `#${col.linea}`;
-  const disposicion = (conCabecera: boolean): TableLayout => ({
+  const disposicion: TableLayout = {
     hLineWidth: () => 0,
     vLineWidth: () => (simplificado ? 0.55 : 0),
     vLineColor: () => linea,
     paddingLeft: () => relleno,
     paddingRight: () => relleno,
-    paddingTop: (i) => (conCabecera && i === 0 && !compacto ? 5 : relleno),
-    paddingBottom: (i) => (conCabecera && i === 0 && !compacto ? 5 : relleno),
-  });
+    paddingTop: (i) => (i === 0 && !compacto ? 5 : relleno),
+    paddingBottom: (i) => (i === 0 && !compacto ? 5 : relleno),
+  };
   const contenido: Content[] = [];
   bloquesPdf(r, W).forEach((bloque, nb) => {
     if (bloque.titulo) contenido.push({ text: bloque.titulo, bold: true, color: tinta, margin: [0, 0, 0, 4], ...(nb > 0 ? { pageBreak: "before" as const } : {}) });
     const titulos = bloque.indices.map((i) => (i < 0 ? "Fila" : r.columnas[i]));
-    const textos = r.filas.map((fila, posicion) => bloque.indices.map((i) => (i < 0 ? String(posicion + 1) : textoCelda(fila.celdas[i], r.columnas[i]))));
+    const textosDe = (fila: Fila, posicion: number) => bloque.indices.map((i) => (i < 0 ? String(posicion + 1) : textoCelda(fila.celdas[i], r.columnas[i])));
     const preferidos = bloque.indices.map((i) => (i < 0 ? 11 : (r.anchos[i] ?? 12)));
-    const medidas = r.partidas ? anchosPorTexto(titulos, preferidos, textos) : preferidos;
+    const textosFilas = function* () {
+      let posicion = 0;
+      for (const fila of r.filas) yield textosDe(fila, posicion++);
+    };
+    const medidas = r.partidas ? anchosPorTexto(titulos, preferidos, textosFilas()) : preferidos;
     const disponible = W - bloque.indices.length * relleno * 2 - (simplificado ? (bloque.indices.length + 1) * 0.55 : 0);
     const suma = medidas.reduce((s, a) => s + a, 0);
     const anchos = medidas.map((p) => (disponible * p) / suma);
@@ -114,18 +122,16 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
       cabecera.push(fila);
     }
     cabecera.push(titulos.map((t, k) => ({ text: t, bold: true, color: "white", fillColor: tinta, fontSize: base, alignment: bloque.indices[k] >= 0 && conImporte[bloque.indices[k]] ? "right" : "left" })));
-    const cuerpo: FilaPdf[] = [];
-    if (r.filas.length === 0) {
-      cuerpo.push({ celdas: [{ text: SIN_MOVIMIENTOS, colSpan: bloque.indices.length, fontSize: base }, ...bloque.indices.slice(1).map(() => ({ text: "" }))], lineas: 1 });
-    }
-    r.filas.forEach((fila, posicion) => {
+
+    const filaPdf = (fila: Fila, posicion: number): FilaPdf => {
+      const textos = textosDe(fila, posicion);
       const destacada = esDestacada(fila, r);
       const fuerte = esFuerte(fila);
       const fondo = destacada ? tinta : fila.totalAsiento || fila.seccion ? `#${col.suave}` : fila.total ? `#${col.total}` : alternar && posicion % 2 === 1 ? "#F9F9FA" : "#FFFFFF";
       let lineas = 1;
       const alturas = new Set<number>();
       const celdas = bloque.indices.map((i, k): TableCell & { text: string } => {
-        const t = textos[posicion][k];
+        const t = textos[k];
         if (i < 0) {
           alturas.add(base);
           return { text: t, fontSize: base, fillColor: fondo };
@@ -150,28 +156,19 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
       });
       // Cells of one height need no centring, and most rows are such.
       if (lineas <= LINEAS_CENTRADAS && alturas.size > 1) for (const c of celdas) c.verticalAlignment = "middle";
-      cuerpo.push({ celdas, lineas });
-    });
-    const tabla = (filas: TableCell[][], o: { repetidas: number; enteras: boolean; conCabecera: boolean }): ContentTable => ({
-      table: { headerRows: o.repetidas, widths: anchos, body: filas, dontBreakRows: o.enteras },
-      layout: disposicion(o.conCabecera),
-    });
-    const largas = entero && cuerpo.some((fila) => fila.lineas > LINEAS_FILA_ENTERA);
-    if (!largas) {
-      contenido.push(tabla([...cabecera, ...cuerpo.map((fila) => fila.celdas)], { repetidas: cabecera.length, enteras: entero, conCabecera: true }));
-      return;
-    }
-    // A table keeps its rows whole or lets them all break: the rows go as runs, each a table of its own
-    // (kept whole, or free to break), stacked in one column whose heading row repeats on every page.
-    const tramos: ContentTable[] = [tabla(cabecera, { repetidas: 0, enteras: false, conCabecera: true })];
-    for (let desde = 0; desde < cuerpo.length; ) {
-      const libre = cuerpo[desde].lineas > LINEAS_FILA_ENTERA;
-      let hasta = desde;
-      while (hasta < cuerpo.length && cuerpo[hasta].lineas > LINEAS_FILA_ENTERA === libre) hasta++;
-      tramos.push(tabla(cuerpo.slice(desde, hasta).map((fila) => fila.celdas), { repetidas: 0, enteras: !libre, conCabecera: false }));
-      desde = hasta;
-    }
-    contenido.push({ table: { headerRows: 1, widths: [W], body: tramos.map((t) => [t]) }, layout: SIN_MARGENES });
+      return { celdas, entera: entero && lineas <= LINEAS_FILA_ENTERA };
+    };
+    const vacia: FilaPdf = { celdas: [{ text: SIN_MOVIMIENTOS, colSpan: bloque.indices.length, fontSize: base }, ...bloque.indices.slice(1).map(() => ({ text: "" }))], entera: entero };
+    const tabla: TablaPdf = {
+      table: { headerRows: cabecera.length, widths: anchos, body: cabecera, dontBreakRows: entero },
+      layout: disposicion,
+      filas: function* () {
+        let posicion = 0;
+        for (const fila of r.filas) yield filaPdf(fila, posicion++);
+        if (posicion === 0) yield vacia;
+      },
+    };
+    contenido.push(tabla);
   });
 
   return contenido;

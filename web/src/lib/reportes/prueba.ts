@@ -1,6 +1,8 @@
 // A small report for the layout tests.
 import ExcelJS from "exceljs";
 import { SalidaMemoria } from "../archivos/salida";
+import type { Content, TDocumentDefinitions } from "pdfmake/interfaces";
+import type { TablaPdf } from "./escritorPdf";
 import type { FormatoExportacion } from "./formato";
 import { escribirLibro } from "./libro";
 import type { Fila, Reporte } from "./registro";
@@ -22,4 +24,13 @@ export async function libroLeido(reportes: readonly Reporte[], f: FormatoExporta
   const libro = new ExcelJS.Workbook();
   await libro.xlsx.load(salida.bytes().slice().buffer as ArrayBuffer);
   return libro;
+}
+
+/** A PDF definition's content with each table's rows made, after its heading rows. */
+export function contenidoPdf(d: TDocumentDefinitions): Content[] {
+  return (d.content as Content[]).map((c) => {
+    const { filas, ...tabla } = c as Partial<TablaPdf>;
+    if (!filas || !tabla.table) return c;
+    return { ...tabla, table: { ...tabla.table, body: [...tabla.table.body, ...Array.from(filas(), (f) => f.celdas)] } } as Content;
+  });
 }

@@ -2,12 +2,13 @@
 // file goes to the page thread piece by piece as it is written.
 import { trabajoArchivo } from "./trabajos/archivos";
 import { trabajoPle } from "./trabajos/ple";
+import { trabajoPreparar } from "./trabajos/preparar";
 import { trabajoReportes } from "./trabajos/reportes";
 import { SalidaAlHilo } from "./trabajos/salidaAlHilo";
 import type { Hilo, Trabajo } from "./trabajos/trabajo";
 import type { Fila } from "./registro";
 
-const TRABAJOS: Trabajo<never>[] = [trabajoReportes, trabajoPle, trabajoArchivo];
+const TRABAJOS: Trabajo<never>[] = [trabajoReportes, trabajoPle, trabajoArchivo, trabajoPreparar];
 
 // The output of the file being written, which the page thread's {listo} answers pace.
 let salida: SalidaAlHilo | null = null;

@@ -89,8 +89,10 @@ function DiarioMes({ periodo, usuario, agrupar, retenidos }: { periodo: Periodo;
           {grupos.map((g) => (
             <div key={g.nombre ?? ""} className="flex flex-col gap-3">
               {g.nombre !== null && <h3 className="font-semibold">{`Subdiario · ${g.nombre}`}</h3>}
+              {/* A month holds thousands of vouchers: those off the screen are neither laid out nor painted, so
+                  that a change elsewhere on the page (an export's progress line) does not walk them all. */}
               {g.comprobantes.map((c) => (
-                <article key={c.id} className="flex flex-col gap-1">
+                <article key={c.id} className="flex flex-col gap-1 [contain-intrinsic-size:auto_9rem] [content-visibility:auto]">
                   <p className="text-sm font-medium">{`${mostrarFecha(c.fecha)}\u3000${etiquetaComprobante(c)}`}</p>
                   <p className="text-sm text-muted-foreground">{c.glosa}</p>
                   <DetalleComprobante comprobante={c} />
