@@ -74,12 +74,14 @@ export async function medir({ programa, pagina }, trabajo) {
   };
   await pagina.evaluate(() => (window.tareaMasLarga = 0));
   muestra();
+  // What the page held before: the peak less this is what the file took.
+  const inicio = pico.pagina;
   const reloj = setInterval(muestra, 100);
   const t = performance.now();
   try {
     const valor = await trabajo();
     const ms = performance.now() - t;
-    return { valor, ms, ...pico, tarea: await pagina.evaluate(() => window.tareaMasLarga) };
+    return { valor, ms, ...pico, inicio, tarea: await pagina.evaluate(() => window.tareaMasLarga) };
   } finally {
     clearInterval(reloj);
     muestra();
@@ -200,7 +202,7 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
       for (const [nombre, m, detalle] of filas) {
         const tarea = m.tarea ? `${m.tarea.toFixed(0)} ms` : "none over 50 ms";
         console.log(
-          `  ${nombre.padEnd(14)} ${s(m.ms).padStart(8)} · page's process peak ${mb(m.pagina).padStart(8)} · program peak ${mb(m.programa).padStart(7)} · longest main-thread task ${tarea} · ${detalle}`,
+          `  ${nombre.padEnd(14)} ${s(m.ms).padStart(8)} · page's process peak ${mb(m.pagina).padStart(8)} (${mb(m.inicio)} before) · program peak ${mb(m.programa).padStart(7)} · longest main-thread task ${tarea} · ${detalle}`,
         );
       }
     } catch (e) {
