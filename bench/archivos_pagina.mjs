@@ -3,7 +3,8 @@
 //   - sire-excel (bench_periodo DIR sire: 50,000 purchases, each booked by its voucher, and SUNAT's
 //     proposal of the same 50,000): the register's panel read, then the "Comparativo Excel";
 //   - ple-excel (bench_periodo DIR ple: about 100,000 journal lines): the "Excel de trabajo" of
-//     "Diario y Mayor" written, then read back through "Incorporar Excel";
+//     "Diario y Mayor" written, then read back through "Incorporar Excel"; the same of 5.1 and its
+//     chart alone;
 //   - impresos (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and 3.20 of
 //     "Inventarios y balances" and 5.2 of the simplified journal, each as PDF and as Excel.
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR sire-excel
@@ -23,8 +24,26 @@ async function pantallaPle({ pagina, navegacion }, seleccion) {
 /** The format's file button, "5.1 · Diario · Zulk · 98012 filas", and its row count. */
 async function archivoPle(zona, numero) {
   const b = zona.getByRole("button", { name: new RegExp(`^${numero.replace(".", "\\.")} · .* · \\d+ filas$`) });
-  await b.waitFor({ timeout: PLAZO });
+  // The worker's refusal of the proposal shows as an alert, and the button never comes.
+  const alerta = zona.getByRole("alert");
+  await b.or(alerta).first().waitFor({ timeout: PLAZO });
+  if (await alerta.isVisible()) throw new Error(await alerta.textContent());
   return { b, filas: Number(/(\d+) filas$/.exec(await b.textContent())[1]) };
+}
+
+/** The working workbook of the selected formats written, then read back through "Incorporar Excel". */
+async function ida(ctx, zona, nombre, detalle) {
+  const excel = await boton(zona, "Excel de trabajo");
+  const escrito = await medir(ctx, () => guardar(excel));
+  const elegir = zona.getByLabel("Incorporar Excel");
+  // A refusal is a figure too: the page's own message stands for the row.
+  const leido = await medir(ctx, () =>
+    esperarParrafo(ctx.pagina, ["Formatos incorporados", "Las filas coinciden"], () => elegir.setInputFiles(escrito.valor.ruta)).catch((e) => `refused: ${e.message}`),
+  );
+  return [
+    [`${nombre} written`, escrito, `${megas(escrito.valor.bytes)}, ${detalle}`],
+    [`${nombre} read`, leido, leido.valor],
+  ];
 }
 
 const CASOS = {
@@ -43,21 +62,15 @@ const CASOS = {
     },
   },
   "ple-excel": {
-    datos: "December's \"Diario y Mayor\": about 100,000 journal lines",
+    datos: "December's \"Diario y Mayor\" (5.1, 5.3, 6.1), then 5.1 and 5.3 alone: about 100,000 journal lines",
     async correr(ctx) {
       const zona = await pantallaPle(ctx, null);
       const { filas } = await archivoPle(zona, "5.1");
-      const excel = await boton(zona, "Excel de trabajo");
-      const escrito = await medir(ctx, () => guardar(excel));
-      const elegir = zona.getByLabel("Incorporar Excel");
-      // A refusal is a figure too: the page's own message stands for the row.
-      const leido = await medir(ctx, () =>
-        esperarParrafo(ctx.pagina, ["Formatos incorporados", "Las filas coinciden"], () => elegir.setInputFiles(escrito.valor.ruta)).catch((e) => `refused: ${e.message}`),
-      );
-      return [
-        ["written", escrito, `${megas(escrito.valor.bytes)}, 5.1 of ${filas} rows`],
-        ["read back", leido, leido.valor],
-      ];
+      const filasMayor = await ida(ctx, zona, "5.1, 5.3, 6.1", `5.1 and 6.1 of ${filas} rows`);
+      await zona.getByText(/^Formatos · \d+ de \d+$/).click();
+      await zona.getByRole("checkbox", { name: /^6\.1 · / }).uncheck();
+      await zona.getByRole("button", { name: /^6\.1 · .* filas$/ }).waitFor({ state: "detached", timeout: PLAZO });
+      return [...filasMayor, ...(await ida(ctx, zona, "5.1, 5.3", `5.1 of ${filas} rows`))];
     },
   },
   impresos: {
