@@ -9,6 +9,7 @@
 //     "Inventarios y balances" and 5.2 of the simplified journal, each as PDF and as Excel.
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR sire-excel
 //      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|impresos]
+import { rmSync } from "node:fs";
 import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
 /** The PLE screen of the month, once the books' proposal of `seleccion` is made. */
@@ -40,6 +41,8 @@ async function ida(ctx, zona, nombre, detalle) {
   const leido = await medir(ctx, () =>
     esperarParrafo(ctx.pagina, ["Formatos incorporados", "Las filas coinciden"], () => elegir.setInputFiles(escrito.valor.ruta)).catch((e) => `refused: ${e.message}`),
   );
+  // The next workbook takes the same name, and a taken name would ask where to save.
+  rmSync(escrito.valor.ruta);
   return [
     [`${nombre} written`, escrito, `${megas(escrito.valor.bytes)}, ${detalle}`],
     [`${nombre} read`, leido, leido.valor],
@@ -82,6 +85,7 @@ const CASOS = {
       for (const [seleccion, numeros] of [["Inventarios y balances", ["3.1", "3.17", "3.20"]], ["5.2 · Diario simplificado", ["5.2"]]]) {
         const zona = await pantallaPle(ctx, seleccion);
         for (const numero of numeros) {
+          process.stderr.write(`  ${numero}\n`);
           const archivo = await archivoPle(zona, numero);
           await archivo.b.click();
           const impreso = zona.locator("div").filter({ has: pagina.getByRole("heading", { name: new RegExp(`^${numero.replace(".", "\\.")} impreso`) }) }).last();
