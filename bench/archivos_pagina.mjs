@@ -80,9 +80,8 @@ const CASOS = {
     datos: "the printed forms of December: about 100,000 journal lines",
     async correr(ctx) {
       const { pagina } = ctx;
-      const filas = [];
       const revisado = (zona) => zona.getByRole("checkbox", { name: /^Revisé el corte/ }).check();
-      for (const [seleccion, numeros] of [["Inventarios y balances", ["3.1", "3.17", "3.20"]], ["5.2 · Diario simplificado", ["5.2"]]]) {
+      for (const [seleccion, numeros] of [["5.2 · Diario simplificado", ["5.2"]], ["Inventarios y balances", ["3.1", "3.17", "3.20"]]]) {
         const zona = await pantallaPle(ctx, seleccion);
         for (const numero of numeros) {
           process.stderr.write(`  ${numero}\n`);
@@ -94,11 +93,11 @@ const CASOS = {
           for (const tipo of ["PDF", "Excel"]) {
             const b = await boton(impreso, tipo);
             const m = await medir(ctx, () => guardar(b));
-            filas.push([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${archivo.filas} rows`]);
+            ctx.anotar([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${archivo.filas} rows`]);
           }
         }
       }
-      return filas;
+      return [];
     },
   },
 };

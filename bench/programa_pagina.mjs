@@ -151,8 +151,8 @@ export async function guardar({ pagina, b }) {
 /**
  * Runs the case `pedido` of `casos` (all when none), each in a fresh program and Chromium with the
  * company of the backup in `carpetaDatos` imported; `uso` is printed when the arguments are wrong.
- * A case's `correr` gets the page, the main navigation, the program and the export folder, and
- * returns its rows: [name, measure, detail].
+ * A case's `correr` gets the page, the main navigation, the program, the export folder and
+ * `anotar`, which prints a row at once, and returns its other rows: [name, measure, detail].
  */
 export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
   const respaldo = carpetaDatos && readdirSync(carpetaDatos).find((f) => f.endsWith(".zulk"));
@@ -197,14 +197,15 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
       if (!(await abierto.isVisible())) await elegirPeriodo(pagina, 2024, 12, /^Elegir período$|^\p{L}+ 2024$/u);
       await abierto.waitFor();
       paso(cual);
-      const filas = await casos[cual].correr({ pagina, navegacion, programa, carpeta });
       console.log(`${cual}: ${casos[cual].datos} (imported in ${s(importada)}; ${await navegador.version()})`);
-      for (const [nombre, m, detalle] of filas) {
+      const anotar = ([nombre, m, detalle]) => {
         const tarea = m.tarea ? `${m.tarea.toFixed(0)} ms` : "none over 50 ms";
         console.log(
           `  ${nombre.padEnd(14)} ${s(m.ms).padStart(8)} · page's process peak ${mb(m.pagina).padStart(8)} (${mb(m.inicio)} before) · program peak ${mb(m.programa).padStart(7)} · longest main-thread task ${tarea} · ${detalle}`,
         );
-      }
+      };
+      // A case may note each row as it is measured, so that a later file that stops loses none.
+      for (const fila of await casos[cual].correr({ pagina, navegacion, programa, carpeta, anotar })) anotar(fila);
     } catch (e) {
       // What the page showed when it stopped, beside the data.
       await pagina?.screenshot({ path: path.join(carpetaDatos, `${cual}-fallo.png`), fullPage: true });
