@@ -5,10 +5,10 @@
 //   - ple-excel (bench_periodo DIR ple: about 100,000 journal lines): the "Excel de trabajo" of
 //     "Diario y Mayor" written, then read back through "Incorporar Excel"; the same of 5.1 and its
 //     chart alone;
-//   - impresos (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and 3.20 of
-//     "Inventarios y balances" and 5.2 of the simplified journal, each as PDF and as Excel.
+//   - impresos, impreso-52 (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and
+//     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel.
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR sire-excel
-//      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|impresos]
+//      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|impresos|impreso-52]
 import { rmSync } from "node:fs";
 import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
@@ -49,6 +49,25 @@ async function ida(ctx, zona, nombre, detalle) {
   ];
 }
 
+/** Each printed form of `numeros`, with `seleccion` chosen, saved as PDF and as Excel. */
+async function impresos(ctx, seleccion, numeros) {
+  const zona = await pantallaPle(ctx, seleccion);
+  for (const numero of numeros) {
+    process.stderr.write(`  ${numero}\n`);
+    const archivo = await archivoPle(zona, numero);
+    await archivo.b.click();
+    const impreso = zona.locator("div").filter({ has: ctx.pagina.getByRole("heading", { name: new RegExp(`^${numero.replace(".", "\\.")} impreso`) }) }).last();
+    await impreso.waitFor();
+    await zona.getByRole("checkbox", { name: /^Revisé el corte/ }).check();
+    for (const tipo of ["PDF", "Excel"]) {
+      const b = await boton(impreso, tipo);
+      const m = await medir(ctx, () => guardar(b));
+      ctx.anotar([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${archivo.filas} rows`]);
+    }
+  }
+  return [];
+}
+
 const CASOS = {
   "sire-excel": {
     datos: "December's RCE: 50,000 purchases, each booked by its voucher (150,000 lines), against SUNAT's proposal of the same 50,000",
@@ -77,28 +96,12 @@ const CASOS = {
     },
   },
   impresos: {
-    datos: "the printed forms of December: about 100,000 journal lines",
-    async correr(ctx) {
-      const { pagina } = ctx;
-      const revisado = (zona) => zona.getByRole("checkbox", { name: /^Revisé el corte/ }).check();
-      for (const [seleccion, numeros] of [["5.2 · Diario simplificado", ["5.2"]], ["Inventarios y balances", ["3.1", "3.17", "3.20"]]]) {
-        const zona = await pantallaPle(ctx, seleccion);
-        for (const numero of numeros) {
-          process.stderr.write(`  ${numero}\n`);
-          const archivo = await archivoPle(zona, numero);
-          await archivo.b.click();
-          const impreso = zona.locator("div").filter({ has: pagina.getByRole("heading", { name: new RegExp(`^${numero.replace(".", "\\.")} impreso`) }) }).last();
-          await impreso.waitFor();
-          await revisado(zona);
-          for (const tipo of ["PDF", "Excel"]) {
-            const b = await boton(impreso, tipo);
-            const m = await medir(ctx, () => guardar(b));
-            ctx.anotar([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${archivo.filas} rows`]);
-          }
-        }
-      }
-      return [];
-    },
+    datos: "the printed forms 3.1, 3.17 and 3.20 of December: about 100,000 journal lines",
+    correr: (ctx) => impresos(ctx, "Inventarios y balances", ["3.1", "3.17", "3.20"]),
+  },
+  "impreso-52": {
+    datos: "the printed 5.2 of December: about 100,000 journal lines",
+    correr: (ctx) => impresos(ctx, "5.2 · Diario simplificado", ["5.2"]),
   },
 };
 
