@@ -6,8 +6,13 @@
 // books, and with their trial balances only) and registros_meses for the twelve months, each
 // with its time and reply size.
 //
-//   bench_periodo [folder]   with a folder, the replies are written there for bench/periodo_pagina.mjs,
-//                            and the company's backup (password "clave-bench-paquete") for bench/paquete_pagina.mjs
+//   bench_periodo [folder] [sire|ple]
+//                            with a folder, the replies are written there for bench/periodo_pagina.mjs,
+//                            and the company's backup (password "clave-bench-paquete") for the
+//                            Chromium benchmarks (bench/paquete_pagina.mjs, bench/archivos_pagina.mjs);
+//                            "sire" loads December alone with 50,000 vouchers, each booking a purchase,
+//                            and SUNAT's proposal of the same 50,000 purchases (one in ten with another
+//                            total); "ple" December alone with about 100,000 journal lines
 //
 // The vouchers, documents and links are bulk-loaded by SQL as the rows posting and the SIRE
 // intake write; the generator is a function of the row number alone, the same on every run.
@@ -24,6 +29,8 @@
 #include "equipo.hpp"
 #include "servidor.hpp"
 #include "respaldos/escritura.hpp"
+#include "sire/archivo.hpp"
+#include "sire/preliminar.hpp"
 
 namespace fs = std::filesystem;
 using namespace zulk;
@@ -37,18 +44,29 @@ namespace {
 
 constexpr const char* ruc = "20100000001";
 constexpr int anio = 2024;
-constexpr long por_mes = 5'000;
-constexpr long documentos_mes = 2'000;  // the first 70 % purchases, the rest sales
+
+// The months loaded and each month's vouchers, documents among them and purchases among those.
+struct Forma {
+  int desde;
+  long por_mes;
+  long documentos;
+  long compras;
+  bool propuesta;  // December's RCE proposal stored
+};
+constexpr Forma anual{1, 5'000, 2'000, 1'400, false};
+constexpr Forma mes_sire{12, 50'000, 50'000, 50'000, true};
+// Four lines a voucher on average, three a document's: 23,500 * 4 + 2,000 * 3.
+constexpr Forma mes_ple{12, 25'500, 2'000, 1'400, false};
 
 // Vouchers $1 .. $1 + $2 - 1 of month $4 of year $8: the first $3 book one document each ("C"
-// purchase, "V" sale, in the journals $6 and $7), the rest ("O") have 2 to 6 lines in the journals $5.
+// purchase, the first $9 of them, "V" sale, in the journals $6 and $7), the rest ("O") have 2 to 6 lines in the journals $5.
 constexpr const char* sql_asientos = R"(
 CREATE TEMP TABLE gen_asientos ON COMMIT DROP AS
 SELECT i, clase, make_date($8::int, $4::int, 1 + (abs(hashint8extended(i, 1)) % 28)::int) AS fecha,
        CASE clase WHEN 'C' THEN $6::text WHEN 'V' THEN $7::text
                   ELSE ($5::text[])[(1 + abs(hashint8extended(i, 2)) % cardinality($5::text[]))::int] END AS diario,
        base, round(base * 0.18) AS igv, base + round(base * 0.18) AS total, 2 + abs(hashint8extended(i, 3)) % 5 AS n
-FROM (SELECT i, CASE WHEN i - $1 < $3 * 7 / 10 THEN 'C' WHEN i - $1 < $3 THEN 'V' ELSE 'O' END AS clase,
+FROM (SELECT i, CASE WHEN i - $1 < $9 THEN 'C' WHEN i - $1 < $3 THEN 'V' ELSE 'O' END AS clase,
              100 + abs(hashint8extended(i, 4)) % 500000 AS base
       FROM generate_series($1::bigint, $1 + $2 - 1) i) g
 )";
@@ -127,6 +145,15 @@ SELECT $1, $3::int, $2::int, 'RCE', 'registro', 'Archivo', 'Administrador', '[]'
        jsonb_build_object('documentos', jsonb_agg(d.datos - 'libro' ORDER BY d.i), 'observaciones', '[]'::jsonb)
 FROM gen_documentos d WHERE d.origen = 'SIRE' AND d.datos ->> 'libro' = 'RCE'
 )";
+// SUNAT's proposal of the month's purchases as its TXT, those made by their voucher too, one in ten with a total one sol above the books'.
+constexpr const char* sql_propuesta = R"(
+SELECT string_agg(concat_ws('|', $1::text, 'BENCH', to_char(a.fecha, 'YYYYMM'), d.tercero || '01' || d.serie || lpad(a.i::text, 10, '0'),
+                            to_char(a.fecha, 'DD/MM/YYYY'), '', '01', d.serie, '', d.numero, '', '6', d.tercero, 'Tercero ' || d.tercero, (a.base / 100.0)::numeric(14, 2),
+                            (a.igv / 100.0)::numeric(14, 2), '', '', '', '', '', '', '', '',
+                            ((a.total + CASE WHEN a.i % 10 = 5 THEN 100 ELSE 0 END) / 100.0)::numeric(14, 2), 'PEN', '1.000', ''),
+                  E'\n' ORDER BY a.i) || E'\n'
+FROM gen_asientos a JOIN gen_documentos d USING (i) WHERE a.clase = 'C'
+)";
 
 }  // namespace
 
@@ -134,6 +161,9 @@ int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_periodo";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path salida = argc > 1 ? fs::path(argv[1]) : fs::path();
+  const std::string pedida = argc > 2 ? argv[2] : "";
+  if (argc > 3 || (pedida != "" && pedida != "sire" && pedida != "ple")) morir("use: bench_periodo [folder] [sire|ple]");
+  const Forma forma = pedida == "sire" ? mes_sire : pedida == "ple" ? mes_ple : anual;
   if (!salida.empty()) fs::create_directories(salida);
 
   const fs::path casa = zulk::bench::carpeta_temporal("periodo");
@@ -171,22 +201,38 @@ int main(int argc, char** argv) {
       "SELECT array_agg(s.clave ORDER BY s.codigo)::text FROM public.subdiarios s WHERE s.ruc = $1 "
       "AND NOT public.diario_de_compras(s) AND NOT public.diario_de_ventas(s) AND s.clave <> 'Apertura'",
       std::string(ruc));
-  fmt::print("Company from \"base\" ({} accounts in the chart, {} leaves take the other vouchers' lines); the twelve months of {}.\n",
-             valor("SELECT count(*) FROM " + plan), std::count(universo.begin(), universo.end(), ',') + 1, anio);
+  fmt::print("Company from \"base\" ({} accounts in the chart, {} leaves take the other vouchers' lines); months {} to 12 of {}, "
+             "{} vouchers a month, {} of them with a document ({} purchases).\n",
+             valor("SELECT count(*) FROM " + plan), std::count(universo.begin(), universo.end(), ',') + 1, forma.desde, anio,
+             miles(forma.por_mes), miles(forma.documentos), miles(forma.compras));
 
   const auto t_carga = Reloj::now();
-  for (int mes = 1; mes <= 12; ++mes) {
+  std::string propuesta;
+  for (int mes = forma.desde; mes <= 12; ++mes) {
     if (auto r = su.comenzar(); !r) morir(db::mensaje_de_error(r.error()));
-    const auto primero = static_cast<std::int64_t>((mes - 1) * por_mes);
-    sql(sql_asientos, primero, static_cast<std::int64_t>(por_mes), static_cast<std::int64_t>(documentos_mes), mes, diarios,
-        std::string("Compras"), std::string("Ventas"), anio);
+    const auto primero = static_cast<std::int64_t>((mes - 1) * forma.por_mes);
+    sql(sql_asientos, primero, static_cast<std::int64_t>(forma.por_mes), static_cast<std::int64_t>(forma.documentos), mes,
+        diarios, std::string("Compras"), std::string("Ventas"), anio, static_cast<std::int64_t>(forma.compras));
     sql(sql_lineas, universo);
     sql(sql_documentos, std::string(ruc));
     sql(sql_tributarios, std::string(ruc), usuario, mes, anio);
     sql(sql_comprobantes, std::string(ruc), usuario, mes, anio);
     sql(fmt::format(sql_partidas, plan), std::string(ruc));
     sql(sql_registro_sire, std::string(ruc), mes, anio);
+    if (forma.propuesta && mes == 12) propuesta = valor(sql_propuesta, std::string(ruc));
     if (auto r = su.confirmar(); !r) morir(db::mensaje_de_error(r.error()));
+  }
+  if (forma.propuesta) {
+    // Through the readers and the store the proposal's upload takes.
+    const comandos::Periodo diciembre{ruc, anio, 12};
+    comandos::Propuesta p;
+    if (auto r = sire::leer_txt_propuesta(p, propuesta, ruc, fmt::format("{}12", anio), "", comandos::Libro::RCE); !r) morir(r.error());
+    auto sesion = admin.estado->pool_sesion.copiar();
+    auto anterior = sire::version_preliminar(*sesion, diciembre, comandos::Libro::RCE);
+    if (!anterior) morir(anterior.error());
+    if (auto r = sire::guardar_propuesta(*sesion, diciembre, comandos::Libro::RCE, "Archivo", p, *anterior); !r) morir(r.error());
+    fmt::print("December's RCE proposal: {} rows ({:.1f} MB of TXT).\n", miles(static_cast<long long>(p.documentos.size())),
+               propuesta.size() / 1e6);
   }
   const double s_carga = segundos(t_carga);
   sql("ANALYZE");

@@ -11,16 +11,18 @@ import { campoPeriodo, formato, type ArchivoPle, type Parametros, type Regla } f
 import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "./lectura";
 
 /**
- * Most bytes the workbook's entries may inflate to. A 100,000-line journal written by this program
- * is a 7.4 MB file that inflates to 97 MB; the cap keeps a hostile ZIP from filling the page.
+ * Most bytes the workbook's entries may inflate to. A month of 100,000 journal lines in "Diario y
+ * Mayor", as this program writes it, is a 20 MB file whose sheets inflate to about 230 MB (5.1
+ * alone: 8 MB and 115 MB), so the cap is sixteen times the largest file taken; it keeps a hostile
+ * ZIP from holding the worker, which reads the sheets as they inflate.
  */
-export const MAXIMO_INFLADO = 160 * 1024 * 1024;
+export const MAXIMO_INFLADO = 16 * MAXIMO_ARCHIVO;
 
 export const EXCEL = {
   sinTexto: "Selecciona un formato de texto para preparar el Excel.",
   sinFilas: "No hay filas en las hojas de los formatos seleccionados.",
   noEsLibro: "El archivo no es un libro Excel (.xlsx) válido.",
-  inflado: "El contenido del Excel supera 160 MB.",
+  inflado: "El contenido del Excel supera 384 MB.",
 } as const;
 
 const GRANATE = "FF722544";
@@ -68,7 +70,9 @@ async function hojaFormato(libro: LibroXlsx, a: ArchivoPle, p: Parametros, empre
 export async function escribirExcel(archivos: readonly ArchivoPle[], p: Parametros, empresa: string, salida: Salida): Promise<void> {
   const deTexto = archivos.filter((a) => formato(a.codigo).campos.length > 0);
   if (deTexto.length === 0) throw new Error(EXCEL.sinTexto);
-  const libro = new LibroXlsx(salida, { creador: "Zulk" });
+  // Level 6: the workbook comes back through "Incorporar Excel", which takes files of up to 24 MB;
+  // at level 1 a month of 100,000 lines in "Diario y Mayor" passes it.
+  const libro = new LibroXlsx(salida, { creador: "Zulk", compresion: 6 });
   for (const a of deTexto) await hojaFormato(libro, a, p, empresa);
   await libro.terminar();
 }

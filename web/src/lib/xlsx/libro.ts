@@ -201,7 +201,8 @@ export class LibroXlsx {
 
   constructor(
     salida: Salida,
-    private readonly propiedades: { creador?: string; titulo?: string; creado?: Date } = {},
+    /** `compresion` of the sheets: level 1 by default, the fastest, which loses little on them. */
+    private readonly propiedades: { creador?: string; titulo?: string; creado?: Date; compresion?: number } = {},
   ) {
     this.zip = new EscritorZip(salida);
   }
@@ -219,8 +220,7 @@ export class LibroXlsx {
   /** The next sheet; the one before must be closed. */
   hoja(nombre: string, o: OpcionesHoja = {}): HojaXlsx {
     const indice = this.hojas.length + 1;
-    // Level 1: sheets are long and repetitive, and the fastest level loses little on them.
-    const h = new HojaXlsx(nombre, indice, this.zip.entrada(`xl/worksheets/sheet${indice}.xml`, 1), o);
+    const h = new HojaXlsx(nombre, indice, this.zip.entrada(`xl/worksheets/sheet${indice}.xml`, this.propiedades.compresion ?? 1), o);
     this.hojas.push(h);
     return h;
   }

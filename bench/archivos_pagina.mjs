@@ -1,0 +1,108 @@
+// The SIRE and PLE files of one large month, in Debian's Chromium driving the real page against the
+// real program (bench/programa_pagina.mjs), December 2024 of a company that bench_periodo makes:
+//   - sire-excel (bench_periodo DIR sire: 50,000 purchases, each booked by its voucher, and SUNAT's
+//     proposal of the same 50,000): the register's panel read, then the "Comparativo Excel";
+//   - ple-excel (bench_periodo DIR ple: about 100,000 journal lines): the "Excel de trabajo" of
+//     "Diario y Mayor" written, then read back through "Incorporar Excel"; the same of 5.1 and its
+//     chart alone;
+//   - impresos, impreso-52 (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and
+//     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel.
+// Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR sire-excel
+//      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|impresos|impreso-52]
+import { rmSync } from "node:fs";
+import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
+
+/** The PLE screen of the month, once the books' proposal of `seleccion` is made. */
+async function pantallaPle({ pagina, navegacion }, seleccion) {
+  await navegacion.getByRole("button", { name: "Reportes" }).click();
+  await pagina.getByRole("tablist", { name: "Libros contables" }).getByRole("tab", { name: "SUNAT · PLE" }).click();
+  const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libros electrónicos", level: 2 }) });
+  await zona.getByRole("button", { name: /^5\.1 · Diario · Zulk · \d+ filas$/ }).waitFor({ timeout: PLAZO });
+  if (seleccion) await zona.getByRole("button", { name: seleccion, exact: true }).click();
+  return zona;
+}
+
+/** The format's file button, "5.1 · Diario · Zulk · 98012 filas", and its row count. */
+async function archivoPle(zona, numero) {
+  const b = zona.getByRole("button", { name: new RegExp(`^${numero.replace(".", "\\.")} · .* · \\d+ filas$`) });
+  // The worker's refusal of the proposal shows as an alert, and the button never comes.
+  const alerta = zona.getByRole("alert");
+  await b.or(alerta).first().waitFor({ timeout: PLAZO });
+  if (await alerta.isVisible()) throw new Error(await alerta.textContent());
+  return { b, filas: Number(/(\d+) filas$/.exec(await b.textContent())[1]) };
+}
+
+/** The working workbook of the selected formats written, then read back through "Incorporar Excel". */
+async function ida(ctx, zona, nombre, detalle) {
+  const excel = await boton(zona, "Excel de trabajo");
+  const escrito = await medir(ctx, () => guardar(excel));
+  const elegir = zona.getByLabel("Incorporar Excel");
+  // A refusal is a figure too: the page's own message stands for the row.
+  const leido = await medir(ctx, () =>
+    esperarParrafo(ctx.pagina, ["Formatos incorporados", "Las filas coinciden"], () => elegir.setInputFiles(escrito.valor.ruta)).catch((e) => `refused: ${e.message}`),
+  );
+  // The next workbook takes the same name, and a taken name would ask where to save.
+  rmSync(escrito.valor.ruta);
+  return [
+    [`${nombre} written`, escrito, `${megas(escrito.valor.bytes)}, ${detalle}`],
+    [`${nombre} read`, leido, leido.valor],
+  ];
+}
+
+/** Each printed form of `numeros`, with `seleccion` chosen, saved as PDF and as Excel. */
+async function impresos(ctx, seleccion, numeros) {
+  const zona = await pantallaPle(ctx, seleccion);
+  for (const numero of numeros) {
+    process.stderr.write(`  ${numero}\n`);
+    const archivo = await archivoPle(zona, numero);
+    await archivo.b.click();
+    const impreso = zona.locator("div").filter({ has: ctx.pagina.getByRole("heading", { name: new RegExp(`^${numero.replace(".", "\\.")} impreso`) }) }).last();
+    await impreso.waitFor();
+    await zona.getByRole("checkbox", { name: /^Revisé el corte/ }).check();
+    for (const tipo of ["PDF", "Excel"]) {
+      const b = await boton(impreso, tipo);
+      const m = await medir(ctx, () => guardar(b));
+      ctx.anotar([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${archivo.filas} rows`]);
+    }
+  }
+  return [];
+}
+
+const CASOS = {
+  "sire-excel": {
+    datos: "December's RCE: 50,000 purchases, each booked by its voucher (150,000 lines), against SUNAT's proposal of the same 50,000",
+    async correr(ctx) {
+      const { pagina, navegacion } = ctx;
+      const lectura = await medir(ctx, () => esperarParrafo(pagina, ["Propuesta · "], () => navegacion.getByRole("button", { name: "SUNAT · SIRE" }).click()));
+      const cuenta = await pagina.evaluate(() => [...document.querySelectorAll("p")].map((p) => p.textContent).find((t) => / comprobantes · \d+ observaciones$/.test(t)));
+      const excel = await boton(pagina.locator("body"), "Comparativo Excel");
+      const archivo = await medir(ctx, () => guardar(excel));
+      return [
+        ["panel read", lectura, cuenta.trim()],
+        ["workbook", archivo, megas(archivo.valor.bytes)],
+      ];
+    },
+  },
+  "ple-excel": {
+    datos: "December's \"Diario y Mayor\" (5.1, 5.3, 6.1), then 5.1 and 5.3 alone: about 100,000 journal lines",
+    async correr(ctx) {
+      const zona = await pantallaPle(ctx, null);
+      const { filas } = await archivoPle(zona, "5.1");
+      const filasMayor = await ida(ctx, zona, "5.1, 5.3, 6.1", `5.1 and 6.1 of ${filas} rows`);
+      await zona.getByText(/^Formatos · \d+ de \d+$/).click();
+      await zona.getByRole("checkbox", { name: /^6\.1 · / }).uncheck();
+      await zona.getByRole("button", { name: /^6\.1 · .* filas$/ }).waitFor({ state: "detached", timeout: PLAZO });
+      return [...filasMayor, ...(await ida(ctx, zona, "5.1, 5.3", `5.1 of ${filas} rows`))];
+    },
+  },
+  impresos: {
+    datos: "the printed forms 3.1, 3.17 and 3.20 of December: about 100,000 journal lines",
+    correr: (ctx) => impresos(ctx, "Inventarios y balances", ["3.1", "3.17", "3.20"]),
+  },
+  "impreso-52": {
+    datos: "the printed 5.2 of December: about 100,000 journal lines",
+    correr: (ctx) => impresos(ctx, "5.2 · Diario simplificado", ["5.2"]),
+  },
+};
+
+await correrCasos(CASOS, "Uso: build/bench/bench_periodo CARPETA (sire|ple) && node bench/archivos_pagina.mjs CARPETA", process.argv.slice(2));

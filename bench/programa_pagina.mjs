@@ -1,0 +1,218 @@
+// What the Chromium file benchmarks share: Debian's Chromium driving the real page against the real
+// program, a company that bench_periodo made imported from its backup with December 2024 open, and
+// per file the time from the click to the program's "Guardado en", the peak resident memory,
+// sampled every 100 ms, of the page's process (its renderer, the report worker included) and of
+// the program (without its database server), and the longest task the page's main thread ran.
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import path from "node:path";
+import { performance } from "node:perf_hooks";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const { iniciarPrograma, lanzarChromium } = await import(pathToFileURL(path.join(raiz, "tests/e2e/programa.mjs")).href);
+const { carpetaExportacion, comando, elegirPeriodo, entrar, simularVentana } = await import(pathToFileURL(path.join(raiz, "tests/e2e/pasos.mjs")).href);
+
+export const RUC = "20100000001";
+const CLAVE = "clave-bench-paquete";
+export const PLAZO = 900_000;
+// Progress goes to stderr, the figures to stdout.
+const paso = (texto) => process.stderr.write(`${new Date().toISOString().slice(11, 19)} ${texto}\n`);
+const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
+const s = (ms) => `${(ms / 1000).toFixed(1)} s`;
+export const megas = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+
+// Resident memory in kB of a process, 0 once it is gone.
+function residente(pid) {
+  try {
+    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+// This process's descendants that are Chromium renderers: the page's process is the largest.
+function renderizadores() {
+  const padres = new Map();
+  for (const e of readdirSync("/proc")) {
+    if (!/^\d+$/.test(e)) continue;
+    try {
+      const stat = readFileSync(`/proc/${e}/stat`, "utf8");
+      padres.set(Number(e), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const propio = (pid) => {
+    for (let p = pid; p > 1; p = padres.get(p) ?? 0) if (p === process.pid) return true;
+    return false;
+  };
+  return [...padres.keys()].filter((pid) => {
+    if (!propio(pid)) return false;
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer");
+    } catch {
+      return false;
+    }
+  });
+}
+
+// The longest task of the page's main thread since the last reset, as Chromium reports long tasks
+// (those over 50 ms); installed before the page's own scripts.
+function observarTareas() {
+  window.tareaMasLarga = 0;
+  new PerformanceObserver((lista) => {
+    for (const t of lista.getEntries()) window.tareaMasLarga = Math.max(window.tareaMasLarga, t.duration);
+  }).observe({ type: "longtask" });
+}
+
+/** Peaks of the page's process and of the program, and the page's longest task, while `trabajo` runs. */
+export async function medir({ programa, pagina }, trabajo) {
+  const pico = { pagina: 0, programa: 0 };
+  const muestra = () => {
+    for (const pid of renderizadores()) pico.pagina = Math.max(pico.pagina, residente(pid));
+    pico.programa = Math.max(pico.programa, residente(programa.pid));
+  };
+  await pagina.evaluate(() => (window.tareaMasLarga = 0));
+  muestra();
+  // What the page held before: the peak less this is what the file took.
+  const inicio = pico.pagina;
+  const reloj = setInterval(muestra, 100);
+  const t = performance.now();
+  try {
+    const valor = await trabajo();
+    const ms = performance.now() - t;
+    return { valor, ms, ...pico, inicio, tarea: await pagina.evaluate(() => window.tareaMasLarga) };
+  } finally {
+    clearInterval(reloj);
+    muestra();
+  }
+}
+
+/**
+ * The first administrator's password, as the e2e steps get it; a click on "Trabajar en este
+ * equipo" that the page took before it was ready is given again.
+ */
+async function primerAdministrador(pagina, programa) {
+  await pagina.goto(programa.url);
+  const creado = pagina.getByRole("heading", { name: "Administrador creado" });
+  for (let intento = 0; !(await creado.isVisible()); intento++) {
+    if (intento === 5) throw new Error("El programa no creó el primer administrador.");
+    const boton = pagina.getByRole("button", { name: "Trabajar en este equipo" });
+    if (await boton.isVisible()) await boton.click();
+    await creado.waitFor({ timeout: 60_000 }).catch(() => {});
+  }
+  await pagina.getByRole("button", { name: "Mostrar contraseña" }).click();
+  const clave = await pagina.getByTestId("contrasena-admin").textContent();
+  await pagina.getByRole("button", { name: "Ir al inicio de sesión" }).click();
+  return clave;
+}
+
+/**
+ * The button `boton` of `zona`, found before the clock starts: a role locator computes the
+ * accessible name of every element of the journal on the screen, seconds that are the test's own.
+ */
+export async function boton(zona, nombre) {
+  const b = await zona.getByRole("button", { name: nombre, exact: true }).elementHandle();
+  return { pagina: zona.page(), b };
+}
+
+/**
+ * Waits, with a cheap look every quarter second, for a paragraph that starts with one of `inicios`
+ * and was not on the screen before `accion`; fails on an alert. A text locator re-reads the whole
+ * journal on the screen at each poll, on the thread that also takes the worker's pieces, and so
+ * slows what it measures. Returns the paragraph's text.
+ */
+export async function esperarParrafo(pagina, inicios, accion) {
+  const textos = (inicios) => [...document.querySelectorAll("p")].map((p) => p.textContent).filter((t) => inicios.some((i) => t.startsWith(i)));
+  const antes = await pagina.evaluate(textos, inicios);
+  await accion();
+  // The page's rules refuse code sent as text, so the look is a function that brings its own helper.
+  const nuevo = await pagina.waitForFunction(
+    ([inicios, antes]) => {
+      const alerta = document.querySelector('[role="alert"]');
+      if (alerta) return { alerta: alerta.textContent };
+      const texto = [...document.querySelectorAll("p")].map((p) => p.textContent).find((t) => inicios.some((i) => t.startsWith(i)) && !antes.includes(t));
+      return texto === undefined ? null : { texto };
+    },
+    [inicios, antes],
+    { polling: 250, timeout: PLAZO },
+  );
+  const { alerta, texto } = await nuevo.jsonValue();
+  if (alerta !== undefined) throw new Error(alerta);
+  return texto;
+}
+
+/** Clicks the button and waits for the program's "Guardado en"; the saved file's path and size. */
+export async function guardar({ pagina, b }) {
+  const ruta = (await esperarParrafo(pagina, ["Guardado en "], () => b.click())).slice("Guardado en ".length);
+  return { ruta, bytes: statSync(ruta).size };
+}
+
+/**
+ * Runs the case `pedido` of `casos` (all when none), each in a fresh program and Chromium with the
+ * company of the backup in `carpetaDatos` imported; `uso` is printed when the arguments are wrong.
+ * A case's `correr` gets the page, the main navigation, the program, the export folder and
+ * `anotar`, which prints a row at once, and returns its other rows: [name, measure, detail].
+ */
+export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
+  const respaldo = carpetaDatos && readdirSync(carpetaDatos).find((f) => f.endsWith(".zulk"));
+  if (!respaldo || (pedido && !casos[pedido])) {
+    console.error(`${uso} [${Object.keys(casos).join("|")}]`);
+    process.exit(2);
+  }
+  for (const cual of pedido ? [pedido] : Object.keys(casos)) {
+    const programa = await iniciarPrograma();
+    const navegador = await lanzarChromium();
+    let pagina;
+    try {
+      const contexto = await navegador.newContext({ viewport: { width: 1440, height: 1000 }, locale: "en-US" });
+      await simularVentana(contexto);
+      await contexto.addInitScript(observarTareas);
+      pagina = await contexto.newPage();
+      pagina.setDefaultTimeout(120_000);
+      const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
+      paso("first administrator");
+      const clave = await primerAdministrador(pagina, programa);
+      await entrar(pagina, "admin", clave);
+      await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
+      paso("importing the company");
+      // The company comes in through the program's own import of a company backup.
+      const ruta = path.resolve(carpetaDatos, respaldo);
+      const { huella } = await comando(pagina, "verificar_respaldo", { ruta, clave: CLAVE });
+      const t = performance.now();
+      await comando(pagina, "restaurar_empresa", { avance: "__CHANNEL__:1", ruta, clave: CLAVE, huella, confirmacion: RUC, password: clave, destino: { ruc: RUC, modo: "importar" } });
+      const importada = performance.now() - t;
+      paso("choosing the company and December");
+      const carpeta = await carpetaExportacion(pagina, programa);
+      // A fresh login, so that the page lists the imported company.
+      await pagina.reload();
+      await entrar(pagina, "admin", clave);
+      await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
+      await pagina.getByRole("button", { name: "Seleccionar empresa" }).first().click();
+      const lista = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
+      await lista.getByRole("button", { name: /^Bench/ }).click();
+      await lista.waitFor({ state: "detached" });
+      // A company with periods may open its last one by itself.
+      const abierto = pagina.getByRole("button", { name: "Diciembre 2024" }).first();
+      if (!(await abierto.isVisible())) await elegirPeriodo(pagina, 2024, 12, /^Elegir período$|^\p{L}+ 2024$/u);
+      await abierto.waitFor();
+      paso(cual);
+      console.log(`${cual}: ${casos[cual].datos} (imported in ${s(importada)}; ${await navegador.version()})`);
+      const anotar = ([nombre, m, detalle]) => {
+        const tarea = m.tarea ? `${m.tarea.toFixed(0)} ms` : "none over 50 ms";
+        console.log(
+          `  ${nombre.padEnd(14)} ${s(m.ms).padStart(8)} · page's process peak ${mb(m.pagina).padStart(8)} (${mb(m.inicio)} before) · program peak ${mb(m.programa).padStart(7)} · longest main-thread task ${tarea} · ${detalle}`,
+        );
+      };
+      // A case may note each row as it is measured, so that a later file that stops loses none.
+      for (const fila of await casos[cual].correr({ pagina, navegacion, programa, carpeta, anotar })) anotar(fila);
+    } catch (e) {
+      // What the page showed when it stopped, beside the data.
+      await pagina?.screenshot({ path: path.join(carpetaDatos, `${cual}-fallo.png`), fullPage: true });
+      throw e;
+    } finally {
+      await navegador.close();
+      await programa.detener();
+    }
+  }
+}
