@@ -8,7 +8,7 @@
 #include "comun/base64.hpp"
 #include "sire/archivo.hpp"
 #include "sire/nombres.hpp"
-#include "sire/preliminar.hpp"
+#include "sire/texto_registro.hpp"
 
 namespace zulk::sire {
 

@@ -9,19 +9,11 @@
 
 #include "comandos/registros.hpp"
 #include "db/pool.hpp"
+#include "sire/texto_registro.hpp"
 
 namespace zulk::sire {
 
 inline constexpr std::size_t maximo_redondeos = 1000;
-
-// Documents as the records' writer writes them (each one's keys in its own order), without
-// first copying every document into an ordered value: for 50,000 that copy and its release
-// cost more than the writing.
-std::string texto_documentos(const std::vector<comandos::Json>& documentos);
-
-// The proposal as the register stores it: "documentos", "observaciones" and "rangos", the last
-// one even when empty.
-std::string texto_guardado(const comandos::Propuesta& propuesta);
 
 // The version of the month's register (the row is created when missing), as UUID text.
 std::expected<std::string, std::string> version_preliminar(db::Pool& pool, const comandos::Periodo& periodo,
