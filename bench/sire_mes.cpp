@@ -1,12 +1,12 @@
 // The SIRE month work on a throwaway server, in a company made from the PCGE chart ("base"):
 // twelve months of 2024, each with a 10,000-row purchase proposal, the same rows as its archived
 // definitive register, and 10,000 tax documents booked by batch vouchers. Measured through the
-// commands: control_sire of the year and of one month (time, reply size and a checksum of the
-// answer, beside the floor of reading the same rows plainly), cierre_sire (the time it holds the
-// period row: its whole call, since the row is locked before the report is computed),
-// archivar_sire of a 24-MB register (beside the floor of its reading and of storing the same
-// version plainly), and consultar_sire of an uploaded 50,000-row file against the 120,000
-// documents already there (the intake's dry run).
+// commands: control_sire of the year (and its twelve month reports alone) and of one month (time,
+// reply size and a checksum of the answer, beside the floor of reading the same rows plainly),
+// cierre_sire (the time it holds the period row: its whole call, since the row is locked before
+// the report is computed), archivar_sire of a 24-MB register (beside the floor of its reading and
+// of storing the same version plainly), and consultar_sire of an uploaded 50,000-row file against
+// the 120,000 documents already there (the intake's dry run).
 //
 //   bench_sire_mes
 #include <algorithm>
@@ -202,6 +202,16 @@ int main() {
              anio.mediana, anio.mejor, anio.bytes / 1e3, huella(respuesta), carga());
   fmt::print("  floor, the same rows read plainly ({} values): median {:.3f} s; control {:.1f}x the floor\n",
              lectura_plana(1, 12), piso_anio.mediana, anio.mediana / piso_anio.mediana);
+  {
+    // Of the year, the twelve month reports alone: the summaries with their counts given, as the
+    // control calls them once the year's comparison is done.
+    const std::string informes = fmt::format(
+        "SELECT md5(jsonb_agg(public.sire_informe('{}', 2024, m, false, '{{}}') ORDER BY m)::text) "
+        "FROM generate_series(1, 12) m", ruc);
+    const auto meses = medir(3, [&] { return superusuario(informes).size(); });
+    fmt::print("  of it, the twelve month reports with their counts given: median {:.3f} s of 3 (best {:.3f} s)\n",
+               meses.mediana, meses.mejor);
+  }
   std::string firma;
   const auto mes = medir(3, [&] {
     respuesta = admin.texto_sin_limite("control_sire", {{"periodo", periodo(3)}});

@@ -268,7 +268,8 @@ BEGIN
                         FILTER (WHERE firmar), ''))
   INTO v_comps, v_firma_comps
   FROM (SELECT c.*, pe.cerrado_sire,
-               CASE WHEN NOT c.solicitud ? 'enlacesDestino' AND EXISTS (
+               -- Without rules no voucher has a forecast: its lines are not looked up.
+               CASE WHEN jsonb_array_length(v_reglas) > 0 AND NOT c.solicitud ? 'enlacesDestino' AND EXISTS (
                       -- By the voucher alone (its lines share its company): with the company too,
                       -- a planner without statistics scans the company's lines once per voucher.
                       SELECT FROM public.partidas p, jsonb_array_elements(v_reglas) r
