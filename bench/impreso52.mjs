@@ -65,13 +65,15 @@ const memoria = memoriaDeNode();
 let t = performance.now();
 const reporte = reporteSimplificado({ empresa: { ruc: "20100070970", nombre: "Bench S.A.C." }, ejercicio: 2024, cortes: [{ mes: 12, balance, comprobantes }], nivel52: nivel });
 const armado = performance.now() - t;
-const enRegistro = memoria.pico();
+// What the report holds once built, garbage collected.
+memoria.reiniciar();
+const enRegistro = memoria.actual();
 let largo = 0;
 t = performance.now();
 await generar({ reportes: [reporte], tipo, formato: { usuario: "Ana Pérez", emision: "2024-12-31T15:04:05Z" } }, generadores, () => {}, { escribir: async (b) => void (largo += b.length) });
 const escrito = performance.now() - t;
 memoria.detener();
 console.log(`data: ${comprobantes.length} vouchers, ${lineas} lines, ${reporte.columnas.length - 3} account columns (level ${nivel}), ${reporte.filas.length} rows`);
-console.log(`report built in ${s(armado)} · heap and external after it ${mb(enRegistro)}`);
+console.log(`report built in ${s(armado)} · live heap and external holding it ${mb(enRegistro)}`);
 console.log(`${tipo}: ${s(escrito)} · ${mb(largo)} · peak heap and external ${mb(memoria.pico())} · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
 await servidor.close();
