@@ -8,7 +8,6 @@
 #include "comun/base64.hpp"
 #include "sire/archivo.hpp"
 #include "sire/nombres.hpp"
-#include "sire/texto_registro.hpp"
 
 namespace zulk::sire {
 
@@ -98,13 +97,6 @@ std::expected<std::optional<comandos::Propuesta>, std::string> leer_archivo_cont
   if (con_filas ? movimiento == false : movimiento != false)
     return fallo("El indicador de movimiento no corresponde al contenido del registro");
   return registro;
-}
-
-std::string texto_archivado(const comandos::Propuesta& registro) {
-  std::string texto = R"({"documentos":)" + texto_documentos(registro.documentos) + R"(,"observaciones":)" +
-                      comandos::escribir_texto(registro.observaciones);
-  if (!registro.rangos.empty()) texto += R"(,"rangos":)" + comandos::escribir_texto(registro.rangos);
-  return texto += '}';
 }
 
 }  // namespace zulk::sire

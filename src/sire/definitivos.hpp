@@ -22,9 +22,6 @@ std::expected<std::optional<comandos::Propuesta>, std::string> leer_archivo_cont
     const comandos::Consulta& consulta, std::string_view ruc, const std::vector<comandos::Parte>& partes,
     bool estricto);
 
-// A register as its version stores it: the record's own text ("rangos" only when there is any).
-std::string texto_archivado(const comandos::Propuesta& registro);
-
 // A version id as the page sends it: an optional sign and decimal digits, nothing else.
 std::optional<std::int64_t> numero_de_version(std::string_view texto);
 

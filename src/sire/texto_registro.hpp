@@ -1,5 +1,5 @@
 // The text a register is stored as, written from its read documents without the database: the
-// archive's file check and the proposal's store both use it.
+// proposal's store and the archive both use it.
 #pragma once
 
 #include <string>
@@ -17,5 +17,9 @@ std::string texto_documentos(const std::vector<comandos::Json>& documentos);
 // The proposal as the register stores it: "documentos", "observaciones" and "rangos", the last
 // one even when empty.
 std::string texto_guardado(const comandos::Propuesta& propuesta);
+
+// An archived register as its version stores it: the record's own text ("rangos" only when
+// there is any).
+std::string texto_archivado(const comandos::Propuesta& registro);
 
 }  // namespace zulk::sire

@@ -3,7 +3,7 @@
 // constancia; whatever is accepted names this company and month, holds no proposal rows, and
 // agrees with the movement indicator of its name.
 // scripts/fuzz replay | scripts/fuzz run archivo_control 600
-// fuentes: src/sire/definitivos.cpp src/sire/texto_registro.cpp src/sire/archivo.cpp src/sire/nombres.cpp src/comun/base64.cpp src/comun/utf8.cpp src/comun/windows1252.cpp src/comandos/lector.cpp src/comandos/registros.cpp src/comandos/avance.cpp src/plataforma/uuid.cpp
+// fuentes: src/sire/definitivos.cpp src/sire/archivo.cpp src/sire/nombres.cpp src/comun/base64.cpp src/comun/utf8.cpp src/comun/windows1252.cpp src/comandos/lector.cpp src/comandos/registros.cpp src/comandos/avance.cpp src/plataforma/uuid.cpp
 // bibliotecas: -lzip -lfmt -lsodium
 #include <cstdint>
 #include <string>
