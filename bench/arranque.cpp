@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   t = Reloj::now();
   auto primero = iniciar_servidor_bd(o);  // initdb, start, CREATE DATABASE zulk
   if (!primero) morir(primero.error().mensaje + " (" + primero.error().causa + ")");
+  zulk::bench::parar_al_terminar(*primero);
   const double inicializacion = segundos(t);
   const double esquema_primero = esquema(o);
   t = Reloj::now();
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     t = Reloj::now();
     auto s = iniciar_servidor_bd(o);
     if (!s) morir(s.error().mensaje + " (" + s.error().causa + ")");
+    zulk::bench::parar_al_terminar(*s);
     tibios.push_back(segundos(t));
     esquemas.push_back(esquema(o));
     (void)(*s)->detener();

@@ -1,4 +1,4 @@
-// What every benchmark driver shares: ending on a failure, timing, a free loopback port, the
+// What every benchmark driver shares: ending on a failure (undoing what it set up), timing, a free loopback port, the
 // machine's load, an answer's checksum, and work run in a child process so that its peak
 // memory is its own.
 #pragma once
@@ -7,20 +7,25 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zulk::bench {
@@ -30,8 +35,60 @@ using Reloj = std::chrono::steady_clock;
 // Set by each driver so that its failures say who failed.
 inline const char* nombre_programa = "bench";
 
+// What a driver must undo however it ends: its database servers stopped, its folders removed.
+// A run that fails or is interrupted would otherwise leave a server running and its data in /tmp.
+struct Deshacer {
+  std::mutex m;
+  std::vector<std::function<void()>> pasos;
+  std::atomic<bool> en_curso{false};
+  const pid_t dueno = getpid();
+};
+inline Deshacer& deshacer() {
+  static Deshacer d;
+  return d;
+}
+
+// Runs the steps, last registered first. Only the driver's own process does: a child forked by
+// en_hijo shares the list but not the servers. A second caller waits for the first to end the run.
+inline void deshacer_todo() {
+  auto& d = deshacer();
+  if (getpid() != d.dueno) return;
+  if (d.en_curso.exchange(true))
+    for (;;) pause();
+  std::vector<std::function<void()>> pasos;
+  {
+    std::lock_guard l(d.m);
+    pasos.swap(d.pasos);
+  }
+  for (auto p = pasos.rbegin(); p != pasos.rend(); ++p) (*p)();
+}
+
+// Registers a step for a failed or interrupted end; a driver that ends normally undoes its own
+// work. The first call routes SIGINT, SIGTERM and SIGHUP to a thread of their own, so that the
+// steps run outside a signal handler: it must come before the driver starts any thread.
+inline void al_terminar(std::function<void()> paso) {
+  static std::once_flag senales;
+  std::call_once(senales, [] {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGINT);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &s, nullptr);
+    std::thread([s] {
+      int n = 0;
+      sigwait(&s, &n);
+      deshacer_todo();
+      _exit(128 + n);
+    }).detach();
+  });
+  std::lock_guard l(deshacer().m);
+  deshacer().pasos.push_back(std::move(paso));
+}
+
 [[noreturn]] inline void morir(const std::string& que) {
   std::fprintf(stderr, "%s: %s\n", nombre_programa, que.c_str());
+  deshacer_todo();
   std::exit(1);
 }
 

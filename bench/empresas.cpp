@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   if (auto m = instalar_motor(archivo, o.carpeta_motores, *cuenta); !m) morir("unpack: " + m.error());
   auto servidor = iniciar_servidor_bd(o);
   if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
+  zulk::bench::parar_al_terminar(*servidor);
 
   const Parametros su = zulk::bench::opciones_superusuario(o).conexion;
   auto c = exigir(Conexion::conectar(su), "connect");

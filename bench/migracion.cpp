@@ -154,6 +154,7 @@ int main() {
   if (auto m = zulk::db::instalar_motor(o.distribucion, o.carpeta_motores, *cuenta); !m) morir("unpack: " + m.error());
   auto servidor = zulk::db::iniciar_servidor_bd(o);
   if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
+  zulk::bench::parar_al_terminar(*servidor);
   const auto su = zulk::bench::opciones_superusuario(o);
   {
     auto c = exigir(zulk::db::Conexion::conectar(su.conexion), "connect");

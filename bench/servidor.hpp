@@ -24,11 +24,23 @@
 
 namespace zulk::bench {
 
-// A fresh folder "/tmp/zulk-bench-<nombre>-XXXXXX"; the driver removes it at the end.
+// A fresh folder "/tmp/zulk-bench-<nombre>-XXXXXX"; the driver removes it at the end, and a
+// failed or interrupted run on its way out.
 inline std::filesystem::path carpeta_temporal(const std::string& nombre) {
   std::string plantilla = "/tmp/zulk-bench-" + nombre + "-XXXXXX";
   if (!mkdtemp(plantilla.data())) morir("mkdtemp");
+  al_terminar([carpeta = std::filesystem::path(plantilla)] {
+    std::error_code e;
+    std::filesystem::remove_all(carpeta, e);
+  });
   return plantilla;
+}
+
+// A server that a failed or interrupted run stops on its way out, before its folder goes.
+inline void parar_al_terminar(const std::shared_ptr<db::ServidorEmbebido>& servidor) {
+  al_terminar([w = std::weak_ptr(servidor)] {
+    if (auto s = w.lock()) (void)s->detener();
+  });
 }
 
 inline db::OpcionesServidor opciones_servidor(const std::filesystem::path& casa) {
@@ -63,6 +75,7 @@ inline ServidorConEsquema iniciar_con_esquema(const std::filesystem::path& casa)
   auto servidor = db::iniciar_servidor_bd(s.opciones);
   if (!servidor) morir(servidor.error().mensaje + " (" + servidor.error().causa + ")");
   s.servidor = std::move(*servidor);
+  parar_al_terminar(s.servidor);
   s.pool = std::make_shared<db::Pool>(opciones_superusuario(s.opciones));
   if (auto r = db::instalar_esquema(*s.pool); !r) morir("schema: " + db::mensaje_de_error(r.error()));
   return s;
