@@ -1,7 +1,8 @@
 -- The SIRE month lock and its trail tables: public.periodos.cerrado_sire, public.rechazar_mes_sire,
 -- public.sire_abierto, public.sire_proteger_mes with the bloquear_mes_sire triggers (and
 -- olvidar_meses_sire on the periods, for the months the lock remembers), public.sire_soportes,
--- public.sire_historial and public.sire_anotados; the archive of definitive registers and
+-- public.sire_historial and public.sire_anotados; the rows the stored proposals and registers
+-- keep of their documents (public.sire_filas); the archive of definitive registers and
 -- constancias (public.sire_archivar, public.sire_recuperar) and the monthly control with its
 -- internal close (public.sire_valores, public.sire_cruce, public.sire_mes, public.sire_control,
 -- public.sire_cerrar).
