@@ -149,10 +149,10 @@ int main() {
   }
   superusuario("ANALYZE");
   {
-    // What the stored identities cost a store: computing them for the twelve proposals.
+    // What the stored rows cost a store: computing them for the twelve proposals.
     const auto t = Reloj::now();
-    superusuario("SELECT count(public.sire_claves(propuesta, libro)) FROM public.sire_preliminares");
-    fmt::print("guardar_propuesta of 12 proposals of {} rows: {:.3f} s in all; their identities computed alone: {:.3f} s "
+    superusuario("SELECT count(public.sire_filas(propuesta, libro)) FROM public.sire_preliminares");
+    fmt::print("guardar_propuesta of 12 proposals of {} rows: {:.3f} s in all; their rows computed alone: {:.3f} s "
                "({})\n",
                por_mes, s_propuestas, segundos(t), carga());
   }

@@ -63,7 +63,7 @@ DECLARE
   v_mes constant text := lpad(anio::text, 4, '0') || lpad(periodo::text, 2, '0');
   v_campos constant text := CASE registro WHEN 'RVIE' THEN 'camposRvie' ELSE 'camposRce' END;
   v_cerrado boolean;
-  v_claves jsonb;
+  v_identificados boolean[];
   v_guardada boolean := false;
 BEGIN
   PERFORM public.sire_preparar(empresa, anio, periodo, registro);
@@ -83,13 +83,15 @@ BEGIN
     UPDATE public.sire_preliminares s
     SET propuesta = contenido, origen = fuente, sincronizado = statement_timestamp(), version = gen_random_uuid()
     WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = registro AND s.version = anterior
-    RETURNING s.claves INTO v_claves;
+    -- Whether each stored row has its identity: the rows' type comes after this script.
+    RETURNING (SELECT array_agg(f.clave IS NOT NULL ORDER BY f.n) FROM unnest(s.filas) WITH ORDINALITY f (clave, campos, n))
+    INTO v_identificados;
     v_guardada := FOUND;
   END IF;
-  IF EXISTS (SELECT FROM ROWS FROM (jsonb_array_elements(contenido -> 'documentos'), jsonb_array_elements_text(v_claves))
-                         d (doc, clave)
+  IF EXISTS (SELECT FROM ROWS FROM (jsonb_array_elements(contenido -> 'documentos'), unnest(v_identificados))
+                         d (doc, identificado)
              WHERE jsonb_typeof(d.doc) IS DISTINCT FROM 'object'
-                OR CASE WHEN v_guardada THEN d.clave IS NULL
+                OR CASE WHEN v_guardada THEN NOT coalesce(d.identificado, false)
                         ELSE public.clave_compra(d.doc || jsonb_build_object('libro', registro)) IS NULL END
                 OR d.doc -> v_campos ->> 0 IS DISTINCT FROM empresa
                 OR d.doc -> v_campos ->> 2 IS DISTINCT FROM v_mes) THEN

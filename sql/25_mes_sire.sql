@@ -1,7 +1,8 @@
 -- The SIRE month lock and its trail tables: public.periodos.cerrado_sire, public.rechazar_mes_sire,
 -- public.sire_abierto, public.sire_proteger_mes with the bloquear_mes_sire triggers (and
 -- olvidar_meses_sire on the periods, for the months the lock remembers), public.sire_soportes,
--- public.sire_historial and public.sire_anotados; the archive of definitive registers and
+-- public.sire_historial and public.sire_anotados; the rows the stored proposals and registers
+-- keep of their documents (public.sire_filas); the archive of definitive registers and
 -- constancias (public.sire_archivar, public.sire_recuperar) and the monthly control with its
 -- internal close (public.sire_valores, public.sire_cruce, public.sire_mes, public.sire_control,
 -- public.sire_cerrar).
@@ -217,6 +218,45 @@ BEGIN
 END
 $$;
 
+-- What of a document its comparable values read, each member looked up once: the planner
+-- copies an inlined function's argument into every use, and finding a member costs more than
+-- the arithmetic on it. A JSON null is no value, as it is in the object the report shows.
+DO $$
+BEGIN
+  IF to_regtype('public.sire_campos') IS NULL THEN
+    CREATE TYPE public.sire_campos AS (documento boolean, base text, descuento_base text, igv text,
+                                       descuento_igv text, total text, exonerado text, inafecto text, no_gravado text,
+                                       exportacion text, tipo_cambio text, moneda jsonb, fecha jsonb, identidad text,
+                                       ruc_tercero text, razon_social jsonb, car jsonb, pago_aduana jsonb,
+                                       modifica jsonb);
+  END IF;
+  IF to_regtype('public.sire_valor') IS NULL THEN
+    CREATE TYPE public.sire_valor AS (base text, igv text, total text, fecha jsonb, moneda jsonb, tercero text,
+                                      nombre jsonb, car jsonb, "pagoAduana" jsonb, desglose numeric[], tc numeric,
+                                      modifica jsonb);
+  END IF;
+END
+$$;
+
+-- One expression each and no fixed search_path: the planner inlines them into the comparison's
+-- rows instead of calling them for each of them.
+CREATE OR REPLACE FUNCTION public.sire_campos(d jsonb)
+RETURNS public.sire_campos
+LANGUAGE sql IMMUTABLE
+AS $$
+  SELECT CASE WHEN d IS NOT NULL THEN ROW(
+    true, d ->> 'base', d ->> 'descuentoBase', d ->> 'igv', d ->> 'descuentoIgv', d ->> 'total', d ->> 'exonerado',
+    d ->> 'inafecto', d ->> 'noGravado', d ->> 'exportacion', d ->> 'tipoCambio', nullif(d -> 'moneda', 'null'),
+    nullif(d -> 'fechaDocumento', 'null'), d ->> 'identidad', d ->> 'rucTercero', nullif(d -> 'razonSocial', 'null'),
+    nullif(d -> 'car', 'null'), CASE WHEN d ? 'anioDam' THEN nullif(d -> 'vencimiento', 'null') END,
+    -- The modified document of a note.
+    CASE WHEN lpad(btrim(coalesce(d ->> 'tipoDocumento', '')), 2, '0') IN ('07', '08', '87', '88') THEN
+      CASE WHEN d ? 'camposRce' THEN jsonb_path_query_array(d -> 'camposRce', '$[27 to 31]')
+           ELSE jsonb_path_query_array(d -> 'camposRvie', '$[28 to 31]') END END)::public.sire_campos END
+$$;
+REVOKE ALL ON FUNCTION public.sire_campos(jsonb) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_campos(jsonb) FROM zulk_operadores;
+
 -- A document's identity in a register. A purchase without `libro` is keyed as it stands: the
 -- copy that adding the member makes costs nearly half as much as the identity itself. No
 -- fixed search_path and only immutable calls (jsonb_build_object is stable), so that the
@@ -231,27 +271,38 @@ $$;
 REVOKE ALL ON FUNCTION public.sire_clave(jsonb, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_clave(jsonb, text) FROM zulk_operadores;
 
--- The identities of a stored register's documents, in its order: each as the text that reads
--- back as the same text[], null where an element has none. The year's control reads them
--- instead of computing hundreds of thousands at each request.
-CREATE OR REPLACE FUNCTION public.sire_claves(datos jsonb, registro text)
-RETURNS jsonb
+-- What the control reads of a stored register's documents, in its order: each one's identity
+-- and compared members typed, null where an element is no document; null where the register
+-- has no list. The year's control reads these rows instead of taking hundreds of thousands of
+-- documents out of their JSON and computing their identities at each request.
+DO $$
+BEGIN
+  IF to_regtype('public.sire_fila') IS NULL THEN
+    CREATE TYPE public.sire_fila AS (clave text[], campos public.sire_campos);
+  END IF;
+END
+$$;
+CREATE OR REPLACE FUNCTION public.sire_filas(datos jsonb, registro text)
+RETURNS public.sire_fila[]
 LANGUAGE sql IMMUTABLE STRICT
 AS $$
-  SELECT coalesce(jsonb_agg(CASE WHEN jsonb_typeof(e.value) = 'object' THEN public.sire_clave(e.value, registro)::text END
-                            ORDER BY e.ordinality), '[]')
-  FROM jsonb_array_elements(CASE WHEN jsonb_typeof(datos -> 'documentos') = 'array' THEN datos -> 'documentos' ELSE '[]' END)
-    WITH ORDINALITY e
+  SELECT CASE WHEN jsonb_typeof(datos -> 'documentos') = 'array' THEN (
+    SELECT coalesce(array_agg(CASE WHEN jsonb_typeof(e.value) = 'object'
+                                   THEN ROW(public.sire_clave(e.value, registro),
+                                            public.sire_campos(e.value))::public.sire_fila END
+                              ORDER BY e.ordinality), '{}')
+    FROM jsonb_array_elements(datos -> 'documentos') WITH ORDINALITY e) END
 $$;
-REVOKE ALL ON FUNCTION public.sire_claves(jsonb, text) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_claves(jsonb, text) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_filas(jsonb, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_filas(jsonb, text) FROM zulk_operadores;
 
--- The stored proposals and registers keep their identities. A column built on other rules than
+-- The stored proposals and registers keep their rows. A column built on other rules than
 -- today's (its comment holds the definitions it was computed with) is made again, every row
--- computed anew.
+-- computed anew; so is the list of identities alone that came before it.
 DO $bloque$
 DECLARE
-  v_huella text := md5(pg_get_functiondef('public.sire_claves(jsonb, text)'::regprocedure)
+  v_huella text := md5(pg_get_functiondef('public.sire_filas(jsonb, text)'::regprocedure)
+                       || pg_get_functiondef('public.sire_campos(jsonb)'::regprocedure)
                        || pg_get_functiondef('public.sire_clave(jsonb, text)'::regprocedure)
                        || pg_get_functiondef('public.clave_compra(jsonb)'::regprocedure));
   v_tabla text;
@@ -260,15 +311,22 @@ BEGIN
   FOR v_tabla, v_fuente IN VALUES ('sire_preliminares', 'propuesta'), ('sire_soportes', 'contenido') LOOP
     IF col_description(format('public.%I', v_tabla)::regclass,
                        (SELECT a.attnum FROM pg_attribute a
-                        WHERE a.attrelid = format('public.%I', v_tabla)::regclass AND a.attname = 'claves'
+                        WHERE a.attrelid = format('public.%I', v_tabla)::regclass AND a.attname = 'filas'
                           AND NOT a.attisdropped)) IS DISTINCT FROM v_huella THEN
-      EXECUTE format('ALTER TABLE public.%I DROP COLUMN IF EXISTS claves, '
-                     'ADD COLUMN claves jsonb GENERATED ALWAYS AS (public.sire_claves(%I, libro)) STORED', v_tabla, v_fuente);
-      EXECUTE format('COMMENT ON COLUMN public.%I.claves IS %L', v_tabla, v_huella);
+      EXECUTE format('ALTER TABLE public.%I DROP COLUMN IF EXISTS claves, DROP COLUMN IF EXISTS filas, '
+                     'ADD COLUMN filas public.sire_fila[] GENERATED ALWAYS AS (public.sire_filas(%I, libro)) STORED',
+                     v_tabla, v_fuente);
+      EXECUTE format('COMMENT ON COLUMN public.%I.filas IS %L', v_tabla, v_huella);
     END IF;
   END LOOP;
 END
 $bloque$;
+DROP FUNCTION IF EXISTS public.sire_claves(jsonb, text);
+
+-- A register's observations, which the year's summary counts without reading the register.
+ALTER TABLE public.sire_soportes ADD COLUMN IF NOT EXISTS alertas integer GENERATED ALWAYS AS (
+  CASE WHEN jsonb_typeof(contenido -> 'observaciones') = 'array' THEN jsonb_array_length(contenido -> 'observaciones')
+       ELSE 0 END) STORED;
 
 -- A new version of a month's definitive register or constancia. The files were read and named
 -- by the program; what the database can check again it checks: the parts' names and sizes, and
@@ -290,7 +348,7 @@ DECLARE
   v_mes text := lpad(anio::text, 4, '0') || lpad(periodo::text, 2, '0');
   v_campos text := CASE WHEN registro = 'RVIE' THEN 'camposRvie' ELSE 'camposRce' END;
   v_documentos jsonb;
-  v_claves jsonb;
+  v_filas public.sire_fila[];
   v_malo boolean;
 BEGIN
   PERFORM public.exigir_empresa(empresa);
@@ -329,19 +387,19 @@ BEGIN
   -- once, by the stored column: a refusal below takes the version back.
   INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido)
   VALUES (empresa, anio, periodo, registro, tipo, fuente, v_perfil.nombre_completo, partes, datos)
-  RETURNING id, claves INTO v_id, v_claves;
+  RETURNING id, filas INTO v_id, v_filas;
   IF tipo = 'registro' THEN
     -- The month's annotations follow the current version of its register, and only what changed
     -- is written: a new version is mostly the last one again, and every row written costs its two
     -- indexes and its period check. A key the month already holds is not written again, so no row
     -- meets a conflict. A document that fails leaves none, and the refusal takes back the removal.
     WITH leidos AS MATERIALIZED (
-      SELECT d.clave::text[] AS clave,
+      SELECT d.clave,
              jsonb_typeof(d.doc) IS DISTINCT FROM 'object' OR d.clave IS NULL
              OR (d.doc -> v_campos ->> 0) IS DISTINCT FROM empresa
              OR (d.doc -> v_campos ->> 2) IS DISTINCT FROM v_mes
              OR btrim(coalesce(d.doc ->> 'car', '')) = '' AS malo
-      FROM ROWS FROM (jsonb_array_elements(v_documentos), jsonb_array_elements_text(v_claves)) d (doc, clave)),
+      FROM ROWS FROM (jsonb_array_elements(v_documentos), unnest(v_filas)) d (doc, clave, campos)),
     quitados AS (
       DELETE FROM public.sire_anotados a
       WHERE a.ruc = empresa AND a.ejercicio = anio AND a.mes = periodo AND a.libro = registro
@@ -384,45 +442,6 @@ $$;
 REVOKE ALL ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) FROM zulk_operadores;
 GRANT EXECUTE ON FUNCTION public.sire_recuperar(text, integer, integer, bigint) TO zulk_operadores;
-
--- What of a document its comparable values read, each member looked up once: the planner
--- copies an inlined function's argument into every use, and finding a member costs more than
--- the arithmetic on it. A JSON null is no value, as it is in the object the report shows.
-DO $$
-BEGIN
-  IF to_regtype('public.sire_campos') IS NULL THEN
-    CREATE TYPE public.sire_campos AS (documento boolean, base text, descuento_base text, igv text,
-                                       descuento_igv text, total text, exonerado text, inafecto text, no_gravado text,
-                                       exportacion text, tipo_cambio text, moneda jsonb, fecha jsonb, identidad text,
-                                       ruc_tercero text, razon_social jsonb, car jsonb, pago_aduana jsonb,
-                                       modifica jsonb);
-  END IF;
-  IF to_regtype('public.sire_valor') IS NULL THEN
-    CREATE TYPE public.sire_valor AS (base text, igv text, total text, fecha jsonb, moneda jsonb, tercero text,
-                                      nombre jsonb, car jsonb, "pagoAduana" jsonb, desglose numeric[], tc numeric,
-                                      modifica jsonb);
-  END IF;
-END
-$$;
-
--- One expression each and no fixed search_path: the planner inlines them into the comparison's
--- rows instead of calling them for each of them.
-CREATE OR REPLACE FUNCTION public.sire_campos(d jsonb)
-RETURNS public.sire_campos
-LANGUAGE sql IMMUTABLE
-AS $$
-  SELECT CASE WHEN d IS NOT NULL THEN ROW(
-    true, d ->> 'base', d ->> 'descuentoBase', d ->> 'igv', d ->> 'descuentoIgv', d ->> 'total', d ->> 'exonerado',
-    d ->> 'inafecto', d ->> 'noGravado', d ->> 'exportacion', d ->> 'tipoCambio', nullif(d -> 'moneda', 'null'),
-    nullif(d -> 'fechaDocumento', 'null'), d ->> 'identidad', d ->> 'rucTercero', nullif(d -> 'razonSocial', 'null'),
-    nullif(d -> 'car', 'null'), CASE WHEN d ? 'anioDam' THEN nullif(d -> 'vencimiento', 'null') END,
-    -- The modified document of a note.
-    CASE WHEN lpad(btrim(coalesce(d ->> 'tipoDocumento', '')), 2, '0') IN ('07', '08', '87', '88') THEN
-      CASE WHEN d ? 'camposRce' THEN jsonb_path_query_array(d -> 'camposRce', '$[27 to 31]')
-           ELSE jsonb_path_query_array(d -> 'camposRvie', '$[28 to 31]') END END)::public.sire_campos END
-$$;
-REVOKE ALL ON FUNCTION public.sire_campos(jsonb) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_campos(jsonb) FROM zulk_operadores;
 
 -- The values of a document that the control compares, amounts converted to `destino` with
 -- `tasa` (multiplied into soles, divided into dollars) and written with two decimals. The
@@ -468,9 +487,9 @@ $$;
 REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_operadores;
 
--- The comparison of one register over some months of a year: for each month the proposal, the
--- definitive register (each with its stored identities, or null to compute them) and the books,
--- one row per month and document identity with its values,
+-- The comparison of one register over some months of a year: for each month the stored
+-- proposal, the definitive register given (the id of its version, or null) and the books, one
+-- row per month and document identity with its values,
 -- its voucher and its difference labels. Other months' declarations are read only from
 -- public.sire_anotados. Each identity's values are computed once (the fenced step) and its rows
 -- stream through, none kept but the sources and their groups. The company's documents and the
@@ -480,30 +499,30 @@ REVOKE ALL ON FUNCTION public.sire_valores(jsonb, numeric, text) FROM zulk_opera
 -- summary counts labels without building rows.
 DROP FUNCTION IF EXISTS public.sire_comparacion(text, integer, integer, text, text, jsonb, jsonb);
 DROP FUNCTION IF EXISTS public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[]);
+DROP FUNCTION IF EXISTS public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[]);
 CREATE OR REPLACE FUNCTION public.sire_comparacion(empresa text, anio integer, registro text, divisa text,
-                                                   meses integer[], propuestas jsonb[], definitivos jsonb[],
-                                                   claves_propuestas jsonb[], claves_definitivos jsonb[])
+                                                   meses integer[], definitivos bigint[])
 RETURNS TABLE (mes integer, clave text[], v_propuesta jsonb, v_definitivo jsonb, v_zulk jsonb, cambio boolean,
                asiento jsonb, contabilizado boolean, errores text[])
 LANGUAGE sql STABLE
 AS $$
-  -- What the rows read of their month's registers: joined, the registers themselves would be
-  -- copied into every row that passes through a hash (and kept, they go to a temporary file).
   WITH dados AS MATERIALIZED (
-    SELECT r.mes, r.p IS NOT NULL AND r.d IS NOT NULL AS ambos, r.d IS NOT NULL AS definitivo
-    FROM unnest(meses, propuestas, definitivos) r (mes, p, d)),
+    SELECT r.mes, r.soporte, p.ruc IS NOT NULL AND r.soporte IS NOT NULL AS ambos, r.soporte IS NOT NULL AS definitivo
+    FROM unnest(meses, definitivos) r (mes, soporte)
+    LEFT JOIN public.sire_preliminares p
+      ON p.ruc = empresa AND p.ejercicio = anio AND p.mes = r.mes AND p.libro = registro AND p.propuesta IS NOT NULL),
   -- Each source document numbered by its month, side and place, one key to find it again by,
-  -- with the members its values read: the documents themselves would be copied through every
-  -- join and sort below.
+  -- with the members its values read, as the registers' stored rows hold them.
   fuentes AS MATERIALIZED (
-    SELECT r.mes, f.lado, ((r.mes::bigint * 2 + f.lado) << 32) + e.n AS n, public.sire_campos(e.doc) AS campos,
-           CASE WHEN f.claves IS NULL THEN public.sire_clave(e.doc, registro) ELSE e.clave::text[] END AS clave
-    FROM unnest(meses, propuestas, definitivos, claves_propuestas, claves_definitivos) r (mes, p, d, cp, cd)
-    CROSS JOIN LATERAL (VALUES (0, r.p -> 'documentos', r.cp), (1, r.d -> 'documentos', r.cd)) f (lado, lista, claves)
-    CROSS JOIN LATERAL ROWS FROM (
-      jsonb_array_elements(CASE WHEN jsonb_typeof(f.lista) = 'array' THEN f.lista ELSE '[]' END),
-      jsonb_array_elements_text(f.claves)) WITH ORDINALITY e (doc, clave, n)
-    WHERE jsonb_typeof(e.doc) = 'object'),
+    SELECT r.mes, f.lado, ((r.mes::bigint * 2 + f.lado) << 32) + e.n AS n, e.campos, e.clave
+    FROM dados r
+    CROSS JOIN LATERAL (
+      SELECT 0, p.filas FROM public.sire_preliminares p
+      WHERE p.ruc = empresa AND p.ejercicio = anio AND p.mes = r.mes AND p.libro = registro
+      UNION ALL
+      SELECT 1, s.filas FROM public.sire_soportes s WHERE s.id = r.soporte) f (lado, filas)
+    CROSS JOIN LATERAL unnest(f.filas) WITH ORDINALITY e (clave, campos, n)
+    WHERE (e.campos).documento),
   grupos AS MATERIALIZED (
     SELECT f.mes, f.clave, min(f.n) FILTER (WHERE f.lado = 0) AS o_prop, count(*) FILTER (WHERE f.lado = 0) AS n_prop,
            min(f.n) FILTER (WHERE f.lado = 1) AS o_def, count(*) FILTER (WHERE f.lado = 1) AS n_def
@@ -536,19 +555,22 @@ AS $$
            t.ejercicio, t.mes AS t_mes
     FROM claves k
     JOIN public.documentos_tributarios t ON t.ruc = empresa AND t.clave = k.clave COLLATE "C"),
-  -- The voucher shown: one of this month first, then the smallest id; what the rows read of it
-  -- is taken in the same pass.
+  -- The voucher shown: one of this month first, then the smallest id. What the rows read of a
+  -- voucher is taken before the choice (the fenced step): sorted with the links, every request
+  -- would go through the sort, to a temporary file.
   enlaces AS MATERIALIZED (
-    SELECT DISTINCT ON (x.fila) x.fila, c.id, count(*) OVER (PARTITION BY x.fila) AS n,
-           c.numero, c.fecha, c.revision, c.moneda, c.ejercicio, c.mes, c.subdiario,
-           c.solicitud ? 'redondeo' AS redondeo, c.solicitud ->> 'tipoCambio' AS tipo_cambio,
-           CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
-                THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS pedidas,
-           c.solicitud -> 'amarre' -> 'lineas' AS amarradas
-    FROM documentos x
-    JOIN public.documentos_asientos a ON a.documento = x.id
-    JOIN public.comprobantes c ON c.id = a.comprobante
-    ORDER BY x.fila, (c.ejercicio = anio AND c.mes = x.mes) DESC, c.id),
+    SELECT DISTINCT ON (v.fila) v.fila, v.id, count(*) OVER (PARTITION BY v.fila) AS n, v.numero, v.fecha, v.revision,
+           v.moneda, v.ejercicio, v.mes, v.subdiario, v.redondeo, v.tipo_cambio, v.pedidas, v.amarradas
+    FROM (SELECT x.fila, x.mes AS mes_fila, c.id, c.numero, c.fecha, c.revision, c.moneda, c.ejercicio, c.mes, c.subdiario,
+                 c.solicitud ? 'redondeo' AS redondeo, c.solicitud ->> 'tipoCambio' AS tipo_cambio,
+                 CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                      THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END AS pedidas,
+                 c.solicitud -> 'amarre' -> 'lineas' AS amarradas
+          FROM documentos x
+          JOIN public.documentos_asientos a ON a.documento = x.id
+          JOIN public.comprobantes c ON c.id = a.comprobante
+          OFFSET 0) v
+    ORDER BY v.fila, (v.ejercicio = anio AND v.mes = v.mes_fila) DESC, v.id),
   -- Each voucher shown once, however many documents show it.
   asientos AS MATERIALIZED (
     SELECT DISTINCT ON (v.id) v.id, v.pedidas, v.amarradas FROM enlaces v),
@@ -661,17 +683,15 @@ AS $$
            THEN 'Identificación' END], NULL)
   FROM valores y
 $$;
-REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
-  FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
-  FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], bigint[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_comparacion(text, integer, text, text, integer[], bigint[]) FROM zulk_operadores;
 
 -- The comparison's rows as the detailed report shows them, and their counts for the summary.
 -- The month's steps fit the working memory given, instead of going through temporary files.
--- One plan for every month of the session: a plan made for the registers given would hold
--- them in its tree and copy them, megabytes each time, through every step of its making.
+-- One plan for every month of the session. `definitivo` is the id of the register's version.
+DROP FUNCTION IF EXISTS public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb);
 CREATE OR REPLACE FUNCTION public.sire_cruce(empresa text, anio integer, periodo integer, registro text, divisa text,
-                                             propuesta jsonb, definitivo jsonb)
+                                             definitivo bigint)
 RETURNS TABLE (fila jsonb)
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
@@ -681,18 +701,17 @@ AS $$
   SELECT jsonb_build_object('clave', to_jsonb(c.clave), 'propuesta', c.v_propuesta, 'definitivo', c.v_definitivo,
                             'zulk', c.v_zulk, 'cambio', c.cambio, 'asiento', c.asiento, 'contabilizado', c.contabilizado,
                             'errores', to_jsonb(c.errores))
-  FROM public.sire_comparacion(empresa, anio, registro, divisa, ARRAY[periodo], ARRAY[propuesta], ARRAY[definitivo],
-                               NULL, NULL) c
+  FROM public.sire_comparacion(empresa, anio, registro, divisa, ARRAY[periodo], ARRAY[definitivo]) c
 $$;
-REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, jsonb, jsonb) FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, bigint) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_cruce(text, integer, integer, text, text, bigint) FROM zulk_operadores;
 
 -- The counts of a register's rows in each of the months given.
 DROP FUNCTION IF EXISTS public.sire_cuentas(text, integer, integer, text, text, jsonb, jsonb);
 DROP FUNCTION IF EXISTS public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[]);
+DROP FUNCTION IF EXISTS public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[]);
 CREATE OR REPLACE FUNCTION public.sire_cuentas(empresa text, anio integer, registro text, divisa text,
-                                               meses integer[], propuestas jsonb[], definitivos jsonb[],
-                                               claves_propuestas jsonb[], claves_definitivos jsonb[])
+                                               meses integer[], definitivos bigint[])
 RETURNS TABLE (mes integer, contables bigint, pendientes bigint, cambios bigint)
 LANGUAGE sql STABLE
 SET search_path = pg_catalog
@@ -701,14 +720,11 @@ SET plan_cache_mode = force_generic_plan
 AS $$
   SELECT c.mes, count(*) FILTER (WHERE c.contabilizado), count(*) FILTER (WHERE cardinality(c.errores) > 0),
          count(*) FILTER (WHERE c.cambio)
-  FROM public.sire_comparacion(empresa, anio, registro, divisa, meses, propuestas, definitivos, claves_propuestas,
-                               claves_definitivos) c
+  FROM public.sire_comparacion(empresa, anio, registro, divisa, meses, definitivos) c
   GROUP BY c.mes
 $$;
-REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
-  FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], jsonb[], jsonb[], jsonb[], jsonb[])
-  FROM zulk_operadores;
+REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], bigint[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.sire_cuentas(text, integer, text, text, integer[], bigint[]) FROM zulk_operadores;
 
 -- The summary's counts of the months given, {"<mes>": {"RCE": {"contables", "pendientes",
 -- "cambios"}, "RVIE": ...}}, for each register that has a proposal or a definitive register in
@@ -721,22 +737,18 @@ AS $$
 DECLARE
   v_libro text;
   v_meses integer[];
-  v_propuestas jsonb[];
-  v_definitivos jsonb[];
-  v_claves_p jsonb[];
-  v_claves_d jsonb[];
+  v_definitivos bigint[];
   v_cuentas jsonb := '{}';
   v record;
 BEGIN
   FOREACH v_libro IN ARRAY ARRAY['RCE', 'RVIE'] LOOP
-    SELECT array_agg(m.mes ORDER BY m.mes), array_agg(p.propuesta ORDER BY m.mes), array_agg(d.contenido ORDER BY m.mes),
-           array_agg(p.claves ORDER BY m.mes), array_agg(d.claves ORDER BY m.mes)
-    INTO v_meses, v_propuestas, v_definitivos, v_claves_p, v_claves_d
+    SELECT array_agg(m.mes ORDER BY m.mes), array_agg(d.id ORDER BY m.mes)
+    INTO v_meses, v_definitivos
     FROM unnest(meses) m (mes)
     LEFT JOIN public.sire_preliminares p
       ON p.ruc = empresa AND p.ejercicio = anio AND p.mes = m.mes AND p.libro = v_libro
     LEFT JOIN LATERAL (
-      SELECT s.id, s.contenido, s.claves FROM public.sire_soportes s
+      SELECT s.id FROM public.sire_soportes s
       WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = m.mes AND s.libro = v_libro AND s.clase = 'registro'
       ORDER BY s.id DESC LIMIT 1) d ON true
     WHERE p.propuesta IS NOT NULL OR d.id IS NOT NULL;
@@ -745,8 +757,7 @@ BEGIN
     FOR v IN SELECT m.mes, coalesce(c.contables, 0) AS contables, coalesce(c.pendientes, 0) AS pendientes,
                     coalesce(c.cambios, 0) AS cambios
              FROM unnest(v_meses) m (mes)
-             LEFT JOIN public.sire_cuentas(empresa, anio, v_libro, divisa, v_meses, v_propuestas, v_definitivos,
-                                           v_claves_p, v_claves_d) c
+             LEFT JOIN public.sire_cuentas(empresa, anio, v_libro, divisa, v_meses, v_definitivos) c
                ON c.mes = m.mes LOOP
       v_cuentas := jsonb_set(v_cuentas, ARRAY[v.mes::text], coalesce(v_cuentas -> v.mes::text, '{}')
         || jsonb_build_object(v_libro, jsonb_build_object('contables', v.contables, 'pendientes', v.pendientes,
@@ -779,9 +790,14 @@ DECLARE
   v_actividad boolean := false;
   v_n bigint;
   v_libro text;
-  v_propuesta jsonb;
+  v_con_propuesta boolean;
+  v_propuestos integer;
+  v_avisos jsonb;
   v_version uuid;
-  v_definitivo jsonb;
+  v_soporte bigint;
+  v_leidos integer;
+  v_alertas integer;
+  v_observaciones jsonb;
   v_registro jsonb;
   v_constancia jsonb;
   v_filas jsonb;
@@ -821,15 +837,16 @@ BEGIN
   END IF;
 
   FOREACH v_libro IN ARRAY ARRAY['RCE', 'RVIE'] LOOP
-    v_propuesta := NULL;
-    v_version := NULL;
-    v_definitivo := NULL;
-    v_registro := NULL;
-    v_constancia := NULL;
-    SELECT s.propuesta, s.version INTO v_propuesta, v_version FROM public.sire_preliminares s
+    -- The summary counts a register's documents in its stored rows, without reading the register.
+    SELECT s.propuesta IS NOT NULL, cardinality(s.filas), CASE WHEN detalle THEN s.propuesta -> 'observaciones' END,
+           s.version
+    INTO v_con_propuesta, v_propuestos, v_avisos, v_version
+    FROM public.sire_preliminares s
     WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = v_libro;
-    SELECT jsonb_build_object('id', s.id::text, 'origen', s.origen, 'autor', s.autor, 'fecha', s.fecha), s.contenido
-    INTO v_registro, v_definitivo
+    v_con_propuesta := coalesce(v_con_propuesta, false);
+    SELECT jsonb_build_object('id', s.id::text, 'origen', s.origen, 'autor', s.autor, 'fecha', s.fecha), s.id,
+           cardinality(s.filas), s.alertas, CASE WHEN detalle THEN s.contenido -> 'observaciones' END
+    INTO v_registro, v_soporte, v_leidos, v_alertas, v_observaciones
     FROM public.sire_soportes s
     WHERE s.ruc = empresa AND s.ejercicio = anio AND s.mes = periodo AND s.libro = v_libro AND s.clase = 'registro'
     ORDER BY s.id DESC LIMIT 1;
@@ -849,8 +866,8 @@ BEGIN
              count(*) FILTER (WHERE jsonb_array_length(c.fila -> 'errores') > 0),
              count(*) FILTER (WHERE (c.fila ->> 'cambio')::boolean)
       INTO v_filas, v_contables, v_pendientes, v_cambios
-      FROM public.sire_cruce(empresa, anio, periodo, v_libro, v_moneda, v_propuesta, v_definitivo) c;
-    ELSIF v_propuesta IS NOT NULL OR v_registro IS NOT NULL THEN
+      FROM public.sire_cruce(empresa, anio, periodo, v_libro, v_moneda, v_soporte) c;
+    ELSIF v_con_propuesta OR v_registro IS NOT NULL THEN
       -- The summary only counts: it builds, sorts and gathers no row.
       v_contables := (cuentas -> v_libro ->> 'contables')::bigint;
       v_pendientes := (cuentas -> v_libro ->> 'pendientes')::bigint;
@@ -864,16 +881,12 @@ BEGIN
       v_pendientes := 0;
       v_cambios := 0;
     END IF;
-    v_pendientes := v_pendientes + CASE WHEN jsonb_typeof(v_definitivo -> 'observaciones') = 'array'
-                                        THEN jsonb_array_length(v_definitivo -> 'observaciones') ELSE 0 END;
+    v_pendientes := v_pendientes + coalesce(v_alertas, 0);
     v_diferencias := v_diferencias + v_pendientes;
-    v_actividad := v_actividad OR v_propuesta IS NOT NULL OR v_registro IS NOT NULL OR v_contables > 0;
+    v_actividad := v_actividad OR v_con_propuesta OR v_registro IS NOT NULL OR v_contables > 0;
 
     v_reporte := jsonb_build_object(
-      'propuestos', CASE WHEN jsonb_typeof(v_propuesta -> 'documentos') = 'array'
-                         THEN jsonb_array_length(v_propuesta -> 'documentos') END,
-      'leidos', CASE WHEN jsonb_typeof(v_definitivo -> 'documentos') = 'array'
-                     THEN jsonb_array_length(v_definitivo -> 'documentos') END,
+      'propuestos', v_propuestos, 'leidos', v_leidos,
       'contables', v_contables, 'pendientes', v_pendientes, 'cambios', v_cambios);
     IF v_registro IS NOT NULL THEN
       v_reporte := v_reporte || jsonb_build_object('registro', v_registro);
@@ -884,9 +897,9 @@ BEGIN
     IF detalle THEN
       v_reporte := v_reporte || jsonb_build_object(
         'filas', v_filas,
-        'alertas', coalesce(v_definitivo -> 'observaciones', '[]'),
+        'alertas', coalesce(v_observaciones, '[]'),
         'version', v_version,
-        'avisos', coalesce(v_propuesta -> 'observaciones', '[]'));
+        'avisos', coalesce(v_avisos, '[]'));
     END IF;
     v_informe := v_informe || jsonb_build_object(v_libro, v_reporte);
   END LOOP;

@@ -56,8 +56,10 @@ class RestauracionEmpresa : public PruebaRespaldo {
                       "AND id=(SELECT id FROM public.comprobantes WHERE ruc=$2 ORDER BY numero LIMIT 1)",
                       ana_id, segunda));
     exigir(c.ejecutar_guion(R"(
-      INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos)
-        VALUES ('20100000002', 2024, 3, 'RCE', 'registro', 'Archivo', 'Administrador', '[]');
+      INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido)
+        VALUES ('20100000002', 2024, 3, 'RCE', 'registro', 'Archivo', 'Administrador', '[]',
+                '{"documentos": [{"tipoDocumento": "01", "serieDocumento": "F001", "numeroDocumento": "7",
+                                  "rucTercero": "20999999991", "total": "118.00"}], "observaciones": ["Una"]}');
       INSERT INTO public.sire_historial (ruc, ejercicio, mes, autor, usuario, accion, motivo, detalle)
         SELECT '20100000002', 2024, 3, 'Administrador', id, 'Cierre', '', jsonb_build_object('RCE', (SELECT max(id)::text FROM public.sire_soportes))
         FROM public.usuarios_sistema WHERE username = 'admin';
@@ -203,6 +205,13 @@ TEST_F(RestauracionEmpresa, RecuperarDeUnRespaldoDeEmpresaTraeSusDatosSusAutores
                 "ON r.ruc=h.ruc WHERE h.ruc=$1 AND h.detalle ? 'revision'",
                 segunda),
             "t");
+  // The register's stored rows, which the backup leaves out, are computed again from it.
+  EXPECT_EQ(uno("SELECT cardinality(s.filas) || ' ' || s.alertas || ' ' || "
+                "((s.filas[1]).clave = public.clave_compra(s.contenido #> '{documentos,0}') "
+                "AND (s.filas[1]).campos = public.sire_campos(s.contenido #> '{documentos,0}')) "
+                "FROM public.sire_soportes s WHERE s.ruc=$1",
+                segunda),
+            "1 1 true");
   // Exactly the file's journals and templates, not the ones a new company gets.
   const Empresa restaurada = empresa_de(segunda);
   for (const char* t : {"public.subdiarios", "public.plantillas_asiento", "public.plantillas_instaladas",

@@ -347,28 +347,37 @@ TEST_F(Control, ElAnioCuentaCadaMesComoSuControl) {
   EXPECT_EQ(errores("3"), Json::array());
 }
 
-// The identities stored beside a proposal and a register are the identity's own after every
-// write of a member it reads, of the register they belong to, and after an update that found
-// a column computed on other rules.
-TEST_F(Control, LasClavesGuardadasSonLasDeSusDocumentos) {
+// The rows stored beside a proposal and a register (each document's identity and compared
+// members) are those computed now after every write of a member they read, of the register
+// they belong to, and after an update that found a column computed on other rules or the
+// identities alone that came before them; so is a register's count of observations.
+TEST_F(Control, LasFilasGuardadasSonLasDeSusDocumentos) {
   propuesta({compra_de({{9, "1"}}), compra_de({{9, "2"}})});
   definitivo({compra_de({{9, "1"}, {3, "CAR1"}}), compra_de({{9, "2"}, {3, "CAR2"}})});
-  // Rows whose stored identity is not the one computed now, and the documents compared.
+  // Documents whose stored row is not the one computed now, and the documents compared; a row
+  // without its document, or a document without its row, is one of them.
   auto desacuerdos = [&] {
     return uno(R"(
-      SELECT count(*) FILTER (WHERE e.clave #>> '{}' IS DISTINCT FROM
-                                    public.clave_compra(e.doc || jsonb_build_object('libro', f.libro))::text)
+      SELECT count(*) FILTER (WHERE e.doc IS NULL
+                                 OR e.clave IS DISTINCT FROM
+                                    public.clave_compra(e.doc || jsonb_build_object('libro', f.libro))
+                                 OR e.campos IS DISTINCT FROM public.sire_campos(e.doc))
              || '/' || count(*)
-      FROM (SELECT s.libro, s.propuesta AS datos, s.claves FROM public.sire_preliminares s WHERE s.propuesta IS NOT NULL
+      FROM (SELECT s.libro, s.propuesta AS datos, s.filas FROM public.sire_preliminares s WHERE s.propuesta IS NOT NULL
             UNION ALL
-            SELECT s.libro, s.contenido, s.claves FROM public.sire_soportes s WHERE s.clase = 'registro') f,
-      ROWS FROM (jsonb_array_elements(f.datos -> 'documentos'), jsonb_array_elements(f.claves)) e (doc, clave))");
+            SELECT s.libro, s.contenido, s.filas FROM public.sire_soportes s WHERE s.clase = 'registro') f,
+      ROWS FROM (jsonb_array_elements(f.datos -> 'documentos'), unnest(f.filas)) e (doc, clave, campos))") +
+           uno(R"(
+      SELECT coalesce(' alertas ' || string_agg(s.id::text, ','), '') FROM public.sire_soportes s
+      WHERE s.alertas IS DISTINCT FROM CASE WHEN s.clase = 'registro'
+                                            THEN jsonb_array_length(s.contenido -> 'observaciones') ELSE 0 END)");
   };
   ASSERT_EQ(desacuerdos(), "0/4");
   const struct {
     const char* miembro;
     const char* valor;
   } cambios[] = {{"rucTercero", "\"20666666661\""}, {"tipoDocumento", "\"BOLETA DE VENTA\""},
+                 {"total", "\"120.00\""},          {"moneda", "\"USD\""},
                  {"serieDocumento", "\" f 007 \""},  {"referencia", "\"0099\""},
                  {"numeroDocumento", "\"00042\""},   {"tipoDocumento", "\"50\""},
                  {"anioDam", "\"2023\""},            {"anioDam", "null"},
@@ -388,15 +397,25 @@ TEST_F(Control, LasClavesGuardadasSonLasDeSusDocumentos) {
       "INSERT INTO public.sire_soportes (ruc, ejercicio, mes, libro, clase, origen, autor, archivos, contenido) "
       "SELECT ruc, ejercicio, mes, 'RCE', clase, origen, autor, archivos, contenido FROM public.sire_soportes"));
   EXPECT_EQ(desacuerdos(), "0/6");
-  EXPECT_EQ(uno("SELECT count(*) FROM public.sire_soportes WHERE clase = 'registro' AND claves #>> '{0}' IS NULL"), "0");
+  EXPECT_EQ(uno("SELECT count(*) FROM public.sire_soportes WHERE clase = 'registro' AND (filas[1]).clave IS NULL"), "0");
+  exigir(superusuario().ejecutar(
+      "UPDATE public.sire_soportes SET contenido = jsonb_set(contenido, '{observaciones}', '[\"una\", \"otra\"]') "
+      "WHERE id = (SELECT min(id) FROM public.sire_soportes WHERE clase = 'registro')"));
+  EXPECT_EQ(desacuerdos(), "0/6");
 
-  // A database whose stored identities were computed otherwise has them computed again.
+  // A database whose stored rows were computed otherwise, or that kept only the identities and
+  // no count, has them computed again.
   exigir(superusuario().ejecutar_guion(
-      "ALTER TABLE public.sire_soportes DROP COLUMN claves, ADD COLUMN claves jsonb; "
-      "UPDATE public.sire_soportes SET claves = '[]'; COMMENT ON COLUMN public.sire_soportes.claves IS 'antes'"));
+      "ALTER TABLE public.sire_soportes DROP COLUMN filas, DROP COLUMN alertas, ADD COLUMN claves jsonb; "
+      "UPDATE public.sire_soportes SET claves = '[]'; COMMENT ON COLUMN public.sire_soportes.claves IS 'antes'; "
+      "ALTER TABLE public.sire_preliminares DROP COLUMN filas, ADD COLUMN filas public.sire_fila[]; "
+      "UPDATE public.sire_preliminares SET filas = '{}'; COMMENT ON COLUMN public.sire_preliminares.filas IS 'antes'"));
   auto c = superusuario();
   exigir(db::instalar_esquema(c, exigir(db::preparar_guiones(db::guiones_del_programa()))));
   EXPECT_EQ(desacuerdos(), "0/6");
+  EXPECT_EQ(uno("SELECT count(*) FROM pg_attribute WHERE attrelid = 'public.sire_soportes'::regclass "
+                "AND attname = 'claves' AND NOT attisdropped"),
+            "0");
 }
 
 TEST_F(Control, UnaNotaDeCreditoSeComparaEnNegativo) {
