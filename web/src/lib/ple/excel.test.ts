@@ -7,6 +7,7 @@ import { partesLibro } from "../xlsx/lector.prueba";
 import { zipEscrito } from "../zip.prueba";
 import { EXCEL, escribirExcel, leerExcel, MAXIMO_INFLADO, nombreHoja } from "./excel";
 import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "./lectura";
+import { SesionPle } from "./sesion";
 import { ejecutarPle } from "./trabajo";
 import { DIARIO, PARAMETROS, VALIDAS } from "./prueba";
 
@@ -85,7 +86,7 @@ describe("the working workbook", () => {
   it("the worker refuses a workbook over 24 MiB before reading it", async () => {
     let leido = false;
     const grande = { name: "trabajo.xlsx", size: MAXIMO_ARCHIVO + 1, arrayBuffer: async () => ((leido = true), new ArrayBuffer(0)) } as unknown as File;
-    await expect(ejecutarPle({ accion: "leerExcel", archivo: grande, seleccion: SELECCION, parametros: PARAMETROS })).rejects.toThrow(ARCHIVO_GRANDE);
+    await expect(ejecutarPle(new SesionPle(), { accion: "leerExcel", archivo: grande, seleccion: SELECCION, parametros: PARAMETROS })).rejects.toThrow(ARCHIVO_GRANDE);
     expect(leido).toBe(false);
   });
 
