@@ -1,4 +1,5 @@
 // The page's one road to the program: a named command over POST, answered as NDJSON lines.
+import { juntar } from "./archivos/salida";
 
 /** The failure text of every call that never got the program's answer. */
 export const FALLO_TRANSPORTE = "No se pudo comunicar con Zulk.";
@@ -51,13 +52,7 @@ export async function invocarBytes(comando: string, argumentos: Argumentos = {})
   } catch {
     throw FALLO_TRANSPORTE;
   }
-  const bytes = new Uint8Array(largo);
-  let en = 0;
-  for (const t of trozos) {
-    bytes.set(t, en);
-    en += t.length;
-  }
-  return bytes;
+  return juntar(trozos, largo);
 }
 
 /** The `ok` value of an answer `invocarBytes` read; its `error` value is thrown as sent. */

@@ -3,7 +3,7 @@
 // them (counts, the first rows, the vouchers to classify), so a month of 100,000 lines stays here.
 import type { Empresa } from "../estados/informes";
 import type { Reporte } from "../reportes/registro";
-import type { Ajustes, CortePle } from "./corte";
+import type { Ajustes, ComprobanteCompacto, CortePle } from "./corte";
 import { formato, tieneContenido, type ArchivoPle, type Parametros } from "./formatos";
 import { reporteDetalle } from "./impresos";
 import { archivosExportacion, pendientesExportacion, proponer, type Locales, type Propuesta } from "./propuesta";
@@ -15,13 +15,7 @@ export const COINCIDEN = "Las filas coinciden con las que ya figuran en la expor
 export const SIN_CORTE = "El corte del período no está cargado.";
 
 /** A voucher the screen classifies: a month's own, or an earlier month's of the year. */
-export interface AsientoPle {
-  id: string;
-  fecha: string;
-  numero: number | null;
-  subdiario: string | null;
-  etiquetaSubdiario: string | null;
-  glosa: string | null;
+export interface AsientoPle extends Omit<ComprobanteCompacto, "lineas"> {
   /** A month's voucher consolidated at its source: always consolidated. */
   fijo: boolean;
 }
@@ -83,7 +77,7 @@ export function incorporar(locales: Locales, nuevos: readonly ArchivoPle[], prop
 /** The two loaded answers of `corte_ple` are the same data when their JSON texts are equal. */
 export const mismoCorte = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
-const asiento = (c: { [K in keyof Omit<AsientoPle, "fijo">]?: AsientoPle[K] } & { id: string; fecha: string }, fijo: boolean): AsientoPle => ({
+const asiento = (c: Partial<Omit<AsientoPle, "id" | "fecha">> & Pick<AsientoPle, "id" | "fecha">, fijo: boolean): AsientoPle => ({
   id: c.id,
   fecha: c.fecha,
   numero: c.numero ?? null,
