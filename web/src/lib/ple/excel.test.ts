@@ -45,6 +45,19 @@ describe("the working workbook", () => {
     expect(await leerExcel(bytes, SELECCION, PARAMETROS)).toEqual([{ codigo: "050100", filas: DIARIO }, { codigo: "050300", filas: VALIDAS["050300"] }]);
   });
 
+  // What is read equals what the sheet holds, whatever the proposal beside it; only a proposal's equal rows are shared.
+  it.each<[string, string[][], number]>([
+    ["the proposal itself", DIARIO, 2],
+    ["a proposal that differs in its second row", [DIARIO[0], DIARIO[0]], 1],
+    ["a longer proposal", [...DIARIO, DIARIO[0]], 2],
+    ["a shorter proposal", [DIARIO[0]], 1],
+    ["no proposal", [], 0],
+  ])("reads the sheet's rows beside %s", async (_, propuesta, compartidas) => {
+    const [diario] = await leerExcel(await trabajo(), ["050100"], PARAMETROS, { "050100": propuesta });
+    expect(diario.filas).toEqual(DIARIO);
+    expect(diario.filas.filter((f, i) => f === propuesta[i])).toHaveLength(compartidas);
+  });
+
   it("reads dates, amounts typed as numbers and blank rows as the user would mean them", async () => {
     const bytes = await editar(await trabajo(), (l) => {
       const h = hoja(l);

@@ -112,6 +112,9 @@ export class SesionPle {
   }
 
   revisar(p: Parametros, seleccion: readonly string[], ajustes: Ajustes): Revision {
+    // The last proposal goes before the next is made: two of a large month need not fit at once.
+    this.propuesta = null;
+    this.archivos = [];
     const propuesta = proponer(this.cortado(), p, seleccion, ajustes);
     const archivos = archivosExportacion(propuesta, this.locales, seleccion);
     this.propuesta = propuesta;
@@ -127,6 +130,11 @@ export class SesionPle {
   /** The files of the latest revision, as the ZIP and the working workbook write them. */
   exportacion(): readonly ArchivoPle[] {
     return this.archivos;
+  }
+
+  /** The proposal's rows of each format, which what the user brings is compared with. */
+  propuestas(): Readonly<Record<string, readonly string[][]>> {
+    return this.propuesta?.filas ?? {};
   }
 
   incorporar(nuevos: readonly ArchivoPle[]): Incorporados {

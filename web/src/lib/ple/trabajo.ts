@@ -52,7 +52,7 @@ export async function ejecutarPle(sesion: SesionPle, t: TrabajoPle): Promise<Res
       return sesion.incorporar([{ codigo: t.codigo, filas: leerFilas(t.codigo, t.texto) }]);
     case "leerExcel":
       if (t.archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
-      return sesion.incorporar(await leerExcel(new Uint8Array(await t.archivo.arrayBuffer()), t.seleccion, t.parametros));
+      return sesion.incorporar(await leerExcel(new Uint8Array(await t.archivo.arrayBuffer()), t.seleccion, t.parametros, sesion.propuestas()));
     case "declarar":
       return sesion.declarar(t.codigo);
     case "quitar":
