@@ -14,6 +14,7 @@ const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 
 const { servidor, modulo } = await servidorDeModulos();
 const { ejecutarPle, escribirPle } = await modulo("src/lib/ple/trabajo.ts");
+const { SesionPle } = await modulo("src/lib/ple/sesion.ts");
 const { enMemoria } = await modulo("src/lib/archivos/salida.ts");
 
 // A fixed pseudo-random sequence: the same data on every run.
@@ -49,19 +50,25 @@ const parametros = { ruc: "20100070970", year: 2024, month: 3, moneda: "PEN", op
 const seleccion = ["050100", "050300", "060100", "010100", "010200", "031700"];
 
 const reloj = (inicio) => `${((performance.now() - inicio) / 1000).toFixed(2)} s`;
+// The screen's worker is handed the month once, as the command's answer.
+const sesion = new SesionPle();
 let t = performance.now();
-const revision = await ejecutarPle({ accion: "revisar", corte, parametros, seleccion, ajustes: { clases: {}, consolidados: new Set() }, locales: {} });
-const filas = revision.archivos.reduce((s, a) => s + a.filas.length, 0);
-console.log(`proposals and checks: ${reloj(t)} · ${revision.archivos.map((a) => `${a.codigo} ${a.filas.length}`).join(", ")} · ${filas} rows · ${revision.pendientes.length} pending`);
+await ejecutarPle(sesion, { accion: "cargar", respuesta: new TextEncoder().encode(`{"ok":${JSON.stringify(corte)}}\n`) });
+console.log(`month read from its answer: ${reloj(t)}`);
 t = performance.now();
-const zip = await enMemoria((s) => escribirPle({ accion: "zip", archivos: revision.archivos.filter((a) => ["050100", "050300", "060100"].includes(a.codigo)), parametros }, s));
+const revision = await ejecutarPle(sesion, { accion: "revisar", parametros, seleccion, ajustes: { clases: {}, consolidados: new Set() } });
+const filas = revision.archivos.reduce((s, a) => s + a.filas, 0);
+console.log(`proposals and checks: ${reloj(t)} · ${revision.archivos.map((a) => `${a.codigo} ${a.filas}`).join(", ")} · ${filas} rows · ${revision.pendientes.length} pending`);
+const delDiario = sesion.exportacion().filter((a) => ["050100", "050300", "060100"].includes(a.codigo));
+t = performance.now();
+const zip = await enMemoria((s) => escribirPle({ accion: "zip", parametros }, delDiario, s));
 console.log(`ZIP of 5.1, 5.3 and 6.1: ${reloj(t)} · ${mb(zip.length)}`);
 console.log(`data: ${comprobantes.length} vouchers, ${LINEAS} lines, chart of ${plan.length} accounts · peak resident memory ${mb(process.resourceUsage().maxRSS * 1024)}`);
-const diario = revision.archivos.filter((a) => a.codigo === "050100");
+const diario = sesion.exportacion().filter((a) => a.codigo === "050100");
 t = performance.now();
-const libro = await enMemoria((s) => escribirPle({ accion: "excel", archivos: diario, parametros, empresa: "Bench S.A.C." }, s));
+const libro = await enMemoria((s) => escribirPle({ accion: "excel", parametros, empresa: "Bench S.A.C." }, diario, s));
 console.log(`working workbook of 5.1 (${diario[0].filas.length} rows): written in ${reloj(t)} · ${mb(libro.length)}`);
 t = performance.now();
-const leidos = await ejecutarPle({ accion: "leerExcel", archivo: new File([libro], "trabajo.xlsx"), seleccion: ["050100"], parametros });
-console.log(`read back in ${reloj(t)} (inflated-size check included) · ${leidos[0].filas.length} rows · peak resident memory ${mb(process.resourceUsage().maxRSS * 1024)}`);
+const leidos = await ejecutarPle(sesion, { accion: "leerExcel", archivo: new File([libro], "trabajo.xlsx"), seleccion: ["050100"], parametros });
+console.log(`read back and compared in ${reloj(t)} (inflated-size check included) · ${leidos.mensaje} · peak resident memory ${mb(process.resourceUsage().maxRSS * 1024)}`);
 await servidor.close();

@@ -141,6 +141,13 @@ describe("invocar: reading the reply", () => {
     expect(recibidos).toEqual(avances);
   });
 
+  // The same answers read unread on the page thread and read in a worker.
+  it.each(casos)("as bytes: $nombre", async ({ respuesta, espera }) => {
+    const { invocarBytes, leerRespuesta } = await cargar();
+    responder(respuesta);
+    expect(await resultado(invocarBytes("comando", { ruc: "1" }).then((b) => leerRespuesta(b)))).toEqual(espera);
+  });
+
   it("delivers a progress line before the body ends", async () => {
     const { invocar, Canal } = await cargar();
     let control!: ReadableStreamDefaultController<Uint8Array>;

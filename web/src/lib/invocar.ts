@@ -1,4 +1,5 @@
 // The page's one road to the program: a named command over POST, answered as NDJSON lines.
+import { juntar } from "./archivos/salida";
 
 /** The failure text of every call that never got the program's answer. */
 export const FALLO_TRANSPORTE = "No se pudo comunicar con Zulk.";
@@ -31,6 +32,37 @@ export class Canal<M = Avance> {
 /** Calls a command; resolves with its `ok` value and rejects with its `error` value as sent. */
 export function invocar<T>(comando: string, argumentos: Argumentos = {}): Promise<T> {
   return llamarConArgumentos<T>(`/invocar/${encodeURIComponent(comando)}`, argumentos);
+}
+
+/**
+ * Calls a command and hands back its answer's bytes unread, for a worker to read with
+ * `leerRespuesta`: a large answer never becomes objects of the page thread.
+ */
+export async function invocarBytes(comando: string, argumentos: Argumentos = {}): Promise<Uint8Array<ArrayBuffer>> {
+  const lector = (await pedir(`/invocar/${encodeURIComponent(comando)}`, JSON.stringify(argumentos), { "Content-Type": "application/json" })).getReader();
+  const trozos: Uint8Array[] = [];
+  let largo = 0;
+  try {
+    for (;;) {
+      const { done, value } = await lector.read();
+      if (done) break;
+      trozos.push(value);
+      largo += value.length;
+    }
+  } catch {
+    throw FALLO_TRANSPORTE;
+  }
+  return juntar(trozos, largo);
+}
+
+/** The `ok` value of an answer `invocarBytes` read; its `error` value is thrown as sent. */
+export function leerRespuesta<T>(bytes: Uint8Array): T {
+  for (const linea of new TextDecoder().decode(bytes).split("\n")) {
+    const final = interpretar(linea);
+    if (final && "ok" in final) return final.ok as T;
+    if (final) throw final.error;
+  }
+  throw FALLO_TRANSPORTE;
 }
 
 /** Calls a platform operation of the desktop window (window buttons, version, opener). */
@@ -138,6 +170,12 @@ async function llamar<T>(
   cabeceras: Record<string, string>,
   canal?: Canal<unknown>,
 ): Promise<T> {
+  const final = await leerHastaFinal(await pedir(ruta, cuerpo, cabeceras), canal);
+  if ("ok" in final) return final.ok as T;
+  throw final.error;
+}
+
+async function pedir(ruta: string, cuerpo: string | Uint8Array<ArrayBuffer>, cabeceras: Record<string, string>): Promise<ReadableStream<Uint8Array>> {
   const t = tomarToken();
   if (t) cabeceras["X-Zulk-Token"] = t;
   let respuesta: Response;
@@ -147,9 +185,7 @@ async function llamar<T>(
     throw FALLO_TRANSPORTE;
   }
   if (respuesta.status !== 200 || respuesta.body === null) throw FALLO_TRANSPORTE;
-  const final = await leerHastaFinal(respuesta.body, canal);
-  if ("ok" in final) return final.ok as T;
-  throw final.error;
+  return respuesta.body;
 }
 
 // The first line arrives before the command ends, so the body is read as a stream.

@@ -7,6 +7,7 @@ import { partesLibro } from "../xlsx/lector.prueba";
 import { zipEscrito } from "../zip.prueba";
 import { EXCEL, escribirExcel, leerExcel, MAXIMO_INFLADO, nombreHoja } from "./excel";
 import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "./lectura";
+import { SesionPle } from "./sesion";
 import { ejecutarPle } from "./trabajo";
 import { DIARIO, PARAMETROS, VALIDAS } from "./prueba";
 
@@ -42,6 +43,19 @@ describe("the working workbook", () => {
     expect(h.getCell("R4").numFmt).toBe("@");
     expect([h.autoFilter, hoja(libro, "060100").autoFilter]).toEqual(["A3:U5", "A3:U4"]);
     expect(await leerExcel(bytes, SELECCION, PARAMETROS)).toEqual([{ codigo: "050100", filas: DIARIO }, { codigo: "050300", filas: VALIDAS["050300"] }]);
+  });
+
+  // What is read equals what the sheet holds, whatever the proposal beside it; only a proposal's equal rows are shared.
+  it.each<[string, string[][], number]>([
+    ["the proposal itself", DIARIO, 2],
+    ["a proposal that differs in its second row", [DIARIO[0], DIARIO[0]], 1],
+    ["a longer proposal", [...DIARIO, DIARIO[0]], 2],
+    ["a shorter proposal", [DIARIO[0]], 1],
+    ["no proposal", [], 0],
+  ])("reads the sheet's rows beside %s", async (_, propuesta, compartidas) => {
+    const [diario] = await leerExcel(await trabajo(), ["050100"], PARAMETROS, { "050100": propuesta });
+    expect(diario.filas).toEqual(DIARIO);
+    expect(diario.filas.filter((f, i) => f === propuesta[i])).toHaveLength(compartidas);
   });
 
   it("reads dates, amounts typed as numbers and blank rows as the user would mean them", async () => {
@@ -85,7 +99,7 @@ describe("the working workbook", () => {
   it("the worker refuses a workbook over 24 MiB before reading it", async () => {
     let leido = false;
     const grande = { name: "trabajo.xlsx", size: MAXIMO_ARCHIVO + 1, arrayBuffer: async () => ((leido = true), new ArrayBuffer(0)) } as unknown as File;
-    await expect(ejecutarPle({ accion: "leerExcel", archivo: grande, seleccion: SELECCION, parametros: PARAMETROS })).rejects.toThrow(ARCHIVO_GRANDE);
+    await expect(ejecutarPle(new SesionPle(), { accion: "leerExcel", archivo: grande, seleccion: SELECCION, parametros: PARAMETROS })).rejects.toThrow(ARCHIVO_GRANDE);
     expect(leido).toBe(false);
   });
 

@@ -97,12 +97,23 @@ function valorCelda(c: CeldaLeida, r: Regla): string | null {
   return null;
 }
 
-/** One sheet's rows as they arrive: rows 2 and 3 checked, the rest turned into field texts. */
-function lectorHoja(codigo: string, p: Parametros) {
+const mismaFila = (a: readonly string[], b: readonly string[] | undefined) => b !== undefined && a.length === b.length && a.every((v, i) => v === b[i]);
+
+/**
+ * One sheet's rows as they arrive: rows 2 and 3 checked, the rest turned into field texts. While
+ * they equal `referencia`'s (the proposal), they are counted instead of kept: a workbook taken
+ * back unchanged holds no second copy of a large month.
+ */
+function lectorHoja(codigo: string, p: Parametros, referencia: readonly string[][]) {
   const f = formato(codigo);
   const n = f.campos.length;
   const nombre = nombreHoja(codigo);
-  const filas: string[][] = [];
+  let iguales = 0;
+  let propias: string[][] | null = null;
+  const guardar = (valores: string[]) => {
+    if (!propias && mismaFila(valores, referencia[iguales])) iguales++;
+    else (propias ??= referencia.slice(0, iguales)).push(valores);
+  };
   // Header rows checked so far; rows arrive in order, so a missing one shows as a later number.
   let revisadas = 1;
   const revisar = (numero: number, celdas: CeldaLeida[]) => {
@@ -120,7 +131,7 @@ function lectorHoja(codigo: string, p: Parametros) {
     }
   };
   return {
-    filas,
+    filas: () => propias ?? referencia.slice(0, iguales),
     fila({ numero, celdas }: FilaLeida) {
       revisar(numero, celdas);
       if (numero < 4) return;
@@ -134,7 +145,7 @@ function lectorHoja(codigo: string, p: Parametros) {
         if (v === null) throw new Error(`${nombre} · ${c.ref} · Usa valores de texto para los códigos y evita fórmulas o números con pérdida de precisión.`);
         valores[c.columna - 1] = v;
       }
-      if (valores.some((v) => v !== "")) filas.push(valores);
+      if (valores.some((v) => v !== "")) guardar(valores);
     },
     /** A sheet that ends before its header rows. */
     terminar() {
@@ -143,8 +154,8 @@ function lectorHoja(codigo: string, p: Parametros) {
   };
 }
 
-/** The rows of every selected text format whose sheet holds any; refuses with one text. */
-export async function leerExcel(bytes: Uint8Array, seleccion: readonly string[], p: Parametros): Promise<ArchivoPle[]> {
+/** The rows of every selected text format whose sheet holds any, beside `propuesta`'s rows of each; refuses with one text. */
+export async function leerExcel(bytes: Uint8Array, seleccion: readonly string[], p: Parametros, propuesta: Readonly<Record<string, readonly string[][]>> = {}): Promise<ArchivoPle[]> {
   if (bytes.length > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
   const directorio = revisarDirectorio(bytes, { entradas: 1000, contenido: MAXIMO_INFLADO });
   if (directorio === "contenido") throw new Error(EXCEL.inflado);
@@ -153,7 +164,10 @@ export async function leerExcel(bytes: Uint8Array, seleccion: readonly string[],
   const lectores = new Map<string, ReturnType<typeof lectorHoja>>();
   const lector = (hoja: string) => {
     let l = lectores.get(hoja);
-    if (!l) lectores.set(hoja, (l = lectorHoja(codigos.get(hoja)!, p)));
+    if (!l) {
+      const codigo = codigos.get(hoja)!;
+      lectores.set(hoja, (l = lectorHoja(codigo, p, propuesta[codigo] ?? [])));
+    }
     return l;
   };
   try {
@@ -169,7 +183,8 @@ export async function leerExcel(bytes: Uint8Array, seleccion: readonly string[],
     const l = lectores.get(hoja);
     if (!l) continue;
     l.terminar();
-    if (l.filas.length > 0) archivos.push({ codigo, filas: l.filas });
+    const filas = l.filas();
+    if (filas.length > 0) archivos.push({ codigo, filas });
   }
   if (archivos.length === 0) throw new Error(EXCEL.sinFilas);
   return archivos;

@@ -3,6 +3,7 @@ import type { Reporte } from "../reportes/registro";
 import { SIN_AJUSTES, type CortePle } from "./corte";
 import type { Opciones52 } from "./impresos";
 import { PARAMETROS } from "./prueba";
+import { SesionPle } from "./sesion";
 import { ejecutarPle } from "./trabajo";
 
 describe("printed forms, built by the worker's job", () => {
@@ -14,7 +15,9 @@ describe("printed forms, built by the worker's job", () => {
     balance: { moneda: "PEN", cuentas: [{ cuenta: "1011", descripcion: "Caja", inicial_deudor: "0.00", inicial_acreedor: "0.00", debe: "10.00", haber: "0.00", final_deudor: "10.00", final_acreedor: "0.00" }, { cuenta: "1212", descripcion: "Facturas", inicial_deudor: "0.00", inicial_acreedor: "0.00", debe: "0.00", haber: "10.00", final_deudor: "0.00", final_acreedor: "10.00" }], totales },
     fuente: { moneda: "PEN", inicial: null, intereses373: {}, origenFinanciero: null, conciliaciones: [], cuentas: ["1011", "1212"].map((cuenta) => ({ cuenta, descripcion: cuenta, configuracion: null, ausente: false, meses: [] })) },
   } as unknown as CortePle;
-  const impreso = (codigo: string, opciones: Opciones52) => ejecutarPle({ accion: "impreso", codigo, corte, parametros: PARAMETROS, ajustes: SIN_AJUSTES, empresa, opciones });
+  const sesion = new SesionPle();
+  sesion.cargar(corte);
+  const impreso = (codigo: string, opciones: Opciones52) => ejecutarPle(sesion, { accion: "impreso", codigo, parametros: PARAMETROS, ajustes: SIN_AJUSTES, empresa, opciones });
 
   it.each<[string, Opciones52, string]>([
     ["050200", { nivel: 2, criterio: "debe-haber" }, "Formato 5.2 · Libro Diario de formato simplificado"],

@@ -1,48 +1,70 @@
-// The electronic books' jobs of the report worker: proposals with their checks, reading a user's
-// file, and writing the working workbook and the ZIP, all off the page thread so that a year of
-// lines keeps the screen alive; and the printed forms, built there from the loaded cut-off.
+// The electronic books' jobs of the report worker: the month's cut-off is handed to it once and
+// kept there (./sesion), and every job works on that copy: proposals with their checks, reading a
+// user's file or workbook and comparing it with the proposal, writing the working workbook and the
+// ZIP, and the printed forms. Only what the screen shows goes back to the page thread.
 import type { Salida } from "../archivos/salida";
 import type { Empresa } from "../estados/informes";
+import { leerRespuesta } from "../invocar";
 import type { Reporte } from "../reportes/registro";
 import type { Ajustes, CortePle } from "./corte";
 import { escribirExcel, leerExcel } from "./excel";
 import type { Opciones52 } from "./impresos";
 import type { ArchivoPle, Parametros } from "./formatos";
-import { ARCHIVO_GRANDE, leerArchivo, MAXIMO_ARCHIVO, type ArchivoLeido } from "./lectura";
+import { ARCHIVO_GRANDE, leerArchivo, leerFilas, MAXIMO_ARCHIVO } from "./lectura";
 import { empaquetarPle } from "./paquete";
-import { archivosExportacion, pendientesExportacion, proponer, type Locales, type Propuesta } from "./propuesta";
+import { SesionPle, type CorteVisto, type Incorporados, type LocalesVistos, type Revision } from "./sesion";
 
 export type TrabajoPle =
-  | { accion: "revisar"; corte: CortePle; parametros: Parametros; seleccion: string[]; ajustes: Ajustes; locales: Locales }
+  /** The bytes of `corte_ple`'s answer, as `invocarBytes` read them. */
+  | { accion: "cargar"; respuesta: Uint8Array }
+  /** Whether a new answer of `corte_ple` is the loaded cut-off's data. */
+  | { accion: "comparar"; respuesta: Uint8Array }
+  | { accion: "revisar"; parametros: Parametros; seleccion: string[]; ajustes: Ajustes }
   | { accion: "leer"; archivo: File; codigo: string; parametros: Parametros }
+  | { accion: "pegar"; codigo: string; texto: string }
   | { accion: "leerExcel"; archivo: File; seleccion: string[]; parametros: Parametros }
-  | { accion: "impreso"; codigo: string; corte: CortePle; parametros: Parametros; ajustes: Ajustes; empresa: Empresa; opciones: Opciones52 };
+  | { accion: "declarar"; codigo: string }
+  | { accion: "quitar"; codigo?: string }
+  | { accion: "detalle"; codigo: string; parametros: Parametros; empresa: Empresa }
+  | { accion: "impreso"; codigo: string; parametros: Parametros; ajustes: Ajustes; empresa: Empresa; opciones: Opciones52 };
 
-/** The files: each written as it is made into the file's output. */
-export type ArchivoTrabajoPle =
-  | { accion: "zip"; archivos: ArchivoPle[]; parametros: Parametros }
-  | { accion: "excel"; archivos: ArchivoPle[]; parametros: Parametros; empresa: string };
+/** The files: each written from the latest revision as it is made into the file's output. */
+export type ArchivoTrabajoPle = { accion: "zip"; parametros: Parametros } | { accion: "excel"; parametros: Parametros; empresa: string };
 
-export interface Revision {
-  propuesta: Propuesta;
-  archivos: ArchivoPle[];
-  pendientes: string[];
-}
+export type ResultadoPle = CorteVisto | boolean | Revision | Incorporados | LocalesVistos | Reporte;
 
-export type ResultadoPle = Revision | ArchivoLeido | ArchivoPle[] | Reporte;
+const corteDe = (respuesta: Uint8Array) => leerRespuesta<CortePle>(respuesta);
 
-export async function ejecutarPle(t: TrabajoPle): Promise<ResultadoPle> {
-  if (t.accion === "leer") return leerArchivo(t.archivo, t.codigo, t.parametros);
-  if (t.accion === "impreso") return (await import("./impresos")).reporteImpreso(t.codigo, t.corte, t.parametros, t.ajustes, t.empresa, t.opciones);
-  if (t.accion === "leerExcel") {
-    if (t.archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
-    return leerExcel(new Uint8Array(await t.archivo.arrayBuffer()), t.seleccion, t.parametros);
+/** The jobs of one screen's worker on its month. */
+export async function ejecutarPle(sesion: SesionPle, t: TrabajoPle): Promise<ResultadoPle> {
+  switch (t.accion) {
+    case "cargar":
+      return sesion.cargar(corteDe(t.respuesta));
+    case "comparar":
+      return sesion.mismoQue(corteDe(t.respuesta));
+    case "revisar":
+      return sesion.revisar(t.parametros, t.seleccion, t.ajustes);
+    case "leer": {
+      const leido = await leerArchivo(t.archivo, t.codigo, t.parametros);
+      return sesion.incorporar([{ codigo: t.codigo, filas: leido.filas, pdf: leido.pdf }]);
+    }
+    case "pegar":
+      return sesion.incorporar([{ codigo: t.codigo, filas: leerFilas(t.codigo, t.texto) }]);
+    case "leerExcel":
+      if (t.archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
+      return sesion.incorporar(await leerExcel(new Uint8Array(await t.archivo.arrayBuffer()), t.seleccion, t.parametros, sesion.propuestas()));
+    case "declarar":
+      return sesion.declarar(t.codigo);
+    case "quitar":
+      return sesion.quitar(t.codigo);
+    case "detalle":
+      return sesion.detalle(t.codigo, t.parametros, t.empresa);
+    case "impreso":
+      return (await import("./impresos")).reporteImpreso(t.codigo, sesion.cortado(), t.parametros, t.ajustes, t.empresa, t.opciones);
   }
-  const propuesta = proponer(t.corte, t.parametros, t.seleccion, t.ajustes);
-  const archivos = archivosExportacion(propuesta, t.locales, t.seleccion);
-  return { propuesta, archivos, pendientes: pendientesExportacion(propuesta, archivos, t.parametros) };
 }
 
-export function escribirPle(t: ArchivoTrabajoPle, salida: Salida): Promise<void> {
-  return t.accion === "zip" ? empaquetarPle(t.archivos, t.parametros, salida) : escribirExcel(t.archivos, t.parametros, t.empresa, salida);
+/** The ZIP or the working workbook of `archivos`. */
+export function escribirPle(t: ArchivoTrabajoPle, archivos: readonly ArchivoPle[], salida: Salida): Promise<void> {
+  return t.accion === "zip" ? empaquetarPle(archivos, t.parametros, salida) : escribirExcel(archivos, t.parametros, t.empresa, salida);
 }

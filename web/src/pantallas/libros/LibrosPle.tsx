@@ -8,22 +8,21 @@ import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { mostrarFecha } from "../../lib/fecha";
 import { paginar } from "../../lib/paginas";
 import { useAccion } from "../../lib/accion";
-import { invocar, textoDeFallo } from "../../lib/invocar";
-import { CLASES, type Ajustes, type Clase, type CortePle } from "../../lib/ple/corte";
-import { esInventario, esPlan, FORMATOS, formato, nombreArchivo, NOTAS_PDF, OPERACIONES, OPORTUNIDADES, tieneContenido, ultimoDia, type ArchivoPle, type Parametros } from "../../lib/ple/formatos";
+import { invocarBytes, textoDeFallo } from "../../lib/invocar";
+import { CLASES, type Ajustes, type Clase } from "../../lib/ple/corte";
+import { esInventario, esPlan, FORMATOS, formato, nombreArchivo, NOTAS_PDF, OPERACIONES, OPORTUNIDADES, ultimoDia, type Parametros } from "../../lib/ple/formatos";
 import { EXCEL } from "../../lib/ple/excel";
-import { ARCHIVO_GRANDE, leerFilas, MAXIMO_ARCHIVO, type ArchivoLeido } from "../../lib/ple/lectura";
-import { alternarFormato, esTexto, SELECCIONES, type Locales } from "../../lib/ple/propuesta";
+import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "../../lib/ple/lectura";
+import { alternarFormato, esTexto, SELECCIONES } from "../../lib/ple/propuesta";
+import { MUESTRA, type ArchivoVisto, type CorteVisto, type Incorporados, type LocalesVistos, type Revision } from "../../lib/ple/sesion";
 import { TrabajadorPle } from "../../lib/ple/trabajador";
-import type { Revision } from "../../lib/ple/trabajo";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
-import { guardarTrabajo } from "../../lib/reportes/exportar";
+import { guardarEscrito } from "../../lib/reportes/exportar";
 import type { Reporte } from "../../lib/reportes/registro";
-import { reporteDetalle } from "../../lib/ple/impresos";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { etiquetaComprobante } from "../comprobantes/editor";
 import { Reintento } from "./Controles";
-import { estadoArchivo, incorporar, mismoCorte, nombreBase, parametrosIniciales, puedeDeclararVacio, SELECCION_INICIAL, textoSinFilas } from "./ple";
+import { estadoArchivo, nombreBase, parametrosIniciales, puedeDeclararVacio, SELECCION_INICIAL, textoSinFilas } from "./ple";
 import { IMPRESOS, type Opciones52 } from "../../lib/ple/impresos";
 import { OpcionesSimplificado } from "./DiarioSimplificado";
 
@@ -31,17 +30,18 @@ const CLASE_SELECT = "h-9 rounded-md border bg-background px-2";
 const POR_PAGINA = 30;
 const CAMBIARON = "Los datos del período cambiaron. Actualiza el corte y revisa los formatos.";
 
-const pedirCorte = (p: Periodo) => invocar<CortePle>("corte_ple", { ruc: p.ruc, ejercicio: Number(p.year), mes: p.month });
+// The answer stays unread on the page thread: the worker reads and keeps it.
+const pedirCorte = (p: Periodo) => invocarBytes("corte_ple", { ruc: p.ruc, ejercicio: Number(p.year), mes: p.month });
 
 export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usuario }) {
-  const [corte, setCorte] = useState<CortePle | null>(null);
+  const [corte, setCorte] = useState<CorteVisto | null>(null);
   const [errorCarga, setErrorCarga] = useState("");
   const [recargas, setRecargas] = useState(0);
   const [parametros, setParametros] = useState<Parametros | null>(null);
   const [seleccion, setSeleccion] = useState<string[]>(SELECCION_INICIAL);
   const [actual, setActual] = useState("050100");
   const [ajustes, setAjustes] = useState<Ajustes>({ clases: {}, consolidados: new Set() });
-  const [locales, setLocales] = useState<Locales>({});
+  const [locales, setLocales] = useState<LocalesVistos>({});
   const [revision, setRevision] = useState<Revision | null>(null);
   const [confirmado, setConfirmado] = useState(false);
   const { estado, aviso, error, ocupado, correr, setError, setAviso } = useAccion();
@@ -55,14 +55,18 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
     let vigente = true;
     setCorte(null);
     setErrorCarga("");
-    pedirCorte(periodo).then(
-      (c) => {
-        if (!vigente) return;
-        setCorte(c);
-        setParametros(parametrosIniciales(c, periodo));
-      },
-      (e) => vigente && setErrorCarga(textoDeFallo(e)),
-    );
+    pedirCorte(periodo)
+      // A later load's answer replaces this one in the worker: a stale answer is never handed over.
+      .then((bytes) => (vigente ? trabajador.current!.pedir<CorteVisto>({ accion: "cargar", respuesta: bytes }, [bytes.buffer]) : null))
+      .then(
+        (c) => {
+          if (!vigente || !c) return;
+          setLocales({});
+          setCorte(c);
+          setParametros(parametrosIniciales(c.moneda, periodo));
+        },
+        (e) => vigente && setErrorCarga(textoDeFallo(e)),
+      );
     return () => {
       vigente = false;
     };
@@ -72,7 +76,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
   useEffect(() => {
     if (!corte || !parametros) return;
     let vigente = true;
-    trabajador.current!.pedir<Revision>({ accion: "revisar", corte, parametros, seleccion, ajustes, locales }).then(
+    trabajador.current!.pedir<Revision>({ accion: "revisar", parametros, seleccion, ajustes }).then(
       (r) => vigente && setRevision(r),
       (e) => vigente && setError(textoDeFallo(e)),
     );
@@ -105,39 +109,48 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
 
   const p = parametros;
   const archivos = revision?.archivos ?? [];
-  const propuesta = revision?.propuesta ?? null;
+  const propuestos = revision?.propuestos ?? null;
   const pendientes = revision?.pendientes ?? [];
+  const observaciones = revision?.observaciones ?? [];
   const archivoActual = archivos.find((a) => a.codigo === actual) ?? null;
   const conInventario = seleccion.some(esInventario);
   const empresa = { ruc: periodo.ruc, nombre: periodo.nombre };
 
   const ejecutar = (texto: string, paso: () => Promise<string>) => (ocupado ? undefined : correr(texto, paso));
-  const incorporarArchivos = (nuevos: ArchivoPle[]) => {
-    const r = incorporar(locales, nuevos, propuesta);
+  // The worker compares what the user brings with its proposal and keeps it; only the outcome comes back.
+  const incorporarArchivos = async (pedido: Promise<Incorporados>) => {
+    const r = await pedido;
     setLocales(r.locales);
     if (r.primero) setActual(r.primero);
     setConfirmado(false);
     return r.mensaje;
   };
+  const cambiarLocales = (pedido: Promise<LocalesVistos>) =>
+    pedido.then(
+      (l) => {
+        setLocales(l);
+        limpiarMensajes();
+      },
+      (e) => setError(textoDeFallo(e)),
+    );
   const leerArchivoLocal = (archivo: File) =>
     ejecutar(`Leyendo ${archivo.name}…`, async () => {
       if (archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
-      const leido = await trabajador.current!.pedir<ArchivoLeido>({ accion: "leer", archivo, codigo: actual, parametros: p });
-      return incorporarArchivos([{ codigo: actual, filas: leido.filas, pdf: leido.pdf }]);
+      return incorporarArchivos(trabajador.current!.pedir<Incorporados>({ accion: "leer", archivo, codigo: actual, parametros: p }));
     });
   const conTexto = seleccion.some(esTexto);
-  const excelTrabajo = () =>
-    ejecutar("Preparando el Excel…", () => guardarTrabajo({ ple: { accion: "excel", archivos, parametros: p, empresa: periodo.nombre } }, `${nombreBase(p)}-trabajo.xlsx`));
+  const escribir = (nombre: string, t: Parameters<TrabajadorPle["escribir"]>[0]) => guardarEscrito(nombre, (destino) => trabajador.current!.escribir(t, destino));
+  const excelTrabajo = () => ejecutar("Preparando el Excel…", () => escribir(`${nombreBase(p)}-trabajo.xlsx`, { accion: "excel", parametros: p, empresa: periodo.nombre }));
   const incorporarExcel = (archivo: File) =>
     ejecutar(`Leyendo ${archivo.name}…`, async () => {
       if (archivo.size > MAXIMO_ARCHIVO) throw new Error(ARCHIVO_GRANDE);
-      return incorporarArchivos(await trabajador.current!.pedir<ArchivoPle[]>({ accion: "leerExcel", archivo, seleccion, parametros: p }));
+      return incorporarArchivos(trabajador.current!.pedir<Incorporados>({ accion: "leerExcel", archivo, seleccion, parametros: p }));
     });
   const generarZip = () =>
     ejecutar("Comprobando el corte y preparando el ZIP…", async () => {
       const nuevo = await pedirCorte(periodo);
-      if (!mismoCorte(nuevo, corte)) throw new Error(CAMBIARON);
-      return guardarTrabajo({ ple: { accion: "zip", archivos, parametros: p } }, `${nombreBase(p)}.zip`);
+      if (!(await trabajador.current!.pedir<boolean>({ accion: "comparar", respuesta: nuevo }, [nuevo.buffer]))) throw new Error(CAMBIARON);
+      return escribir(`${nombreBase(p)}.zip`, { accion: "zip", parametros: p });
     });
 
   return (
@@ -178,7 +191,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
             {OPERACIONES.map(([v, t]) => <option key={v} value={v}>{`${v} · ${t}`}</option>)}
           </select>
         </label>
-        {!(corte.fuente?.moneda || corte.balance?.moneda) && (
+        {!corte.moneda && (
           <label className="flex flex-col gap-1">
             Moneda
             <select className={CLASE_SELECT} value={p.moneda} disabled={conLocales} onChange={(e) => cambiarParametros({ moneda: e.target.value })}>
@@ -218,7 +231,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
                 onClick={() => setActual(a.codigo)}
                 className={`rounded-md border px-2 py-1 ${a.codigo === actual ? "border-primary bg-muted" : ""}`}
               >
-                {formato(a.codigo).numero} · {formato(a.codigo).titulo} · {estadoArchivo(a.codigo, locales, propuesta)} · {a.codigo === NOTAS_PDF ? "PDF" : `${a.filas.length} filas`}
+                {formato(a.codigo).numero} · {formato(a.codigo).titulo} · {estadoArchivo(a.codigo, locales, propuestos)} · {a.codigo === NOTAS_PDF ? "PDF" : `${a.filas} filas`}
               </button>
             </li>
           ))}
@@ -237,41 +250,30 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
         </p>
       </div>
 
-      <Clasificacion corte={corte} ajustes={ajustes} conInventario={conInventario} bloqueado={conLocales} alCambiar={(a) => { setAjustes(a); limpiarMensajes(); }} alQuitarLocales={() => { setLocales({}); limpiarMensajes(); }} locales={Object.keys(locales).length} />
+      <Clasificacion corte={corte} ajustes={ajustes} conInventario={conInventario} bloqueado={conLocales} alCambiar={(a) => { setAjustes(a); limpiarMensajes(); }} alQuitarLocales={() => cambiarLocales(trabajador.current!.pedir<LocalesVistos>({ accion: "quitar" }))} locales={Object.keys(locales).length} />
 
       {archivoActual && (
         <FormatoActual
           archivo={archivoActual}
           parametros={p}
           usuario={usuario}
-          detalle={() => reporteDetalle(archivoActual, p, empresa, { pendientes, observaciones: propuesta?.observaciones ?? [] })}
-          impreso={IMPRESOS.has(actual) ? () => trabajador.current!.pedir<Reporte>({ accion: "impreso", codigo: actual, corte, parametros: p, ajustes, empresa, opciones: opciones52 }) : null}
+          detalle={() => trabajador.current!.pedir<Reporte>({ accion: "detalle", codigo: actual, parametros: p, empresa })}
+          impreso={IMPRESOS.has(actual) ? () => trabajador.current!.pedir<Reporte>({ accion: "impreso", codigo: actual, parametros: p, ajustes, empresa, opciones: opciones52 }) : null}
           confirmado={confirmado}
           opciones52={opciones52}
           alCambiar52={setOpciones52}
-          estadoArchivo={estadoArchivo(actual, locales, propuesta)}
+          estadoArchivo={estadoArchivo(actual, locales, propuestos)}
           local={!!locales[actual]}
           ocupado={ocupado}
           alLeer={leerArchivoLocal}
-          alPegar={(texto) => ejecutar("Leyendo filas…", async () => incorporarArchivos([{ codigo: actual, filas: leerFilas(actual, texto) }]))}
-          alRestaurar={() => {
-            const { [actual]: _, ...resto } = locales;
-            setLocales(resto);
-            limpiarMensajes();
-          }}
-          alDeclarar={(vacio) => {
-            if (vacio) setLocales({ ...locales, [actual]: { codigo: actual, filas: [], sinDatos: true } });
-            else {
-              const { [actual]: _, ...resto } = locales;
-              setLocales(resto);
-            }
-            limpiarMensajes();
-          }}
+          alPegar={(texto) => ejecutar("Leyendo filas…", () => incorporarArchivos(trabajador.current!.pedir<Incorporados>({ accion: "pegar", codigo: actual, texto })))}
+          alRestaurar={() => cambiarLocales(trabajador.current!.pedir<LocalesVistos>({ accion: "quitar", codigo: actual }))}
+          alDeclarar={(vacio) => cambiarLocales(trabajador.current!.pedir<LocalesVistos>(vacio ? { accion: "declarar", codigo: actual } : { accion: "quitar", codigo: actual }))}
         />
       )}
 
       <Lista titulo="Pendientes" textos={pendientes} rojo />
-      <Lista titulo="Observaciones" textos={propuesta?.observaciones ?? []} />
+      <Lista titulo="Observaciones" textos={observaciones} />
 
       <label className="flex items-start gap-2 text-sm">
         <input type="checkbox" checked={confirmado} onChange={(e) => setConfirmado(e.target.checked)} />
@@ -289,7 +291,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
   );
 }
 
-function ListaFormatos({ seleccion, locales, alCambiar }: { seleccion: string[]; locales: Locales; alCambiar: (s: string[]) => void }) {
+function ListaFormatos({ seleccion, locales, alCambiar }: { seleccion: string[]; locales: LocalesVistos; alCambiar: (s: string[]) => void }) {
   const [busqueda, setBusqueda] = useState("");
   const buscado = busqueda.trim().toLowerCase();
   const visibles = FORMATOS.filter((f) => !buscado || `${f.numero} ${f.titulo}`.toLowerCase().includes(buscado));
@@ -324,7 +326,7 @@ function ListaFormatos({ seleccion, locales, alCambiar }: { seleccion: string[];
 }
 
 function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCambiar, alQuitarLocales }: {
-  corte: CortePle;
+  corte: CorteVisto;
   ajustes: Ajustes;
   conInventario: boolean;
   bloqueado: boolean;
@@ -341,7 +343,7 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
       fecha: c.fecha,
       etiqueta: etiquetaComprobante({ etiquetaSubdiario: c.etiquetaSubdiario, subdiario: c.subdiario ?? "", numero: c.numero ?? 0 }),
       glosa: c.glosa ?? "",
-      fijo: "consolidadoDestino" in c && !!c.consolidadoDestino,
+      fijo: c.fijo,
     }));
     const b = busqueda.trim().toLowerCase();
     return b ? todos.filter((c) => `${mostrarFecha(c.fecha)} ${c.etiqueta} ${c.glosa}`.toLowerCase().includes(b)) : todos;
@@ -404,10 +406,10 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
 }
 
 function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirmado, opciones52, alCambiar52, estadoArchivo: estado, local, ocupado, alLeer, alPegar, alRestaurar, alDeclarar }: {
-  archivo: ArchivoPle;
+  archivo: ArchivoVisto;
   parametros: Parametros;
   usuario: Usuario;
-  detalle: () => Reporte;
+  detalle: () => Promise<Reporte>;
   impreso: (() => Promise<Reporte>) | null;
   confirmado: boolean;
   opciones52: Opciones52;
@@ -423,14 +425,14 @@ function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirm
   const [pegado, setPegado] = useState("");
   const f = formato(archivo.codigo);
   const pdf = archivo.codigo === NOTAS_PDF;
-  const declarable = puedeDeclararVacio(archivo.codigo, parametros.month, archivo.sinDatos ? 0 : archivo.filas.length);
+  const declarable = puedeDeclararVacio(archivo.codigo, parametros.month, archivo.sinDatos ? 0 : archivo.filas);
   return (
     <div className="flex flex-col gap-3 rounded-md border p-3 text-sm">
       <h3 className="font-semibold">{f.numero} · {f.titulo}</h3>
       <p className="text-muted-foreground">
-        {nombreArchivo(archivo.codigo, parametros, tieneContenido(archivo))} · {estado}
+        {nombreArchivo(archivo.codigo, parametros, archivo.contenido)} · {estado}
       </p>
-      {pdf ? <p className="text-muted-foreground">Las notas ya son un PDF.</p> : archivo.filas.length > 0 && <BarraExportacion reporte={detalle} usuario={usuario} />}
+      {pdf ? <p className="text-muted-foreground">Las notas ya son un PDF.</p> : archivo.filas > 0 && <BarraExportacion reporte={detalle} usuario={usuario} />}
       {impreso && (
         <div className="flex flex-col gap-2 rounded-md border border-dashed p-3">
           <h4 className="font-medium">{`${f.numero} impreso ${archivo.codigo === "031700" ? "· Resultado por función" : ""}`.trim()}</h4>
@@ -439,7 +441,7 @@ function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirm
               <OpcionesSimplificado nivel={opciones52.nivel} criterio={opciones52.criterio} alCambiar={alCambiar52} />
             </div>
           )}
-          <BarraExportacion reporte={impreso} usuario={usuario} deshabilitada={!confirmado || (archivo.codigo !== "050200" && archivo.filas.length === 0)} />
+          <BarraExportacion reporte={impreso} usuario={usuario} deshabilitada={!confirmado || (archivo.codigo !== "050200" && archivo.filas === 0)} />
           <p className="text-xs text-muted-foreground">
             {archivo.codigo === "031700" ? "El TXT usa resultados por naturaleza. " : ""}
             {archivo.codigo === "050200" ? "El nivel y el criterio de signos solo cambian el impreso. El TXT conserva los códigos completos y los importes originales. " : ""}
@@ -449,7 +451,7 @@ function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirm
       )}
       {!pdf && (
         <>
-          {archivo.filas.length === 0 ? (
+          {archivo.filas === 0 ? (
             <p>{textoSinFilas(archivo.codigo, !!archivo.sinDatos)}</p>
           ) : (
             <div className="max-h-96 overflow-auto">
@@ -458,12 +460,12 @@ function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirm
                   <tr>{f.campos.map((c, i) => <th key={i} className="whitespace-nowrap border px-1 text-left">{`${i + 1} · ${c}`}</th>)}</tr>
                 </thead>
                 <tbody>
-                  {archivo.filas.slice(0, 50).map((fila, i) => (
+                  {archivo.muestra.map((fila, i) => (
                     <tr key={i}>{fila.map((v, j) => <td key={j} className="whitespace-nowrap border px-1">{v}</td>)}</tr>
                   ))}
                 </tbody>
               </table>
-              <p className="text-muted-foreground">Primeras 50 de {archivo.filas.length} filas.</p>
+              <p className="text-muted-foreground">Primeras {MUESTRA} de {archivo.filas} filas.</p>
             </div>
           )}
         </>

@@ -1,23 +1,16 @@
 import { describe, expect, it } from "vitest";
 
-import { DIARIO } from "../../lib/ple/prueba";
-import { COINCIDEN, estadoArchivo, incorporar, puedeDeclararVacio, textoSinFilas } from "./ple";
+import { estadoArchivo, puedeDeclararVacio, textoSinFilas } from "./ple";
 
-const propuesta = { filas: { "050100": DIARIO, "050300": [] }, asientos: new Map(), observaciones: [], pendientes: [] };
-
-describe("incorporating files", () => {
-  it("keeps nothing when the rows equal the proposal", () => {
-    expect(incorporar({}, [{ codigo: "050100", filas: DIARIO.map((f) => [...f]) }], propuesta)).toEqual({ locales: {}, mensaje: COINCIDEN, primero: null });
-  });
-
-  it("keeps changed rows and files declared empty, and names them", () => {
-    const otro = [DIARIO[1], DIARIO[0]];
-    const r = incorporar({}, [{ codigo: "050100", filas: otro }, { codigo: "050300", filas: [], sinDatos: true }], propuesta);
-    expect(Object.keys(r.locales)).toEqual(["050100", "050300"]);
-    expect(r.mensaje).toBe("Formatos incorporados a esta exportación · 5.1, 5.3");
-    expect(r.primero).toBe("050100");
-    expect([estadoArchivo("050100", r.locales, propuesta), estadoArchivo("050300", r.locales, propuesta), estadoArchivo("060100", {}, propuesta)]).toEqual(["Importado", "Sin información", "Pendiente"]);
-  });
+describe("a file's state", () => {
+  it.each<[string, boolean | null, string]>([
+    ["050100", false, "Importado"],
+    ["050300", true, "Sin información"],
+    ["050100", null, "Zulk"],
+    ["050300", null, "Pendiente"],
+    ["060100", null, "Pendiente"],
+  ])("%s, local declared empty %s: %s", (codigo, sinDatos, estado) =>
+    expect(estadoArchivo(codigo, sinDatos === null ? {} : { [codigo]: { sinDatos } }, { "050100": 9, "050300": 0 })).toBe(estado));
 });
 
 describe("declaring a format without information", () => {
