@@ -7,7 +7,7 @@ import { juntar, type Salida } from "../archivos/salida";
 import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
-import { TrazosPdf } from "./trazosPdf";
+import { numero, TrazosPdf } from "./trazosPdf";
 
 /** A body row of a table. */
 export interface FilaPdf {
@@ -238,6 +238,7 @@ class Maquetacion {
     if (!this.dibujar) return;
     const { width, height } = this.d.pageSize as { width: number; height: number };
     this.pdfkit().addPage({ size: [width, height], margin: 0 });
+    soltarPaginaAnterior(this.doc);
     this.color = null;
     const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
     if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
@@ -327,18 +328,45 @@ class Maquetacion {
     };
   }
 
+  // A row's backgrounds and borders go into the page as one piece of content, as pdfkit would write
+  // them operator by operator: a bordered grid's page has hundreds of them.
   private pintarFondo(f: FilaMedida, y: number, alto: number) {
     this.color = null;
     this.pdfkit();
+    const operadores: string[] = [];
+    const doc = this.doc as unknown as { _fillColor: unknown };
     // Neighbouring cells of one colour, most rows' all, are filled as one rectangle.
     const celdas = f.celdas;
     for (let k = 0; k < celdas.length; ) {
       const { fondo, xFondo } = celdas[k];
       let fin = celdas[k].xFondo + celdas[k].anchoFondo;
       for (k++; k < celdas.length && celdas[k].fondo === fondo && Math.abs(celdas[k].xFondo - fin) < HOLGURA; k++) fin = celdas[k].xFondo + celdas[k].anchoFondo;
-      if (fondo && fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(xFondo, y, fin - xFondo, alto).fill(fondo);
+      if (!fondo || fondo.toUpperCase() === "#FFFFFF") continue;
+      const color = colorPdf(fondo, false);
+      if (color === null) {
+        this.soltarOperadores(operadores);
+        this.doc.rect(xFondo, y, fin - xFondo, alto).fill(fondo);
+        continue;
+      }
+      operadores.push(`${numero(xFondo)} ${numero(y)} ${numero(fin - xFondo)} ${numero(alto)} re`, color, "f");
+      doc._fillColor = [fondo, undefined];
     }
-    if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
+    if (f.linea > 0) {
+      const color = colorPdf(f.colorLinea, true);
+      const ancho = `${numero(f.linea)} w`;
+      for (const b of f.bordes) {
+        const x = numero(b + f.linea / 2);
+        if (color === null) {
+          this.soltarOperadores(operadores);
+          this.doc.moveTo(x, y).lineTo(x, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
+        } else operadores.push(`${x} ${numero(y)} m`, `${x} ${numero(y + alto)} l`, ancho, color, "S");
+      }
+    }
+    this.soltarOperadores(operadores);
+  }
+
+  private soltarOperadores(operadores: string[]) {
+    if (operadores.length > 0) this.doc.addContent(operadores.splice(0).join("\n"));
   }
 
   private pintarFila(f: FilaMedida) {
@@ -394,6 +422,42 @@ class Maquetacion {
       restantes = quedan;
     }
   }
+}
+
+const coloresPdf = new Map<string, string | null>();
+
+/**
+ * The operators pdfkit writes to set a "#RRGGBB" colour for fills or, with `trazo`, for lines; null
+ * for a colour only pdfkit reads (a name).
+ */
+function colorPdf(color: string, trazo: boolean): string | null {
+  const clave = trazo ? `S${color}` : color;
+  let operadores = coloresPdf.get(clave);
+  if (operadores === undefined) {
+    const rgb = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(color);
+    operadores = rgb ? `/DeviceRGB ${trazo ? "CS" : "cs"}\n${rgb.slice(1).map((h) => parseInt(h, 16) / 255).join(" ")} ${trazo ? "SCN" : "scn"}` : null;
+    coloresPdf.set(clave, operadores);
+  }
+  return operadores;
+}
+
+interface Referencia {
+  id: number;
+  gen: number;
+}
+
+/**
+ * pdfkit keeps each page's dictionary, and through it its resources, in the page tree until the
+ * file ends, though a written page is wanted there only as its reference's text: the page before
+ * the one just added is written, and only that much of it stays.
+ */
+function soltarPaginaAnterior(doc: PDFKit.PDFDocument) {
+  const hojas = (doc as unknown as { _root: { data: { Pages: { data: { Kids: Referencia[] } } } } })._root.data.Pages.data.Kids;
+  const k = hojas.length - 2;
+  if (k < 0) return;
+  const escrita = hojas[k];
+  // Of pdfkit's reference class still, which its writing of the tree asks of each page.
+  hojas[k] = Object.assign(Object.create(Object.getPrototypeOf(escrita) as object) as Referencia, { id: escrita.id, gen: escrita.gen });
 }
 
 // A turn of the event loop, not a clamped timer: the document hands its bytes on in one.

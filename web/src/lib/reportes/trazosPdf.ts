@@ -26,7 +26,7 @@ interface Documento {
 const LINEAS = 200_000;
 
 // pdfkit's own rounding of the numbers it writes.
-const numero = (n: number) => Math.round(n * 1e6) / 1e6;
+export const numero = (n: number) => Math.round(n * 1e6) / 1e6;
 
 /**
  * A line's glyphs and their adjustments, as pdfkit writes them (its text-showing operator): the same
