@@ -91,18 +91,94 @@ const HOLGURA = 1e-6;
 // Texts measured per face and size, kept while they are this many: a month's journal repeats
 // most of its words, and the second pass measures the first's texts again.
 const PALABRAS = 400_000;
+// Texts cut into more than one line kept per face and size, while they are this many.
+const CORTADOS = 50_000;
 // The file goes on in pieces of at least this many bytes: each piece waits on the page thread,
 // which a long journal on the screen keeps busy, while a few pages' bytes are little memory.
 export const PIEZA_PDF = 256 << 10;
 // pdfkit's shaped words are forgotten every this many pages.
 const PAGINAS_FORMAS = 20;
 
+/** A face's measure at one size and spacing. */
+interface MedidaCara {
+  medir: Medida;
+  /** One line's height. */
+  alto: number;
+  /** The lines of a text within a width. */
+  lineas(texto: string, ancho: number, sinCorte: boolean): LineaPdf[];
+}
+
+/** The texts' measures, shared by both passes of one document. */
+class Medidas {
+  private readonly porCara = new Map<Cara, Map<number, Map<number, MedidaCara>>>();
+  private readonly unidades = new Map<Cara, Map<string, number>>();
+
+  constructor(private readonly doc: PDFKit.PDFDocument) {}
+
+  // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
+  // sizes of their own: the words' widths are kept once per face, at the font's own units.
+  de(cara: Cara, tamano: number, espaciado: number): MedidaCara {
+    // Keyed by numbers: amounts' sizes are fractions, and printing one for a key is dear.
+    let porTamano = this.porCara.get(cara)?.get(espaciado);
+    if (!porTamano) {
+      if (!this.porCara.has(cara)) this.porCara.set(cara, new Map());
+      this.porCara.get(cara)!.set(espaciado, (porTamano = new Map()));
+    }
+    let m = porTamano.get(tamano);
+    if (!m) {
+      let unidades = this.unidades.get(cara);
+      if (!unidades) this.unidades.set(cara, (unidades = new Map()));
+      const propias = unidades;
+      const doc = this.doc;
+      const escala = tamano / 1000;
+      const medir: Medida = (texto) => {
+        let a = propias.get(texto);
+        if (a === undefined) {
+          if (propias.size >= PALABRAS) propias.clear();
+          // The font's own width: the document's would add a scaling step and its rounding.
+          a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
+          propias.set(texto, a);
+        }
+        return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
+      };
+      // Texts that take more than one line, by width: a wide grid's fixed columns are cut again
+      // in each block of its columns, and cutting is dear.
+      const cortados = new Map<number, Map<string, LineaPdf[]>>();
+      let guardados = 0;
+      m = {
+        medir,
+        alto: doc.font(cara).fontSize(tamano).currentLineHeight(),
+        lineas: (texto, ancho, sinCorte) => {
+          if (sinCorte) return partirLineas(texto, ancho, medir, true);
+          let porTexto = cortados.get(ancho);
+          if (!porTexto) cortados.set(ancho, (porTexto = new Map()));
+          let lineas = porTexto.get(texto);
+          if (lineas === undefined) {
+            lineas = partirLineas(texto, ancho, medir);
+            if (lineas.length > 1) {
+              if (guardados >= CORTADOS) {
+                cortados.clear();
+                cortados.set(ancho, (porTexto = new Map()));
+                guardados = 0;
+              }
+              porTexto.set(texto, lineas);
+              guardados++;
+            }
+          }
+          return lineas;
+        },
+      };
+      porTamano.set(tamano, m);
+    }
+    return m;
+  }
+}
+
 class Maquetacion {
   private readonly ancho: number;
   private readonly izquierda: number;
   private readonly arriba: number;
   private readonly abajo: number;
-  private readonly medidas = new Map<Cara, Map<number, Map<number, { medir: Medida; alto: number }>>>();
   pagina = 0;
   // The fill colour the text was last set in; null once a background has set another.
   private color: string | null = null;
@@ -115,7 +191,7 @@ class Maquetacion {
     private readonly paginas: number | null,
     private readonly alCambiarPagina: () => Promise<void>,
     /** Shared by both passes: the second measures nothing again. */
-    private readonly unidades: Map<Cara, Map<string, number>>,
+    private readonly medidas: Medidas,
     private readonly trazos = new TrazosPdf(),
   ) {
     const tamano = d.pageSize as { width: number; height: number };
@@ -136,46 +212,12 @@ class Maquetacion {
     return this.paginas !== null;
   }
 
-  // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
-  // sizes of their own: the words' widths are kept once per face, at the font's own units.
-  private medida(cara: Cara, tamano: number, espaciado: number): { medir: Medida; alto: number } {
-    // Keyed by numbers: amounts' sizes are fractions, and printing one for a key is dear.
-    let porTamano = this.medidas.get(cara)?.get(espaciado);
-    if (!porTamano) {
-      if (!this.medidas.has(cara)) this.medidas.set(cara, new Map());
-      this.medidas.get(cara)!.set(espaciado, (porTamano = new Map()));
-    }
-    let m = porTamano.get(tamano);
-    if (!m) {
-      let unidades = this.unidades.get(cara);
-      if (!unidades) this.unidades.set(cara, (unidades = new Map()));
-      const propias = unidades;
-      const doc = this.doc;
-      const escala = tamano / 1000;
-      m = {
-        alto: doc.font(cara).fontSize(tamano).currentLineHeight(),
-        medir: (texto) => {
-          let a = propias.get(texto);
-          if (a === undefined) {
-            if (propias.size >= PALABRAS) propias.clear();
-            // The font's own width: the document's would add a scaling step and its rounding.
-            a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
-            propias.set(texto, a);
-          }
-          return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
-        },
-      };
-      porTamano.set(tamano, m);
-    }
-    return m;
-  }
-
   private texto(n: Nodo, ancho: number): Texto {
     const defecto = this.d.defaultStyle as { fontSize: number; color: string };
     const cara: Cara = n.bold ? (n.italics ? "MediumItalic" : "Medium") : n.italics ? "Italic" : "Regular";
     const estilo: Estilo = { cara, tamano: n.fontSize ?? defecto.fontSize, color: n.color ?? defecto.color, alineacion: n.alignment ?? "left", espaciado: n.characterSpacing ?? 0 };
-    const { medir, alto } = this.medida(cara, estilo.tamano, estilo.espaciado);
-    return { lineas: partirLineas(n.text ?? "", ancho, medir, !!n.noWrap), estilo, alto };
+    const m = this.medidas.de(cara, estilo.tamano, estilo.espaciado);
+    return { lineas: m.lineas(n.text ?? "", ancho, !!n.noWrap), estilo, alto: m.alto };
   }
 
   private linea(t: Texto, l: LineaPdf, x: number, ancho: number, y: number) {
@@ -502,11 +544,11 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     await salida.escribir(junto);
   };
 
-  const unidades = new Map<Cara, Map<string, number>>();
-  const cuenta = new Maquetacion(doc, d, null, async () => {}, unidades);
+  const medidas = new Medidas(doc);
+  const cuenta = new Maquetacion(doc, d, null, async () => {}, medidas);
   await cuenta.nuevaPagina();
   await cuenta.contenido(d.content as Content[]);
-  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, unidades);
+  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, medidas);
   await dibujo.nuevaPagina();
   await dibujo.contenido(d.content as Content[]);
   dibujo.pdfkit().end();
