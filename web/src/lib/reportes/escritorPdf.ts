@@ -7,7 +7,7 @@ import { juntar, type Salida } from "../archivos/salida";
 import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
-import { numero, TrazosPdf } from "./trazosPdf";
+import { agregarContenido, numero, TrazosPdf } from "./trazosPdf";
 
 /** A body row of a table. */
 export interface FilaPdf {
@@ -408,7 +408,7 @@ class Maquetacion {
   }
 
   private soltarOperadores(operadores: string[]) {
-    if (operadores.length > 0) this.doc.addContent(operadores.splice(0).join("\n"));
+    if (operadores.length > 0) agregarContenido(this.doc, operadores.splice(0).join("\n"));
   }
 
   private pintarFila(f: FilaMedida) {
