@@ -78,18 +78,22 @@ memoria.reiniciar();
 const enRegistro = memoria.actual();
 let largo = 0;
 const huella = createHash("sha256");
+// The file's last piece, where a PDF's page tree is written.
+let final = new Uint8Array();
 t = performance.now();
 await generar({ reportes: [reporte], tipo, formato: { usuario: "Ana Pérez", emision: EMISION } }, generadores, () => {}, {
   escribir: async (b) => {
     largo += b.length;
     huella.update(b);
+    final = b;
   },
 });
 const escrito = performance.now() - t;
 memoria.detener();
 console.log(`data: ${comprobantes.length} vouchers, ${lineas} lines, ${reporte.columnas.length - 3} account columns (level ${nivel}), ${reporte.filas.length} rows`);
 console.log(`report built in ${s(armado)} · live heap and external holding it ${mb(enRegistro)}`);
-console.log(`${tipo}: ${s(escrito)} · ${mb(largo)} · peak heap and external ${mb(memoria.pico())} · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
+const paginas = tipo === "pdf" ? /\/Type \/Pages\s*\/Count (\d+)/.exec(Buffer.from(final).toString("latin1"))?.[1] : undefined;
+console.log(`${tipo}: ${s(escrito)} · ${mb(largo)}${paginas ? ` · ${paginas} pages` : ""} · peak heap and external ${mb(memoria.pico())} · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
 // The file's digest, to tell a change of the writer that alters no byte.
 console.log(`sha256 ${huella.digest("hex")}`);
 await servidor.close();
