@@ -3,6 +3,7 @@
 // three-line purchases and sales, the rest 2 to 6 lines on random leaves), so that the grid has one
 // column per leaf. Prints the data size, the report's build, and the file's time, size and peak memory.
 // Run: node --max-old-space-size=8192 bench/impreso52.mjs [pdf|xlsx] [lineas] [nivel]
+import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -61,6 +62,13 @@ const cuentas = [...sumas].map(([cuenta, [d, h]]) => {
 const balance = { moneda: "PEN", cuentas, totales: {} };
 const lineas = comprobantes.reduce((n, c) => n + c.lineas.length, 0);
 
+// pdfkit dates the file as it makes it: a fixed clock makes two runs' files alike, byte for byte.
+const EMISION = "2024-12-31T15:04:05Z";
+globalThis.Date = class extends Date {
+  constructor(...argumentos) {
+    super(...(argumentos.length > 0 ? argumentos : [EMISION]));
+  }
+};
 const memoria = memoriaDeNode();
 let t = performance.now();
 const reporte = reporteSimplificado({ empresa: { ruc: "20100070970", nombre: "Bench S.A.C." }, ejercicio: 2024, cortes: [{ mes: 12, balance, comprobantes }], nivel52: nivel });
@@ -69,11 +77,23 @@ const armado = performance.now() - t;
 memoria.reiniciar();
 const enRegistro = memoria.actual();
 let largo = 0;
+const huella = createHash("sha256");
+// The file's last piece, where a PDF's page tree is written.
+let final = new Uint8Array();
 t = performance.now();
-await generar({ reportes: [reporte], tipo, formato: { usuario: "Ana Pérez", emision: "2024-12-31T15:04:05Z" } }, generadores, () => {}, { escribir: async (b) => void (largo += b.length) });
+await generar({ reportes: [reporte], tipo, formato: { usuario: "Ana Pérez", emision: EMISION } }, generadores, () => {}, {
+  escribir: async (b) => {
+    largo += b.length;
+    huella.update(b);
+    final = b;
+  },
+});
 const escrito = performance.now() - t;
 memoria.detener();
 console.log(`data: ${comprobantes.length} vouchers, ${lineas} lines, ${reporte.columnas.length - 3} account columns (level ${nivel}), ${reporte.filas.length} rows`);
 console.log(`report built in ${s(armado)} · live heap and external holding it ${mb(enRegistro)}`);
-console.log(`${tipo}: ${s(escrito)} · ${mb(largo)} · peak heap and external ${mb(memoria.pico())} · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
+const paginas = tipo === "pdf" ? /\/Type \/Pages\s*\/Count (\d+)/.exec(Buffer.from(final).toString("latin1"))?.[1] : undefined;
+console.log(`${tipo}: ${s(escrito)} · ${mb(largo)}${paginas ? ` · ${paginas} pages` : ""} · peak heap and external ${mb(memoria.pico())} · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
+// The file's digest, to tell a change of the writer that alters no byte.
+console.log(`sha256 ${huella.digest("hex")}`);
 await servidor.close();

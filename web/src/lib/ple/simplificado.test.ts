@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ComprobanteDiario } from "../modelo/comprobante";
 import type { Balance, CuentaBalance } from "../modelo/balance";
-import type { Fila } from "../reportes/registro";
+import { celdasDe, type Fila } from "../reportes/registro";
 import { paginaSimplificado, reporteSimplificado } from "./simplificado";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };
@@ -24,7 +24,10 @@ describe("reporteSimplificado", () => {
   ] as const)("a sale credited to 7011 shows %s sign", (criterio52, esperado) => {
     const r = reporteSimplificado({ empresa, ejercicio: 2025, cortes: [marzo], criterio52 });
     const fila = r.filas.find((f) => f.celdas[0] === "v3-1")!;
-    expect(fila.celdas[r.columnas.indexOf("7011")]).toBe(esperado);
+    expect(r.columnas).toEqual(["CUO", "Fecha", "Descripción", "1011", "1041", "1212", "7011"]);
+    // The voucher's row keeps only the columns it moves.
+    expect(fila.dispersas?.columnas).toEqual([5, 6]);
+    expect(celdasDe(fila)).toEqual(["v3-1", "2025-03-05", "Venta", "", "", 11800n, esperado]);
     expect(r.archivo).toBe(`diario-5-2-20100070970-2025-03-detallado-${criterio52}`);
   });
 
@@ -79,6 +82,11 @@ describe("grid pages", () => {
   ])("page %i, only balances %s: %s", (pagina, solo, rango, actual, primera, ultima) => {
     const v = paginaSimplificado(filas, pagina, solo);
     expect([v.rango, v.pagina, v.filas[0].celdas[0], v.filas.at(-1)?.celdas[0]]).toEqual([rango, actual, primera, ultima]);
+  });
+
+  it("shows a compact row whole", () => {
+    const compacta: Fila = { celdas: ["v1", "2025-03-05", "Venta"], dispersas: { total: 6, columnas: [4], valores: [-5n] } };
+    expect(paginaSimplificado([compacta], 1, false).filas[0]).toEqual({ celdas: ["v1", "2025-03-05", "Venta", "", -5n, ""], dispersas: undefined });
   });
 
   it("an empty grid is one page", () => {

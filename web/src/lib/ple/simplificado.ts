@@ -1,6 +1,6 @@
 // SUNAT format 5.2: one row per voucher, one column per (optionally cut) account, checked against the balance.
 import { leerImporte } from "../dinero";
-import { encabezadoComun, type Fila, type Grupo, type Reporte } from "../reportes/registro";
+import { celdasDe, encabezadoComun, type Fila, type Grupo, type Reporte } from "../reportes/registro";
 import type { ComprobanteDiario } from "../modelo/comprobante";
 import type { Balance } from "../modelo/balance";
 import type { Empresa } from "../estados/informes";
@@ -94,22 +94,29 @@ export function reporteSimplificado(o: {
   }
 
   const codigos = [...columnas].sort();
-  const celdas = (inicio: string[], valores: Map<string, bigint>, vacias: boolean) => [...inicio, ...codigos.map((c) => (valores.has(c) ? signo(c) * valores.get(c)! : vacias ? "" : 0n))];
+  const celdas = (inicio: string[], valores: Map<string, bigint>) => [...inicio, ...codigos.map((c) => signo(c) * (valores.get(c) ?? 0n))];
+  // A voucher fills a few of the columns: its row keeps only those.
+  const posicion = new Map(codigos.map((c, k) => [c, k + 3]));
+  const asiento = (a: Mes["asientos"][number]): Fila => {
+    const llenas = [...a.valores.keys()].map((c) => posicion.get(c)!).sort((x, y) => x - y);
+    const valores = llenas.map((k) => signo(codigos[k - 3]) * a.valores.get(codigos[k - 3])!);
+    return { celdas: [a.cuo, a.fecha, a.glosa], dispersas: { total: 3 + codigos.length, columnas: llenas, valores } };
+  };
   const filas: Fila[] = [];
   const avisos: string[] = [];
   const totalMovimientos = new Map<string, bigint>();
   for (const m of meses) {
-    filas.push({ celdas: celdas(["", m.etiqueta, "Saldos iniciales"], m.aperturas, false), seccion: true });
+    filas.push({ celdas: celdas(["", m.etiqueta, "Saldos iniciales"], m.aperturas), seccion: true });
     for (const a of m.asientos) {
-      filas.push({ celdas: celdas([a.cuo, a.fecha, a.glosa], a.valores, true) });
+      filas.push(asiento(a));
       if (a.descuadre) avisos.push(`Asiento descuadrado · ${a.cuo}`);
     }
-    filas.push({ celdas: celdas(["", m.etiqueta, "Totales del mes"], m.movimientos, false), total: true });
+    filas.push({ celdas: celdas(["", m.etiqueta, "Totales del mes"], m.movimientos), total: true });
     const finales = new Map(codigos.map((c) => [c, (m.aperturas.get(c) ?? 0n) + (m.movimientos.get(c) ?? 0n)]));
-    filas.push({ celdas: celdas(["", m.etiqueta, "Saldos finales"], finales, false), total: true, totalGeneral: true });
+    filas.push({ celdas: celdas(["", m.etiqueta, "Saldos finales"], finales), total: true, totalGeneral: true });
     for (const [c, v] of m.movimientos) totalMovimientos.set(c, (totalMovimientos.get(c) ?? 0n) + v);
   }
-  if (meses.length > 1) filas.push({ celdas: celdas(["", "", "Total general de movimientos"], totalMovimientos, false), total: true, totalGeneral: true });
+  if (meses.length > 1) filas.push({ celdas: celdas(["", "", "Total general de movimientos"], totalMovimientos), total: true, totalGeneral: true });
 
   const grupos: Grupo[] = [{ titulo: "Operación", columnas: 3 }];
   for (const c of codigos) {
@@ -148,5 +155,5 @@ export function paginaSimplificado(filas: readonly Fila[], pagina: number, soloS
   const visibles = soloSaldos ? filas.filter((f) => f.seccion || f.total) : filas;
   const total = visibles.length;
   const p = paginar(visibles, pagina, FILAS_POR_PAGINA);
-  return { filas: p.filas, pagina: p.pagina, paginas: p.paginas, rango: total === 0 ? `0 de 0 filas` : `${p.desde}–${p.hasta} de ${total} filas` };
+  return { filas: p.filas.map((f) => (f.dispersas ? { ...f, celdas: celdasDe(f), dispersas: undefined } : f)), pagina: p.pagina, paginas: p.paginas, rango: total === 0 ? `0 de 0 filas` : `${p.desde}–${p.hasta} de ${total} filas` };
 }

@@ -1,6 +1,6 @@
 // Layout rules shared by the workbook and the PDF: themes, heading lines, widths and sheet names.
 import { bandera, type FormatoExportacion, type Papel } from "./formato";
-import type { Celda, Fila, Reporte } from "./registro";
+import { celdaDe, type Celda, type Fila, type Reporte } from "./registro";
 
 export interface Colores {
   tinta: string;
@@ -116,7 +116,7 @@ function anchoCelda(c: Celda): number {
 export function maximosFilas(filas: readonly Fila[], columnas: number, maximos: number[] = new Array<number>(columnas).fill(0)): number[] {
   for (const fila of filas) {
     for (let i = 0; i < columnas; i++) {
-      const c = fila.celdas[i];
+      const c = celdaDe(fila, i);
       if (c !== undefined && c !== "") maximos[i] = Math.max(maximos[i], Math.ceil(anchoCelda(c)));
     }
   }

@@ -7,7 +7,7 @@ import { juntar, type Salida } from "../archivos/salida";
 import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
-import { TrazosPdf } from "./trazosPdf";
+import { agregarContenido, numero, TrazosPdf } from "./trazosPdf";
 
 /** A body row of a table. */
 export interface FilaPdf {
@@ -91,18 +91,94 @@ const HOLGURA = 1e-6;
 // Texts measured per face and size, kept while they are this many: a month's journal repeats
 // most of its words, and the second pass measures the first's texts again.
 const PALABRAS = 400_000;
+// Texts cut into more than one line kept per face and size, while they are this many.
+const CORTADOS = 50_000;
 // The file goes on in pieces of at least this many bytes: each piece waits on the page thread,
 // which a long journal on the screen keeps busy, while a few pages' bytes are little memory.
 export const PIEZA_PDF = 256 << 10;
 // pdfkit's shaped words are forgotten every this many pages.
 const PAGINAS_FORMAS = 20;
 
+/** A face's measure at one size and spacing. */
+interface MedidaCara {
+  medir: Medida;
+  /** One line's height. */
+  alto: number;
+  /** The lines of a text within a width. */
+  lineas(texto: string, ancho: number, sinCorte: boolean): LineaPdf[];
+}
+
+/** The texts' measures, shared by both passes of one document. */
+class Medidas {
+  private readonly porCara = new Map<Cara, Map<number, Map<number, MedidaCara>>>();
+  private readonly unidades = new Map<Cara, Map<string, number>>();
+
+  constructor(private readonly doc: PDFKit.PDFDocument) {}
+
+  // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
+  // sizes of their own: the words' widths are kept once per face, at the font's own units.
+  de(cara: Cara, tamano: number, espaciado: number): MedidaCara {
+    // Keyed by numbers: amounts' sizes are fractions, and printing one for a key is dear.
+    let porTamano = this.porCara.get(cara)?.get(espaciado);
+    if (!porTamano) {
+      if (!this.porCara.has(cara)) this.porCara.set(cara, new Map());
+      this.porCara.get(cara)!.set(espaciado, (porTamano = new Map()));
+    }
+    let m = porTamano.get(tamano);
+    if (!m) {
+      let unidades = this.unidades.get(cara);
+      if (!unidades) this.unidades.set(cara, (unidades = new Map()));
+      const propias = unidades;
+      const doc = this.doc;
+      const escala = tamano / 1000;
+      const medir: Medida = (texto) => {
+        let a = propias.get(texto);
+        if (a === undefined) {
+          if (propias.size >= PALABRAS) propias.clear();
+          // The font's own width: the document's would add a scaling step and its rounding.
+          a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
+          propias.set(texto, a);
+        }
+        return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
+      };
+      // Texts that take more than one line, by width: a wide grid's fixed columns are cut again
+      // in each block of its columns, and cutting is dear.
+      const cortados = new Map<number, Map<string, LineaPdf[]>>();
+      let guardados = 0;
+      m = {
+        medir,
+        alto: doc.font(cara).fontSize(tamano).currentLineHeight(),
+        lineas: (texto, ancho, sinCorte) => {
+          if (sinCorte) return partirLineas(texto, ancho, medir, true);
+          let porTexto = cortados.get(ancho);
+          if (!porTexto) cortados.set(ancho, (porTexto = new Map()));
+          let lineas = porTexto.get(texto);
+          if (lineas === undefined) {
+            lineas = partirLineas(texto, ancho, medir);
+            if (lineas.length > 1) {
+              if (guardados >= CORTADOS) {
+                cortados.clear();
+                cortados.set(ancho, (porTexto = new Map()));
+                guardados = 0;
+              }
+              porTexto.set(texto, lineas);
+              guardados++;
+            }
+          }
+          return lineas;
+        },
+      };
+      porTamano.set(tamano, m);
+    }
+    return m;
+  }
+}
+
 class Maquetacion {
   private readonly ancho: number;
   private readonly izquierda: number;
   private readonly arriba: number;
   private readonly abajo: number;
-  private readonly medidas = new Map<Cara, Map<number, Map<number, { medir: Medida; alto: number }>>>();
   pagina = 0;
   // The fill colour the text was last set in; null once a background has set another.
   private color: string | null = null;
@@ -115,7 +191,7 @@ class Maquetacion {
     private readonly paginas: number | null,
     private readonly alCambiarPagina: () => Promise<void>,
     /** Shared by both passes: the second measures nothing again. */
-    private readonly unidades: Map<Cara, Map<string, number>>,
+    private readonly medidas: Medidas,
     private readonly trazos = new TrazosPdf(),
   ) {
     const tamano = d.pageSize as { width: number; height: number };
@@ -136,46 +212,12 @@ class Maquetacion {
     return this.paginas !== null;
   }
 
-  // One measure per face, size and spacing. Widths grow with the size, and amounts are set in
-  // sizes of their own: the words' widths are kept once per face, at the font's own units.
-  private medida(cara: Cara, tamano: number, espaciado: number): { medir: Medida; alto: number } {
-    // Keyed by numbers: amounts' sizes are fractions, and printing one for a key is dear.
-    let porTamano = this.medidas.get(cara)?.get(espaciado);
-    if (!porTamano) {
-      if (!this.medidas.has(cara)) this.medidas.set(cara, new Map());
-      this.medidas.get(cara)!.set(espaciado, (porTamano = new Map()));
-    }
-    let m = porTamano.get(tamano);
-    if (!m) {
-      let unidades = this.unidades.get(cara);
-      if (!unidades) this.unidades.set(cara, (unidades = new Map()));
-      const propias = unidades;
-      const doc = this.doc;
-      const escala = tamano / 1000;
-      m = {
-        alto: doc.font(cara).fontSize(tamano).currentLineHeight(),
-        medir: (texto) => {
-          let a = propias.get(texto);
-          if (a === undefined) {
-            if (propias.size >= PALABRAS) propias.clear();
-            // The font's own width: the document's would add a scaling step and its rounding.
-            a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
-            propias.set(texto, a);
-          }
-          return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
-        },
-      };
-      porTamano.set(tamano, m);
-    }
-    return m;
-  }
-
   private texto(n: Nodo, ancho: number): Texto {
     const defecto = this.d.defaultStyle as { fontSize: number; color: string };
     const cara: Cara = n.bold ? (n.italics ? "MediumItalic" : "Medium") : n.italics ? "Italic" : "Regular";
     const estilo: Estilo = { cara, tamano: n.fontSize ?? defecto.fontSize, color: n.color ?? defecto.color, alineacion: n.alignment ?? "left", espaciado: n.characterSpacing ?? 0 };
-    const { medir, alto } = this.medida(cara, estilo.tamano, estilo.espaciado);
-    return { lineas: partirLineas(n.text ?? "", ancho, medir, !!n.noWrap), estilo, alto };
+    const m = this.medidas.de(cara, estilo.tamano, estilo.espaciado);
+    return { lineas: m.lineas(n.text ?? "", ancho, !!n.noWrap), estilo, alto: m.alto };
   }
 
   private linea(t: Texto, l: LineaPdf, x: number, ancho: number, y: number) {
@@ -238,6 +280,7 @@ class Maquetacion {
     if (!this.dibujar) return;
     const { width, height } = this.d.pageSize as { width: number; height: number };
     this.pdfkit().addPage({ size: [width, height], margin: 0 });
+    soltarPaginaAnterior(this.doc);
     this.color = null;
     const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
     if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
@@ -327,18 +370,45 @@ class Maquetacion {
     };
   }
 
+  // A row's backgrounds and borders go into the page as one piece of content, as pdfkit would write
+  // them operator by operator: a bordered grid's page has hundreds of them.
   private pintarFondo(f: FilaMedida, y: number, alto: number) {
     this.color = null;
     this.pdfkit();
+    const operadores: string[] = [];
+    const doc = this.doc as unknown as { _fillColor: unknown };
     // Neighbouring cells of one colour, most rows' all, are filled as one rectangle.
     const celdas = f.celdas;
     for (let k = 0; k < celdas.length; ) {
       const { fondo, xFondo } = celdas[k];
       let fin = celdas[k].xFondo + celdas[k].anchoFondo;
       for (k++; k < celdas.length && celdas[k].fondo === fondo && Math.abs(celdas[k].xFondo - fin) < HOLGURA; k++) fin = celdas[k].xFondo + celdas[k].anchoFondo;
-      if (fondo && fondo.toUpperCase() !== "#FFFFFF") this.doc.rect(xFondo, y, fin - xFondo, alto).fill(fondo);
+      if (!fondo || fondo.toUpperCase() === "#FFFFFF") continue;
+      const color = colorPdf(fondo, false);
+      if (color === null) {
+        this.soltarOperadores(operadores);
+        this.doc.rect(xFondo, y, fin - xFondo, alto).fill(fondo);
+        continue;
+      }
+      operadores.push(`${numero(xFondo)} ${numero(y)} ${numero(fin - xFondo)} ${numero(alto)} re`, color, "f");
+      doc._fillColor = [fondo, undefined];
     }
-    if (f.linea > 0) for (const b of f.bordes) this.doc.moveTo(b + f.linea / 2, y).lineTo(b + f.linea / 2, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
+    if (f.linea > 0) {
+      const color = colorPdf(f.colorLinea, true);
+      const ancho = `${numero(f.linea)} w`;
+      for (const b of f.bordes) {
+        const x = numero(b + f.linea / 2);
+        if (color === null) {
+          this.soltarOperadores(operadores);
+          this.doc.moveTo(x, y).lineTo(x, y + alto).lineWidth(f.linea).strokeColor(f.colorLinea).stroke();
+        } else operadores.push(`${x} ${numero(y)} m`, `${x} ${numero(y + alto)} l`, ancho, color, "S");
+      }
+    }
+    this.soltarOperadores(operadores);
+  }
+
+  private soltarOperadores(operadores: string[]) {
+    if (operadores.length > 0) agregarContenido(this.doc, operadores.splice(0).join("\n"));
   }
 
   private pintarFila(f: FilaMedida) {
@@ -396,6 +466,42 @@ class Maquetacion {
   }
 }
 
+const coloresPdf = new Map<string, string | null>();
+
+/**
+ * The operators pdfkit writes to set a "#RRGGBB" colour for fills or, with `trazo`, for lines; null
+ * for a colour only pdfkit reads (a name).
+ */
+function colorPdf(color: string, trazo: boolean): string | null {
+  const clave = trazo ? `S${color}` : color;
+  let operadores = coloresPdf.get(clave);
+  if (operadores === undefined) {
+    const rgb = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(color);
+    operadores = rgb ? `/DeviceRGB ${trazo ? "CS" : "cs"}\n${rgb.slice(1).map((h) => parseInt(h, 16) / 255).join(" ")} ${trazo ? "SCN" : "scn"}` : null;
+    coloresPdf.set(clave, operadores);
+  }
+  return operadores;
+}
+
+interface Referencia {
+  id: number;
+  gen: number;
+}
+
+/**
+ * pdfkit keeps each page's dictionary, and through it its resources, in the page tree until the
+ * file ends, though a written page is wanted there only as its reference's text: the page before
+ * the one just added is written, and only that much of it stays.
+ */
+function soltarPaginaAnterior(doc: PDFKit.PDFDocument) {
+  const hojas = (doc as unknown as { _root: { data: { Pages: { data: { Kids: Referencia[] } } } } })._root.data.Pages.data.Kids;
+  const k = hojas.length - 2;
+  if (k < 0) return;
+  const escrita = hojas[k];
+  // Of pdfkit's reference class still, which its writing of the tree asks of each page.
+  hojas[k] = Object.assign(Object.create(Object.getPrototypeOf(escrita) as object) as Referencia, { id: escrita.id, gen: escrita.gen });
+}
+
 // A turn of the event loop, not a clamped timer: the document hands its bytes on in one.
 function turno(): Promise<void> {
   return new Promise((r) => {
@@ -438,11 +544,11 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     await salida.escribir(junto);
   };
 
-  const unidades = new Map<Cara, Map<string, number>>();
-  const cuenta = new Maquetacion(doc, d, null, async () => {}, unidades);
+  const medidas = new Medidas(doc);
+  const cuenta = new Maquetacion(doc, d, null, async () => {}, medidas);
   await cuenta.nuevaPagina();
   await cuenta.contenido(d.content as Content[]);
-  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, unidades);
+  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, medidas);
   await dibujo.nuevaPagina();
   await dibujo.contenido(d.content as Content[]);
   dibujo.pdfkit().end();

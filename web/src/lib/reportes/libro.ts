@@ -28,7 +28,7 @@ import {
 } from "./diseno";
 import { reporteDetalle } from "./detalle";
 import { reportePartidas } from "./partidas";
-import { tieneDetalle, type PedirFilas, type Reporte } from "./registro";
+import { celdasDe, tieneDetalle, type PedirFilas, type Reporte } from "./registro";
 import { filasEnTandas, sinTandas } from "./tandas";
 
 const FORMATO_IMPORTE = "#,##0.00;[Red](#,##0.00);0.00";
@@ -136,7 +136,8 @@ async function escribirHoja(libro: LibroXlsx, r: Reporte, nombre: string, f: For
     const negrita = !destacada && fuerte;
     const total = !!fila.total;
     let envuelve = false;
-    const celdas = fila.celdas.map((valor, i): Celda => {
+    const todas = celdasDe(fila);
+    const celdas = todas.map((valor, i): Celda => {
       const tituloColumna = r.columnas[i] ?? "";
       let v: Celda["v"];
       let numFmt: string | undefined;
@@ -171,7 +172,7 @@ async function escribirHoja(libro: LibroXlsx, r: Reporte, nombre: string, f: For
             envolver = true;
             envuelve = true;
           } else encoger = true;
-          if (fila.total && r.partidas && i === fila.celdas.length - 3) derecha = true;
+          if (fila.total && r.partidas && i === todas.length - 3) derecha = true;
         }
       }
       const italica = !!fila.carCalculado && i === 1;

@@ -7,7 +7,7 @@ import { bandera, type FormatoExportacion } from "./formato";
 import { bloquesPdf, colores, COLUMNAS_FECHA, esDestacada, esFuerte, lineaEstado, lineaFecha, MARCA, paginaPdf } from "./diseno";
 import { reporteDetalle } from "./detalle";
 import type { FilaPdf, TablaPdf } from "./escritorPdf";
-import { tieneDetalle, type Celda, type Fila, type Reporte } from "./registro";
+import { celdaDe, largoFila, tieneDetalle, type Celda, type Fila, type Reporte } from "./registro";
 
 const SEPARADOR_PDF = "     ·     ";
 export const SIN_MOVIMIENTOS = "Sin movimientos en el período.";
@@ -76,7 +76,13 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
   const simplificado = r.criterio52 !== undefined;
   const relleno = compacto ? 2 : 4;
   const conImporte = r.columnas.map(() => false);
-  for (const fl of r.filas) for (let i = 0; i < conImporte.length; i++) if (typeof fl.celdas[i] === "bigint") conImporte[i] = true;
+  for (const fl of r.filas) {
+    for (let i = 0; i < conImporte.length && i < fl.celdas.length; i++) if (typeof fl.celdas[i] === "bigint") conImporte[i] = true;
+    const d = fl.dispersas;
+    d?.columnas.forEach((i, k) => {
+      if (i < conImporte.length && typeof d.valores[k] === "bigint") conImporte[i] = true;
+    });
+  }
   // The books whose entries carry a journal correlative keep each row on one page.
   const entero = r.columnas.includes("Correlativo Diario");
   const linea = `#${col.linea}`;
@@ -93,7 +99,7 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
   bloquesPdf(r, W).forEach((bloque, nb) => {
     if (bloque.titulo) contenido.push({ text: bloque.titulo, bold: true, color: tinta, margin: [0, 0, 0, 4], ...(nb > 0 ? { pageBreak: "before" as const } : {}) });
     const titulos = bloque.indices.map((i) => (i < 0 ? "Fila" : r.columnas[i]));
-    const textosDe = (fila: Fila, posicion: number) => bloque.indices.map((i) => (i < 0 ? String(posicion + 1) : textoCelda(fila.celdas[i], r.columnas[i])));
+    const textosDe = (fila: Fila, posicion: number) => bloque.indices.map((i) => (i < 0 ? String(posicion + 1) : textoCelda(celdaDe(fila, i), r.columnas[i])));
     const preferidos = bloque.indices.map((i) => (i < 0 ? 11 : (r.anchos[i] ?? 12)));
     const textosFilas = function* () {
       let posicion = 0;
@@ -136,7 +142,7 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
           alturas.add(base);
           return { text: t, fontSize: base, fillColor: fondo };
         }
-        const valor = fila.celdas[i];
+        const valor = celdaDe(fila, i);
         const importe = typeof valor === "bigint";
         const color = destacada ? "white" : fuerte ? tinta : importe && valor < 0n ? "#9A361B" : "#29232B";
         let tamano = base;
@@ -151,7 +157,7 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
         }
         lineas = Math.max(lineas, propias);
         alturas.add(propias * tamano);
-        const derecha = importe || (fila.total && !!r.partidas && i === fila.celdas.length - 3);
+        const derecha = importe || (fila.total && !!r.partidas && i === largoFila(fila) - 3);
         return { text: t, fontSize: tamano, color, bold: fuerte && !destacada, italics: !!fila.carCalculado && i === 1, fillColor: fondo, alignment: derecha ? "right" : "left", noWrap: importe };
       });
       // Cells of one height need no centring, and most rows are such.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { encabezadoComun, nombreArchivo, sanearNombre, tieneDetalle, type Fila, type Reporte } from "./registro";
+import { celdaDe, encabezadoComun, largoFila, nombreArchivo, sanearNombre, tieneDetalle, type Fila, type Reporte } from "./registro";
 
 describe("sanearNombre", () => {
   it.each([
@@ -42,5 +42,25 @@ describe("tieneDetalle", () => {
     ["no detail", [{ celdas: ["Caja"] }], false],
   ] as [string, Fila[], boolean][])("%s → %s", (_caso, filas, esperado) => {
     expect(tieneDetalle({ filas })).toBe(esperado);
+  });
+});
+
+describe("celdaDe", () => {
+  const densa: Fila = { celdas: ["a", 1n, ""] };
+  const compacta: Fila = { celdas: ["v1", "2025-03-05"], dispersas: { total: 6, columnas: [3, 5], valores: [7n, "x"] } };
+  it.each([
+    ["a dense row's cell", densa, 1, 1n],
+    ["past a dense row", densa, 3, undefined],
+    ["a compact row's first cells", compacta, 1, "2025-03-05"],
+    ["a filled column", compacta, 3, 7n],
+    ["the last filled column", compacta, 5, "x"],
+    ["an empty column", compacta, 4, ""],
+    ["past a compact row", compacta, 6, undefined],
+  ])("%s", (_caso, fila, i, esperada) => {
+    expect(celdaDe(fila, i)).toBe(esperada);
+  });
+
+  it("counts a compact row's cells to its width", () => {
+    expect([largoFila(densa), largoFila(compacta)]).toEqual([3, 6]);
   });
 });

@@ -5,6 +5,8 @@ export type Celda = bigint | string;
 
 export interface Fila {
   celdas: Celda[];
+  /** The cells after `celdas` of a row kept compact; read a row's cells with `celdaDe` or `celdasDe`. */
+  dispersas?: CeldasDispersas;
   total?: boolean;
   seccion?: boolean;
   totalAsiento?: boolean;
@@ -12,6 +14,43 @@ export interface Fila {
   totalGeneral?: boolean;
   carCalculado?: boolean;
   detalle?: { informe: string; aportes: AporteDetalle[] }[];
+}
+
+/**
+ * A wide row's cells after its first ones, only those filled, by column; the others are empty. A
+ * month's simplified journal has a column per account, a thousand of them, and most of its rows
+ * fill two to six.
+ */
+export interface CeldasDispersas {
+  /** The row's width in cells. */
+  total: number;
+  /** Ascending. */
+  columnas: number[];
+  valores: Celda[];
+}
+
+/** A row's cell `i`, undefined past the row's end. */
+export function celdaDe(fila: Fila, i: number): Celda | undefined {
+  const d = fila.dispersas;
+  if (!d || i < fila.celdas.length) return fila.celdas[i];
+  if (i >= d.total) return undefined;
+  const k = d.columnas.indexOf(i);
+  return k < 0 ? "" : d.valores[k];
+}
+
+/** A row's cells, a compact row's made whole: one row at a time, for whoever needs them all. */
+export function celdasDe(fila: Fila): Celda[] {
+  const d = fila.dispersas;
+  if (!d) return fila.celdas;
+  const celdas: Celda[] = [...fila.celdas];
+  for (let i = celdas.length; i < d.total; i++) celdas.push("");
+  d.columnas.forEach((c, k) => (celdas[c] = d.valores[k]));
+  return celdas;
+}
+
+/** How many cells a row has. */
+export function largoFila(fila: Fila): number {
+  return fila.dispersas?.total ?? fila.celdas.length;
 }
 
 /** An account's share of a statement row, for the account-detail sheet. */

@@ -26,7 +26,18 @@ interface Documento {
 const LINEAS = 200_000;
 
 // pdfkit's own rounding of the numbers it writes.
-const numero = (n: number) => Math.round(n * 1e6) / 1e6;
+export const numero = (n: number) => Math.round(n * 1e6) / 1e6;
+
+const ascii = new TextEncoder();
+
+/**
+ * Puts `contenido`, operators in ASCII, into the document's page as pdfkit's `addContent` would,
+ * a line end after it: pdfkit copies a text into bytes character by character, and a page of a
+ * bordered grid holds a few tens of kilobytes.
+ */
+export function agregarContenido(doc: PDFKit.PDFDocument, contenido: string) {
+  doc.addContent(ascii.encode(`${contenido}\n`));
+}
 
 /**
  * A line's glyphs and their adjustments, as pdfkit writes them (its text-showing operator): the same
@@ -121,7 +132,7 @@ export class TrazosPdf {
     const abierto = this.abierto;
     if (abierto) this.pendiente.push("ET\nQ");
     this.abierto = false;
-    if (this.pendiente.length > 0) doc.addContent(this.pendiente.join("\n"));
+    if (this.pendiente.length > 0) agregarContenido(doc, this.pendiente.join("\n"));
     this.pendiente = [];
     return abierto;
   }
