@@ -3,7 +3,7 @@
 // chart (5,000 vouchers a month through 2024) imported from its backup, then each row's file saved
 // through the program.
 //   - paquete: "Exportar período" of December with the books of the twelve months, as one workbook
-//     (the months' data is read first, timed apart);
+//     and then as the workbook and the PDFs in one ZIP (the months' data is read first, timed apart);
 //   - diario-pdf: December's Libro Diario as PDF.
 // Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|diario-pdf]
 // (ZULK_BENCH_TRAZA=FILE writes a Chrome trace of the PDF's save, every thread sampled, to FILE).
@@ -28,9 +28,12 @@ const CASOS = {
       });
       const excel = await boton(zona, "Libro Excel");
       const archivo = await medir({ programa, pagina }, () => guardar(excel));
+      const ambos = await boton(zona, "Excel y PDF en ZIP");
+      const zip = await medir({ programa, pagina }, () => guardar(ambos));
       return [
         ["months read", lectura, lectura.valor],
         ["workbook", archivo, megas(archivo.valor.bytes)],
+        ["workbook and PDFs (ZIP)", zip, megas(zip.valor.bytes)],
       ];
     },
   },

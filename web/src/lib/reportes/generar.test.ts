@@ -72,23 +72,21 @@ describe("generar", () => {
   it("gives every file of one export one issue time", async () => {
     const vistos = new Set<string | undefined>();
     const { g } = falsos();
-    const espia: Generadores = { ...g, pdf: async (rep, f, salida) => (vistos.add(f.emision), g.pdf(rep, f, salida)), libro: async (rs, f, salida, pedir) => (vistos.add(f.emision), g.libro(rs, f, salida, pedir)) };
+    const espia: Generadores = { ...g, pdf: async (rep, f, salida, pedir) => (vistos.add(f.emision), g.pdf(rep, f, salida, pedir)), libro: async (rs, f, salida, pedir) => (vistos.add(f.emision), g.libro(rs, f, salida, pedir)) };
     await generar({ reportes: tres, tipo: "ambos", formato: {} }, espia, () => {}, new SalidaMemoria());
     expect(vistos.size).toBe(1);
     expect([...vistos][0]).toMatch(/^\d{4}-/);
   });
 
-  it("hands a PDF the rows of a report in batches whole, and the workbook the batches' source", async () => {
-    const filas: number[] = [];
+  it("hands the workbook and each PDF the report in batches with the batches' source", async () => {
     const pedidas: string[] = [];
     const enTandas = r("Diario", { filas: [], tandas: { clave: "diario", cuantas: 2, maximos: [] } });
     const pedir = async (clave: string, i: number) => (pedidas.push(`${clave} ${i}`), r("x").filas.slice(i));
     const g: Generadores = {
       libro: async (_rs, _f, _salida, p) => void (await p("diario", 1)),
-      pdf: async (rep) => void filas.push(rep.filas.length),
+      pdf: async (rep, _f, _salida, p) => void (await p!(rep.tandas!.clave, 0)),
     };
     await generar({ reportes: [enTandas], tipo: "ambos", formato: {} }, g, () => {}, new SalidaMemoria(), pedir);
-    expect(filas).toEqual([3 + 2]);
-    expect(pedidas).toEqual(["diario 1", "diario 0", "diario 1"]);
+    expect(pedidas).toEqual(["diario 1", "diario 0"]);
   });
 });
