@@ -7,7 +7,7 @@ import { bandera, type FormatoExportacion } from "./formato";
 import { bloquesPdf, colores, COLUMNAS_FECHA, esDestacada, esFuerte, lineaEstado, lineaFecha, MARCA, paginaPdf } from "./diseno";
 import { reporteDetalle } from "./detalle";
 import type { FilaPdf, TablaPdf } from "./escritorPdf";
-import { tieneDetalle, type Celda, type Fila, type PedirFilas, type Reporte } from "./registro";
+import { tieneDetalle, type Celda, type Fila, type MedidasPdf, type PedirFilas, type Reporte } from "./registro";
 import { filasEnTandas } from "./tandas";
 
 const SEPARADOR_PDF = "     ·     ";
@@ -66,21 +66,13 @@ function anchosPorMayores(titulos: readonly string[], preferidos: readonly numbe
   });
 }
 
-/**
- * What a table's layout needs of all of a report's rows before the first: which columns hold an
- * amount, and, for a journal, each column's widest line as printed (-1 where it has none).
- */
-interface MedidasFilas {
-  importes: boolean[];
-  mayores: number[] | null;
-  cuantas: number;
-}
-
-function medidasVacias(r: Reporte): MedidasFilas {
+/** The measures of no row yet of a report shaped as `r`. */
+export function medidasPdf(r: Pick<Reporte, "columnas" | "partidas">): MedidasPdf {
   return { importes: r.columnas.map(() => false), mayores: r.partidas ? r.columnas.map(() => -1) : null, cuantas: 0 };
 }
 
-function medirFilas(r: Reporte, filas: Iterable<Fila>, m: MedidasFilas = medidasVacias(r)): MedidasFilas {
+/** `m` grown with `filas`, the next rows of a report shaped as `r`. */
+export function medirFilasPdf(r: Pick<Reporte, "columnas" | "partidas">, filas: Iterable<Fila>, m: MedidasPdf = medidasPdf(r)): MedidasPdf {
   const { importes, mayores } = m;
   for (const fila of filas) {
     m.cuantas++;
@@ -102,7 +94,7 @@ const LINEAS_CENTRADAS = 6;
 
 // The report's table, in column blocks when it is wide; each block after the first on a new page.
 // The rows are the report's own, or those `tandas` hands as they are read.
-function tablas(r: Reporte, f: FormatoExportacion, W: number, m: MedidasFilas, tandas?: () => AsyncIterable<Fila>): Content[] {
+function tablas(r: Reporte, f: FormatoExportacion, W: number, m: MedidasPdf, tandas?: () => AsyncIterable<Fila>): Content[] {
   const col = colores(f);
   const tinta = `#${col.tinta}`;
   const compacto = bandera(f, "compacto");
@@ -211,23 +203,27 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number, m: MedidasFilas, t
 }
 
 export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefinitions {
-  return definicion(r, f, medirFilas(r, r.filas));
+  return definicion(r, f, medirFilasPdf(r, r.filas));
 }
 
 /**
- * The same for a report whose rows come in batches: a first reading measures them, and each of the
- * writer's passes reads them again, so that only a batch's rows are held at a time.
+ * The same for a report whose rows come in batches: each of the writer's passes reads them again,
+ * so that only a batch's rows are held at a time, after a reading that measures them unless the
+ * batches bring their measures.
  */
 export async function documentoPdfEnTandas(r: Reporte, f: FormatoExportacion, pedir: PedirFilas): Promise<TDocumentDefinitions> {
   if (!r.tandas) return documentoPdf(r, f);
-  const m = medidasVacias(r);
-  for await (const tanda of filasEnTandas(r, pedir)) medirFilas(r, tanda, m);
+  let m = r.tandas.pdf;
+  if (!m) {
+    m = medidasPdf(r);
+    for await (const tanda of filasEnTandas(r, pedir)) medirFilasPdf(r, tanda, m);
+  }
   return definicion(r, f, m, async function* () {
     for await (const tanda of filasEnTandas(r, pedir)) yield* tanda;
   });
 }
 
-function definicion(r: Reporte, f: FormatoExportacion, m: MedidasFilas, tandas?: () => AsyncIterable<Fila>): TDocumentDefinitions {
+function definicion(r: Reporte, f: FormatoExportacion, m: MedidasPdf, tandas?: () => AsyncIterable<Fila>): TDocumentDefinitions {
   const col = colores(f);
   const tinta = `#${col.tinta}`;
   const marca = bandera(f, "marca");
@@ -258,7 +254,7 @@ function definicion(r: Reporte, f: FormatoExportacion, m: MedidasFilas, tandas?:
   if (bandera(f, "detallePDF") && tieneDetalle(r)) {
     contenido.push({ text: "Detalle por cuenta", bold: true, fontSize: 12, color: tinta, margin: [0, 0, 0, 6], pageBreak: "before" });
     const detalle = reporteDetalle(r);
-    contenido.push(...tablas(detalle, f, W, medirFilas(detalle, detalle.filas)));
+    contenido.push(...tablas(detalle, f, W, medirFilasPdf(detalle, detalle.filas)));
   }
 
   const fecha = lineaFecha(f, SEPARADOR_PDF);

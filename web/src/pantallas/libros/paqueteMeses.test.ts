@@ -77,8 +77,9 @@ describe("abrirPaqueteMeses", () => {
   });
 
   it.each([
-    ["every report", {}, 7],
-    ["the Diario by journal and the Mayor", { porSubdiario: true, incluir: ["diario" as const, "mayor" as const] }, 7],
+    ["every report", {}, 5],
+    ["the Diario by journal and the Mayor", { porSubdiario: true, incluir: ["diario" as const, "mayor" as const] }, 5],
+    ["the Diario alone", { incluir: ["diario" as const] }, 3],
   ])("writes the PDFs of the year read whole, each reading the months again for its passes: %s", async (_caso, cambios, lecturas) => {
     const op = opciones(cambios);
     const p = { empresa, ejercicio: 2025, mes: 4, opciones: op };
@@ -91,7 +92,7 @@ describe("abrirPaqueteMeses", () => {
     paquete.cerrar();
     await Promise.resolve();
     expect(escrito).toEqual(esperado);
-    // The first pass, then each book's PDF: a measuring reading and one for each of the writer's two passes.
+    // The first pass measures the rows for the PDFs too: each book's PDF then reads them once for each of the writer's two passes.
     expect(llamadas).toEqual(["abrir 2,3", ...Array<string[]>(lecturas).fill(["mes 2", "mes 3"]).flat(), "cerrar p1"]);
   }, 60_000);
 
