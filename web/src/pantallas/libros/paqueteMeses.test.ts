@@ -77,12 +77,13 @@ describe("abrirPaqueteMeses", () => {
   });
 
   it.each([
-    ["every report", {}, 5],
-    ["the Diario by journal and the Mayor", { porSubdiario: true, incluir: ["diario" as const, "mayor" as const] }, 5],
-    ["the Diario alone", { incluir: ["diario" as const] }, 3],
-  ])("writes the PDFs of the year read whole, each reading the months again for its passes: %s", async (_caso, cambios, lecturas) => {
+    ["every report", {}, true, 5],
+    ["the Diario by journal and the Mayor", { porSubdiario: true, incluir: ["diario" as const, "mayor" as const] }, true, 5],
+    ["the Diario alone", { incluir: ["diario" as const] }, true, 3],
+    ["the Diario alone, its rows not measured ahead", { incluir: ["diario" as const] }, false, 4],
+  ])("writes the PDFs of the year read whole, each reading the months again for its passes: %s", async (_caso, cambios, pdf, lecturas) => {
     const op = opciones(cambios);
-    const p = { empresa, ejercicio: 2025, mes: 4, opciones: op };
+    const p = { empresa, ejercicio: 2025, mes: 4, opciones: op, pdf };
     const entero = completarMeses((await consultarPaquete(api().a, { ruc: empresa.ruc, ejercicio: 2025, mes: 4, referencias: false, meses: [2, 3], soloBalances: false }))!, 4, op.mesesLibros);
     const zip = (reportes: Reporte[], pedir?: PedirFilas) => enMemoria((s) => generar({ reportes, tipo: "zip", formato: FORMATO }, generadores, () => {}, s, pedir));
     const esperado = await describir("x.zip", await zip(armarPaquete({ ...p, datos: entero })));
@@ -92,7 +93,7 @@ describe("abrirPaqueteMeses", () => {
     paquete.cerrar();
     await Promise.resolve();
     expect(escrito).toEqual(esperado);
-    // The first pass measures the rows for the PDFs too: each book's PDF then reads them once for each of the writer's two passes.
+    // The first pass, then each book's PDF: a reading for each of the writer's two passes, after one that measures the rows unless the first pass did.
     expect(llamadas).toEqual(["abrir 2,3", ...Array<string[]>(lecturas).fill(["mes 2", "mes 3"]).flat(), "cerrar p1"]);
   }, 60_000);
 

@@ -18,6 +18,8 @@ export interface PedidoMeses {
   ejercicio: number;
   mes: number;
   opciones: OpcionesPaquete;
+  /** The books' rows measured for their PDFs too, as a file that holds PDFs wants: the screen needs no measure. */
+  pdf?: boolean;
 }
 
 /** Whether the package's books of several months are read month by month: the internal layouts' Diario and Mayor. */
@@ -66,7 +68,8 @@ export async function abrirPaqueteMeses(api: ApiPaquete, p: PedidoMeses, vigente
     const anchos = { diario: maximosFilas([], COLUMNAS_DIARIO.length), partidas: maximosFilas([], COLUMNAS_PARTIDAS), mayor: maximosFilas([], COLUMNAS_MAYOR_TODAS.length) };
     // The books' columns, for the PDF's measures.
     const formas = { diario: diario.reporte([], []), mayor: mayor.reporte([]) };
-    const pdf = { diario: medidasPdf(formas.diario), mayor: medidasPdf(formas.mayor) };
+    const medidas = { diario: medidasPdf(formas.diario), mayor: medidasPdf(formas.mayor) };
+    const medir = (libro: "diario" | "mayor", filas: readonly Fila[]) => (p.pdf ? medirFilasPdf(formas[libro], filas, medidas[libro]) : undefined);
     const balances: NonNullable<DatosPaquete["balances"]> = [];
     for (const m of meses) {
       if (!vigente()) {
@@ -78,13 +81,13 @@ export async function abrirPaqueteMeses(api: ApiPaquete, p: PedidoMeses, vigente
       if (conDiario) {
         const filas = diario.mes(corte);
         maximosFilas(filas, COLUMNAS_DIARIO.length, anchos.diario);
-        medirFilasPdf(formas.diario, filas, pdf.diario);
+        medir("diario", filas);
         maximosFilas(reportePartidas(diario.reporte(filas, corte.comprobantes)).filas, COLUMNAS_PARTIDAS, anchos.partidas);
       }
       if (conMayor) {
         const filas = mayor.mes(corte);
         maximosFilas(filas, COLUMNAS_MAYOR_TODAS.length, anchos.mayor);
-        medirFilasPdf(formas.mayor, filas, pdf.mayor);
+        medir("mayor", filas);
       }
     }
     const tandas = (clave: string, cuantas: number, maximos: number[], medidas?: MedidasPdf) => ({ clave, cuantas, maximos, pdf: medidas });
@@ -93,12 +96,12 @@ export async function abrirPaqueteMeses(api: ApiPaquete, p: PedidoMeses, vigente
       ...(conDiario && {
         diario: {
           ...diario.reporte([], []),
-          tandas: tandas("diario", meses.length + 1, maximosFilas([diario.cierre()], COLUMNAS_DIARIO.length, anchos.diario), medirFilasPdf(formas.diario, [diario.cierre()], pdf.diario)),
+          tandas: tandas("diario", meses.length + 1, maximosFilas([diario.cierre()], COLUMNAS_DIARIO.length, anchos.diario), medir("diario", [diario.cierre()])),
           tandasPartidas: tandas("partidas", meses.length, anchos.partidas),
         },
       }),
       ...(conMayor && {
-        mayor: { ...mayor.reporte([]), tandas: tandas("mayor", meses.length + 1, maximosFilas([mayor.cierre()], COLUMNAS_MAYOR_TODAS.length, anchos.mayor), medirFilasPdf(formas.mayor, [mayor.cierre()], pdf.mayor)) },
+        mayor: { ...mayor.reporte([]), tandas: tandas("mayor", meses.length + 1, maximosFilas([mayor.cierre()], COLUMNAS_MAYOR_TODAS.length, anchos.mayor), medir("mayor", [mayor.cierre()])) },
       }),
     };
     const datos: DatosPaquete = { ...propio, balances, librosMeses };
