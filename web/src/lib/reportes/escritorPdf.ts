@@ -18,9 +18,10 @@ export interface FilaPdf {
 
 /**
  * A table whose `body` holds only its heading rows, which repeat on every page: the body's rows are
- * made from the report as the writer reaches them, once per pass, so that no pass holds them all.
+ * made from the report as the writer reaches them, once per pass, so that no pass holds them all;
+ * they may come as they are read, a report's month at a time.
  */
-export type TablaPdf = ContentTable & { filas: () => Iterable<FilaPdf> };
+export type TablaPdf = ContentTable & { filas: () => Iterable<FilaPdf> | AsyncIterable<FilaPdf> };
 
 type Alineacion = "left" | "right" | "center";
 
@@ -317,18 +318,18 @@ class Maquetacion {
   }
 
   // A table's rows: the heading ones, and the body's, made as they are reached when the table gives them so.
-  private filasDe(n: Nodo): { cabecera: FilaMedida[]; cuerpo: () => Iterable<FilaMedida> } {
+  private filasDe(n: Nodo): { cabecera: FilaMedida[]; cuerpo: () => AsyncIterable<FilaMedida> } {
     const t = n.table!;
     const repetidas = t.headerRows ?? 0;
     const enteras = !!t.dontBreakRows;
     const propias = (n as Partial<TablaPdf>).filas;
     return {
       cabecera: t.body.slice(0, repetidas).map((fila, i) => this.medirFila(fila, i, n, enteras)),
-      cuerpo: function* (this: Maquetacion) {
+      cuerpo: async function* (this: Maquetacion) {
         for (let i = repetidas; i < t.body.length; i++) yield this.medirFila(t.body[i], i, n, enteras);
         if (!propias) return;
         let i = t.body.length;
-        for (const fila of propias()) yield this.medirFila(fila.celdas, i++, n, fila.entera);
+        for await (const fila of propias()) yield this.medirFila(fila.celdas, i++, n, fila.entera);
       }.bind(this),
     };
   }
@@ -422,8 +423,8 @@ class Maquetacion {
   private async tabla(n: Nodo) {
     const { cabecera, cuerpo } = this.filasDe(n);
     const altoCabecera = cabecera.reduce((s, f) => s + altoFila(f), 0);
-    const filas = cuerpo()[Symbol.iterator]();
-    let siguiente = filas.next();
+    const filas = cuerpo()[Symbol.asyncIterator]();
+    let siguiente = await filas.next();
     // The heading goes with at least the first line of the first row.
     const primera = siguiente.done ? 0 : siguiente.value.entera ? altoFila(siguiente.value) : siguiente.value.arriba + Math.max(0, ...siguiente.value.celdas.map((c) => c.alto));
     if (this.y + altoCabecera + primera > this.abajo + HOLGURA && this.y > this.arriba) await this.nuevaPagina();
@@ -432,7 +433,7 @@ class Maquetacion {
       await this.nuevaPagina();
       for (const f of cabecera) this.pintarFila(f);
     };
-    for (; !siguiente.done; siguiente = filas.next()) {
+    for (; !siguiente.done; siguiente = await filas.next()) {
       const f = siguiente.value;
       if (this.y + altoFila(f) <= this.abajo + HOLGURA) this.pintarFila(f);
       else if (f.entera || f.celdas.every((c) => c.lineas.length <= 1)) {

@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { SalidaMemoria } from "../archivos/salida";
+import { describirPdf } from "../archivos/describir.prueba";
+import { enMemoria, SalidaMemoria } from "../archivos/salida";
 import JSZip from "jszip";
+import { generadores } from "./generadores";
 import { generar, revisarSolicitud, type Generadores, type Solicitud } from "./generar";
+import type { PedirFilas, Reporte } from "./registro";
 import { reporteDePrueba } from "./prueba";
 
 const r = (titulo: string, cambios = {}) => reporteDePrueba(2, { titulo, archivo: titulo, ...cambios });
@@ -72,23 +75,33 @@ describe("generar", () => {
   it("gives every file of one export one issue time", async () => {
     const vistos = new Set<string | undefined>();
     const { g } = falsos();
-    const espia: Generadores = { ...g, pdf: async (rep, f, salida) => (vistos.add(f.emision), g.pdf(rep, f, salida)), libro: async (rs, f, salida, pedir) => (vistos.add(f.emision), g.libro(rs, f, salida, pedir)) };
+    const espia: Generadores = { ...g, pdf: async (rep, f, salida, pedir) => (vistos.add(f.emision), g.pdf(rep, f, salida, pedir)), libro: async (rs, f, salida, pedir) => (vistos.add(f.emision), g.libro(rs, f, salida, pedir)) };
     await generar({ reportes: tres, tipo: "ambos", formato: {} }, espia, () => {}, new SalidaMemoria());
     expect(vistos.size).toBe(1);
     expect([...vistos][0]).toMatch(/^\d{4}-/);
   });
 
-  it("hands a PDF the rows of a report in batches whole, and the workbook the batches' source", async () => {
-    const filas: number[] = [];
+  it("writes the PDF of a journal in batches that bring no measures as that of the whole journal, after a reading of its own", async () => {
+    const fila = (glosa: string, debe: bigint) => ({ celdas: ["2024-03-05", "05 - Ventas · 00001", glosa, debe] });
+    const tandas = [[fila("Venta", 125040n)], [fila("Venta de mercaderías al contado según guía 0001-000123", 98765432n)], []];
+    const diario = reporteDePrueba(4, { columnas: ["Fecha", "Comprobante", "Glosa", "Debe"], anchos: [14, 22, 28, 16], partidas: [], filas: tandas.flat() });
+    const pedidas: number[] = [];
+    const pedir = async (_clave: string, i: number) => (pedidas.push(i), tandas[i]);
+    const pdf = async (rep: Reporte, p?: PedirFilas) => describirPdf(await enMemoria((s) => generar({ reportes: [rep], tipo: "pdf", formato: { emision: "2025-03-31T15:04:05Z" } }, generadores, () => {}, s, p)));
+    const entero = await pdf(diario);
+    expect(await pdf({ ...diario, filas: [], tandas: { clave: "diario", cuantas: 3, maximos: [] } }, pedir)).toEqual(entero);
+    expect(pedidas).toEqual([0, 1, 2, 0, 1, 2, 0, 1, 2]);
+  });
+
+  it("hands the workbook and each PDF the report in batches with the batches' source", async () => {
     const pedidas: string[] = [];
     const enTandas = r("Diario", { filas: [], tandas: { clave: "diario", cuantas: 2, maximos: [] } });
     const pedir = async (clave: string, i: number) => (pedidas.push(`${clave} ${i}`), r("x").filas.slice(i));
     const g: Generadores = {
       libro: async (_rs, _f, _salida, p) => void (await p("diario", 1)),
-      pdf: async (rep) => void filas.push(rep.filas.length),
+      pdf: async (rep, _f, _salida, p) => void (await p!(rep.tandas!.clave, 0)),
     };
     await generar({ reportes: [enTandas], tipo: "ambos", formato: {} }, g, () => {}, new SalidaMemoria(), pedir);
-    expect(filas).toEqual([3 + 2]);
-    expect(pedidas).toEqual(["diario 1", "diario 0", "diario 1"]);
+    expect(pedidas).toEqual(["diario 1", "diario 0"]);
   });
 });

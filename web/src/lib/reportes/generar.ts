@@ -3,7 +3,7 @@ import { EscritorZip } from "../archivos/escritorZip";
 import type { Salida } from "../archivos/salida";
 import type { FormatoExportacion } from "./formato";
 import { sanearNombre, type PedirFilas, type Reporte, type TipoExportacion } from "./registro";
-import { reporteEntero, sinTandas } from "./tandas";
+import { sinTandas } from "./tandas";
 
 export interface Solicitud {
   reportes: Reporte[];
@@ -14,7 +14,7 @@ export interface Solicitud {
 /** The file writers, loaded by the caller. */
 export interface Generadores {
   libro(reportes: Reporte[], f: FormatoExportacion, salida: Salida, pedir: PedirFilas): Promise<void>;
-  pdf(reporte: Reporte, f: FormatoExportacion, salida: Salida): Promise<void>;
+  pdf(reporte: Reporte, f: FormatoExportacion, salida: Salida, pedir?: PedirFilas): Promise<void>;
 }
 
 export const TIPOS_MIME: Record<TipoExportacion, string> = {
@@ -35,13 +35,13 @@ export function revisarSolicitud(s: Pick<Solicitud, "reportes" | "tipo">): strin
 
 /**
  * The requested file, written into `salida` as it is made; `pedir` hands the batches of reports
- * whose rows come in batches (the workbook takes them one by one, a PDF all of them).
+ * whose rows come in batches, which every file takes one at a time.
  */
 export async function generar(s: Solicitud, g: Generadores, avisar: (texto: string) => void, salida: Salida, pedir: PedirFilas = sinTandas): Promise<void> {
   const fallo = revisarSolicitud(s);
   if (fallo) throw new Error(fallo);
   const formato = { ...s.formato, emision: s.formato.emision ?? new Date().toISOString() };
-  if (s.tipo === "pdf") return g.pdf(await reporteEntero(s.reportes[0], pedir), formato, salida);
+  if (s.tipo === "pdf") return g.pdf(s.reportes[0], formato, salida, pedir);
   if (s.tipo === "xlsx") return g.libro(s.reportes, formato, salida, pedir);
   const zip = new EscritorZip(salida);
   const nombres = new Set<string>();
@@ -58,7 +58,7 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
     avisar(`PDF ${i + 1} de ${total} · ${r.titulo}`);
     const nombre = unicoEnZip(nombres, `${sanearNombre(r.archivo)}.pdf`);
     const pdf = zip.entrada(nombre);
-    await g.pdf(await reporteEntero(r, pedir), formato, pdf);
+    await g.pdf(r, formato, pdf, pedir);
     await pdf.cerrar();
   }
   avisar("Creando paquete…");

@@ -7,7 +7,8 @@ import { bandera, type FormatoExportacion } from "./formato";
 import { bloquesPdf, colores, COLUMNAS_FECHA, esDestacada, esFuerte, lineaEstado, lineaFecha, MARCA, paginaPdf } from "./diseno";
 import { reporteDetalle } from "./detalle";
 import type { FilaPdf, TablaPdf } from "./escritorPdf";
-import { celdaDe, largoFila, tieneDetalle, type Celda, type Fila, type Reporte } from "./registro";
+import { celdaDe, largoFila, tieneDetalle, type Celda, type Fila, type MedidasPdf, type PedirFilas, type Reporte } from "./registro";
+import { filasEnTandas } from "./tandas";
 
 const SEPARADOR_PDF = "     ·     ";
 export const SIN_MOVIMIENTOS = "Sin movimientos en el período.";
@@ -50,16 +51,46 @@ export function lineasPdf(texto: string, tamano: number, ancho: number): number 
  * a third of the preferred width, grown with each cell up to a little more than the preferred width.
  */
 export function anchosPorTexto(titulos: readonly string[], preferidos: readonly number[], textos: Iterable<readonly string[]>): number[] {
-  const anchos = titulos.map((titulo, k) => Math.max(anchoPdf(titulo) + 0.5, 0.32 * preferidos[k]));
-  for (const fila of textos) {
-    for (let k = 0; k < anchos.length; k++) {
-      const t = fila[k];
-      if (!t) continue;
-      const mayor = Math.max(...t.split("\n").map(anchoPdf));
-      anchos[k] = Math.max(anchos[k], Math.min(mayor * 1.05 + 0.3, 1.12 * preferidos[k]));
-    }
+  const mayores = titulos.map(() => -1);
+  for (const fila of textos) for (let k = 0; k < mayores.length; k++) if (fila[k]) mayores[k] = Math.max(mayores[k], lineaMasAncha(fila[k]));
+  return anchosPorMayores(titulos, preferidos, mayores);
+}
+
+const lineaMasAncha = (t: string) => Math.max(...t.split("\n").map(anchoPdf));
+
+// The same from each column's widest line (-1 where the column has no text): the widths grow with it alone.
+function anchosPorMayores(titulos: readonly string[], preferidos: readonly number[], mayores: readonly number[]): number[] {
+  return titulos.map((titulo, k) => {
+    const minimo = Math.max(anchoPdf(titulo) + 0.5, 0.32 * preferidos[k]);
+    return mayores[k] < 0 ? minimo : Math.max(minimo, Math.min(mayores[k] * 1.05 + 0.3, 1.12 * preferidos[k]));
+  });
+}
+
+/** The measures of no row yet of a report shaped as `r`. */
+export function medidasPdf(r: Pick<Reporte, "columnas" | "partidas">): MedidasPdf {
+  return { importes: r.columnas.map(() => false), mayores: r.partidas ? r.columnas.map(() => -1) : null, cuantas: 0 };
+}
+
+/** `m` grown with `filas`, the next rows of a report shaped as `r`. */
+export function medirFilasPdf(r: Pick<Reporte, "columnas" | "partidas">, filas: Iterable<Fila>, m: MedidasPdf = medidasPdf(r)): MedidasPdf {
+  const { importes, mayores } = m;
+  const medir = (i: number, c: Celda | undefined) => {
+    if (typeof c === "bigint") importes[i] = true;
+    if (!mayores) return;
+    const t = textoCelda(c, r.columnas[i]);
+    if (t) mayores[i] = Math.max(mayores[i], lineaMasAncha(t));
+  };
+  for (const fila of filas) {
+    m.cuantas++;
+    // A compact row's other account cells are empty: only the cells it keeps can count.
+    const d = fila.dispersas;
+    const fijas = d ? Math.min(importes.length, fila.celdas.length) : importes.length;
+    for (let i = 0; i < fijas; i++) medir(i, fila.celdas[i]);
+    d?.columnas.forEach((i, k) => {
+      if (i < importes.length) medir(i, d.valores[k]);
+    });
   }
-  return anchos;
+  return m;
 }
 
 // A row that needs more lines than this may break across pages, even where rows are kept whole.
@@ -68,21 +99,15 @@ const LINEAS_FILA_ENTERA = 20;
 const LINEAS_CENTRADAS = 6;
 
 // The report's table, in column blocks when it is wide; each block after the first on a new page.
-function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
+// The rows are the report's own, or those `tandas` hands as they are read.
+function tablas(r: Reporte, f: FormatoExportacion, W: number, m: MedidasPdf, tandas?: () => AsyncIterable<Fila>): Content[] {
   const col = colores(f);
   const tinta = `#${col.tinta}`;
   const compacto = bandera(f, "compacto");
   const alternar = bandera(f, "alternar");
   const simplificado = r.criterio52 !== undefined;
   const relleno = compacto ? 2 : 4;
-  const conImporte = r.columnas.map(() => false);
-  for (const fl of r.filas) {
-    for (let i = 0; i < conImporte.length && i < fl.celdas.length; i++) if (typeof fl.celdas[i] === "bigint") conImporte[i] = true;
-    const d = fl.dispersas;
-    d?.columnas.forEach((i, k) => {
-      if (i < conImporte.length && typeof d.valores[k] === "bigint") conImporte[i] = true;
-    });
-  }
+  const conImporte = m.importes;
   // The books whose entries carry a journal correlative keep each row on one page.
   const entero = r.columnas.includes("Correlativo Diario");
   const linea = `#${col.linea}`;
@@ -101,11 +126,8 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
     const titulos = bloque.indices.map((i) => (i < 0 ? "Fila" : r.columnas[i]));
     const textosDe = (fila: Fila, posicion: number) => bloque.indices.map((i) => (i < 0 ? String(posicion + 1) : textoCelda(celdaDe(fila, i), r.columnas[i])));
     const preferidos = bloque.indices.map((i) => (i < 0 ? 11 : (r.anchos[i] ?? 12)));
-    const textosFilas = function* () {
-      let posicion = 0;
-      for (const fila of r.filas) yield textosDe(fila, posicion++);
-    };
-    const medidas = r.partidas ? anchosPorTexto(titulos, preferidos, textosFilas()) : preferidos;
+    // The "Fila" column's widest text is the last row's number: every digit is as wide.
+    const medidas = m.mayores ? anchosPorMayores(titulos, preferidos, bloque.indices.map((i) => (i >= 0 ? m.mayores![i] : m.cuantas ? anchoPdf(String(m.cuantas)) : -1))) : preferidos;
     const disponible = W - bloque.indices.length * relleno * 2 - (simplificado ? (bloque.indices.length + 1) * 0.55 : 0);
     const suma = medidas.reduce((s, a) => s + a, 0);
     const anchos = medidas.map((p) => (disponible * p) / suma);
@@ -168,11 +190,17 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
     const tabla: TablaPdf = {
       table: { headerRows: cabecera.length, widths: anchos, body: cabecera, dontBreakRows: entero },
       layout: disposicion,
-      filas: function* () {
-        let posicion = 0;
-        for (const fila of r.filas) yield filaPdf(fila, posicion++);
-        if (posicion === 0) yield vacia;
-      },
+      filas: tandas
+        ? async function* () {
+            let posicion = 0;
+            for await (const fila of tandas()) yield filaPdf(fila, posicion++);
+            if (posicion === 0) yield vacia;
+          }
+        : function* () {
+            let posicion = 0;
+            for (const fila of r.filas) yield filaPdf(fila, posicion++);
+            if (posicion === 0) yield vacia;
+          },
     };
     contenido.push(tabla);
   });
@@ -181,6 +209,27 @@ function tablas(r: Reporte, f: FormatoExportacion, W: number): Content[] {
 }
 
 export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefinitions {
+  return definicion(r, f, medirFilasPdf(r, r.filas));
+}
+
+/**
+ * The same for a report whose rows come in batches: each of the writer's passes reads them again,
+ * so that only a batch's rows are held at a time, after a reading that measures them unless the
+ * batches bring their measures.
+ */
+export async function documentoPdfEnTandas(r: Reporte, f: FormatoExportacion, pedir: PedirFilas): Promise<TDocumentDefinitions> {
+  if (!r.tandas) return documentoPdf(r, f);
+  let m = r.tandas.pdf;
+  if (!m) {
+    m = medidasPdf(r);
+    for await (const tanda of filasEnTandas(r, pedir)) medirFilasPdf(r, tanda, m);
+  }
+  return definicion(r, f, m, async function* () {
+    for await (const tanda of filasEnTandas(r, pedir)) yield* tanda;
+  });
+}
+
+function definicion(r: Reporte, f: FormatoExportacion, m: MedidasPdf, tandas?: () => AsyncIterable<Fila>): TDocumentDefinitions {
   const col = colores(f);
   const tinta = `#${col.tinta}`;
   const marca = bandera(f, "marca");
@@ -193,7 +242,7 @@ export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefini
   const estado = [lineaEstado(r), alcanceCorto ? alcance : !alcanceCorto && r.archivo.includes("-filtrado-") ? "Selección filtrada" : ""].filter((t) => t).join(" · ");
   const contenido: Content[] = [];
   if (alcance && !alcanceCorto) contenido.push({ text: alcance, bold: true, color: tinta, margin: [0, 0, 0, 6] });
-  contenido.push(...tablas(r, f, W));
+  contenido.push(...tablas(r, f, W, m, tandas));
 
   if (r.nota) contenido.push({ text: r.nota, fontSize: 8.5, color: "#645965", margin: [0, 10, 0, 0] });
   if (provisional) {
@@ -210,7 +259,8 @@ export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefini
 
   if (bandera(f, "detallePDF") && tieneDetalle(r)) {
     contenido.push({ text: "Detalle por cuenta", bold: true, fontSize: 12, color: tinta, margin: [0, 0, 0, 6], pageBreak: "before" });
-    contenido.push(...tablas(reporteDetalle(r), f, W));
+    const detalle = reporteDetalle(r);
+    contenido.push(...tablas(detalle, f, W, medirFilasPdf(detalle, detalle.filas)));
   }
 
   const fecha = lineaFecha(f, SEPARADOR_PDF);

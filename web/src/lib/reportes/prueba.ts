@@ -2,7 +2,7 @@
 import ExcelJS from "exceljs";
 import { SalidaMemoria } from "../archivos/salida";
 import type { Content, TDocumentDefinitions } from "pdfmake/interfaces";
-import type { TablaPdf } from "./escritorPdf";
+import type { FilaPdf, TablaPdf } from "./escritorPdf";
 import type { FormatoExportacion } from "./formato";
 import { escribirLibro } from "./libro";
 import type { Fila, Reporte } from "./registro";
@@ -26,11 +26,11 @@ export async function libroLeido(reportes: readonly Reporte[], f: FormatoExporta
   return libro;
 }
 
-/** A PDF definition's content with each table's rows made, after its heading rows. */
+/** A PDF definition's content with each table's rows made, after its heading rows; the report's rows are its own. */
 export function contenidoPdf(d: TDocumentDefinitions): Content[] {
   return (d.content as Content[]).map((c) => {
     const { filas, ...tabla } = c as Partial<TablaPdf>;
     if (!filas || !tabla.table) return c;
-    return { ...tabla, table: { ...tabla.table, body: [...tabla.table.body, ...Array.from(filas(), (f) => f.celdas)] } } as Content;
+    return { ...tabla, table: { ...tabla.table, body: [...tabla.table.body, ...Array.from(filas() as Iterable<FilaPdf>, (f) => f.celdas)] } } as Content;
   });
 }

@@ -78,6 +78,18 @@ export interface Tandas {
   cuantas: number;
   /** Per column, the widest cell of all the batches' rows, as the workbook's widths count it. */
   maximos: number[];
+  /** What a PDF's table needs of all the batches' rows; without it the PDF reads them once more to measure them. */
+  pdf?: MedidasPdf;
+}
+
+/**
+ * What a PDF's table needs of all of a report's rows before the first: which columns hold an
+ * amount, the row count and, for a journal, each column's widest line as printed (-1 where none).
+ */
+export interface MedidasPdf {
+  importes: boolean[];
+  mayores: number[] | null;
+  cuantas: number;
 }
 
 /** One batch of a report's rows. */

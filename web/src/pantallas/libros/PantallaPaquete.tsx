@@ -135,8 +135,8 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
         : `${n === 1 ? "1 comprobante" : `${n} comprobantes`} del mes`) + (incluye("mayor") ? " · El Mayor incluye las cuentas con saldo o movimiento." : "");
   const provisional = paquete?.reportes.some(esProvisional) ?? false;
   // The months' books are read again for the file, from a snapshot of their own, one month at a time.
-  const armar = () => (porMeses ? abrirPaqueteMeses(apiPaquete, pedidoMeses).then((p) => p ?? []) : (paquete?.reportes ?? []));
-  const exportar = (tipo: TipoExportacion) => void exportacion.exportar({ builder: armar, tipo, nombre: nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op }) });
+  const armar = (tipo: TipoExportacion) => (porMeses ? abrirPaqueteMeses(apiPaquete, { ...pedidoMeses, pdf: tipo !== "xlsx" }).then((p) => p ?? []) : (paquete?.reportes ?? []));
+  const exportar = (tipo: TipoExportacion) => void exportacion.exportar({ builder: () => armar(tipo), tipo, nombre: nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op }) });
   const inactiva = exportacion.ocupada || armandoPrevia || !paquete || paquete.reportes.length === 0 || paquete.error !== "";
   // A book of several months is shown whole: its months are read for the preview alone.
   const verPrevia = (r: Reporte) => {

@@ -3,7 +3,11 @@ import { enMemoria } from "../../lib/archivos/salida";
 import { datosDePrueba } from "../../lib/estados/prueba";
 import type { Balance } from "../../lib/modelo/balance";
 import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
+import { describir } from "../../lib/archivos/describir.prueba";
+import { generadores } from "../../lib/reportes/generadores";
+import { generar } from "../../lib/reportes/generar";
 import { escribirLibro } from "../../lib/reportes/libro";
+import type { PedirFilas, Reporte } from "../../lib/reportes/registro";
 import { consultarPaquete, type ApiPaquete, type LibroMes } from "./consultaPaquete";
 import { armarPaquete, completarMeses, opcionesIniciales, type DatosPaquete, type OpcionesPaquete } from "./paquete";
 import { abrirPaqueteMeses, librosPorMeses, VIGILIA_MS } from "./paqueteMeses";
@@ -71,6 +75,27 @@ describe("abrirPaqueteMeses", () => {
     expect(escrito).toEqual(esperado);
     expect(llamadas).toEqual(["abrir 2,3", ...lecturas, "cerrar p1"]);
   });
+
+  it.each([
+    ["every report", {}, true, 5],
+    ["the Diario by journal and the Mayor", { porSubdiario: true, incluir: ["diario" as const, "mayor" as const] }, true, 5],
+    ["the Diario alone", { incluir: ["diario" as const] }, true, 3],
+    ["the Diario alone, its rows not measured ahead", { incluir: ["diario" as const] }, false, 4],
+  ])("writes the PDFs of the year read whole, each reading the months again for its passes: %s", async (_caso, cambios, pdf, lecturas) => {
+    const op = opciones(cambios);
+    const p = { empresa, ejercicio: 2025, mes: 4, opciones: op, pdf };
+    const entero = completarMeses((await consultarPaquete(api().a, { ruc: empresa.ruc, ejercicio: 2025, mes: 4, referencias: false, meses: [2, 3], soloBalances: false }))!, 4, op.mesesLibros);
+    const zip = (reportes: Reporte[], pedir?: PedirFilas) => enMemoria((s) => generar({ reportes, tipo: "zip", formato: FORMATO }, generadores, () => {}, s, pedir));
+    const esperado = await describir("x.zip", await zip(armarPaquete({ ...p, datos: entero })));
+    const { a, llamadas } = api();
+    const paquete = (await abrirPaqueteMeses(a, p))!;
+    const escrito = await describir("x.zip", await zip(paquete.reportes, paquete.filas));
+    paquete.cerrar();
+    await Promise.resolve();
+    expect(escrito).toEqual(esperado);
+    // The first pass, then each book's PDF: a reading for each of the writer's two passes, after one that measures the rows unless the first pass did.
+    expect(llamadas).toEqual(["abrir 2,3", ...Array<string[]>(lecturas).fill(["mes 2", "mes 3"]).flat(), "cerrar p1"]);
+  }, 60_000);
 
   it("counts the months' vouchers and keeps their observations without holding their rows", async () => {
     const p = (await abrirPaqueteMeses(api().a, { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}) }))!;

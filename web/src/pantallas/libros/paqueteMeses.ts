@@ -1,11 +1,13 @@
 // The package with the internal Diario and Mayor of several months, read month by month from the
 // program's snapshot: a first pass keeps only what the headings need (the observations, the
-// totals, each column's widest cell and the months' trial balances), and each sheet then asks
-// for its rows one month at a time, read again and dropped once written.
+// totals, each column's widest cell, the PDF's measures and the months' trial balances), and each
+// sheet and each pass of a PDF then asks for its rows one month at a time, read again and dropped
+// once written.
 import { maximosFilas } from "../../lib/reportes/diseno";
 import type { ReportesEnTandas } from "../../lib/reportes/exportar";
 import { reportePartidas } from "../../lib/reportes/partidas";
-import type { Fila } from "../../lib/reportes/registro";
+import { medidasPdf, medirFilasPdf } from "../../lib/reportes/pdf";
+import type { Fila, MedidasPdf } from "../../lib/reportes/registro";
 import { COLUMNAS_DIARIO, DiarioMeses, revisarCortes, type Empresa } from "./diario";
 import type { ApiPaquete, LibroMes, PedidoPaquete } from "./consultaPaquete";
 import { COLUMNAS_MAYOR_TODAS, MayorMeses } from "./mayor";
@@ -16,6 +18,8 @@ export interface PedidoMeses {
   ejercicio: number;
   mes: number;
   opciones: OpcionesPaquete;
+  /** The books' rows measured for their PDFs too, as a file that holds PDFs wants: the screen needs no measure. */
+  pdf?: boolean;
 }
 
 /** Whether the package's books of several months are read month by month: the internal layouts' Diario and Mayor. */
@@ -62,6 +66,10 @@ export async function abrirPaqueteMeses(api: ApiPaquete, p: PedidoMeses, vigente
     const diario = nuevoDiario();
     const mayor = nuevoMayor();
     const anchos = { diario: maximosFilas([], COLUMNAS_DIARIO.length), partidas: maximosFilas([], COLUMNAS_PARTIDAS), mayor: maximosFilas([], COLUMNAS_MAYOR_TODAS.length) };
+    // The books' columns, for the PDF's measures.
+    const formas = { diario: diario.reporte([], []), mayor: mayor.reporte([]) };
+    const medidas = { diario: medidasPdf(formas.diario), mayor: medidasPdf(formas.mayor) };
+    const medir = (libro: "diario" | "mayor", filas: readonly Fila[]) => (p.pdf ? medirFilasPdf(formas[libro], filas, medidas[libro]) : undefined);
     const balances: NonNullable<DatosPaquete["balances"]> = [];
     for (const m of meses) {
       if (!vigente()) {
@@ -73,21 +81,28 @@ export async function abrirPaqueteMeses(api: ApiPaquete, p: PedidoMeses, vigente
       if (conDiario) {
         const filas = diario.mes(corte);
         maximosFilas(filas, COLUMNAS_DIARIO.length, anchos.diario);
+        medir("diario", filas);
         maximosFilas(reportePartidas(diario.reporte(filas, corte.comprobantes)).filas, COLUMNAS_PARTIDAS, anchos.partidas);
       }
-      if (conMayor) maximosFilas(mayor.mes(corte), COLUMNAS_MAYOR_TODAS.length, anchos.mayor);
+      if (conMayor) {
+        const filas = mayor.mes(corte);
+        maximosFilas(filas, COLUMNAS_MAYOR_TODAS.length, anchos.mayor);
+        medir("mayor", filas);
+      }
     }
-    const tandas = (clave: string, cuantas: number, maximos: number[]) => ({ clave, cuantas, maximos });
+    const tandas = (clave: string, cuantas: number, maximos: number[], medidas?: MedidasPdf) => ({ clave, cuantas, maximos, pdf: medidas });
     const librosMeses: LibrosMeses = {
       comprobantes: diario.comprobantes,
       ...(conDiario && {
         diario: {
           ...diario.reporte([], []),
-          tandas: tandas("diario", meses.length + 1, maximosFilas([diario.cierre()], COLUMNAS_DIARIO.length, anchos.diario)),
+          tandas: tandas("diario", meses.length + 1, maximosFilas([diario.cierre()], COLUMNAS_DIARIO.length, anchos.diario), medir("diario", [diario.cierre()])),
           tandasPartidas: tandas("partidas", meses.length, anchos.partidas),
         },
       }),
-      ...(conMayor && { mayor: { ...mayor.reporte([]), tandas: tandas("mayor", meses.length + 1, maximosFilas([mayor.cierre()], COLUMNAS_MAYOR_TODAS.length, anchos.mayor)) } }),
+      ...(conMayor && {
+        mayor: { ...mayor.reporte([]), tandas: tandas("mayor", meses.length + 1, maximosFilas([mayor.cierre()], COLUMNAS_MAYOR_TODAS.length, anchos.mayor), medir("mayor", [mayor.cierre()])) },
+      }),
     };
     const datos: DatosPaquete = { ...propio, balances, librosMeses };
     const reportes = armarPaquete({ ...p, datos });
