@@ -6,9 +6,11 @@
 // cierre_sire (the time it holds the period row: its whole call, since the row is locked before
 // the report is computed), archivar_sire of a 24-MB register (beside the floor of its reading and
 // of storing the same version plainly), and consultar_sire of an uploaded 50,000-row file against
-// the 120,000 documents already there (the intake's dry run).
+// the 120,000 documents already there (the intake's dry run). With "archivo", only December is
+// set up and only the archive is timed: two registers of new documents, then the last one twice
+// again.
 //
-//   bench_sire_mes
+//   bench_sire_mes [archivo]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -95,8 +97,10 @@ Medida medir(int veces, F&& f) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   zulk::bench::nombre_programa = "bench_sire_mes";
+  const bool solo_archivo = argc > 1 && std::string(argv[1]) == "archivo";
+  const int primer_mes = solo_archivo ? 12 : 1;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path casa = zulk::bench::carpeta_temporal("sire-mes");
   auto [o, servidor, pool] = zulk::bench::iniciar_con_esquema(casa);
@@ -120,7 +124,7 @@ int main() {
 
   const auto preparacion = Reloj::now();
   double s_propuestas = 0;
-  for (int mes = 1; mes <= 12; ++mes) {
+  for (int mes = primer_mes; mes <= 12; ++mes) {
     std::string txt;
     for (int i = 0; i < por_mes; ++i) txt += fila_rce(mes, i);
     const comandos::Periodo p{ruc, 2024, mes};
@@ -165,77 +169,84 @@ int main() {
              superusuario("SELECT pg_size_pretty(pg_total_relation_size('public.sire_preliminares'))"),
              superusuario("SELECT pg_size_pretty(pg_total_relation_size('public.sire_soportes'))"));
 
-  auto huella = [&](const std::string& respuesta) {
-    auto c = pool->tomar();
-    if (!c) morir(db::mensaje_de_error(c.error()));
-    auto r = (*c)->ejecutar("SELECT md5($1)", sin_lo_de_la_corrida(Json::parse(respuesta)).dump());
-    if (!r) morir(db::mensaje_de_error(r.error()));
-    return std::string(r->texto(0, 0));
-  };
-  // The floor: the same rows read plainly, without a rule. Each month's latest proposal and
-  // definitive register expanded, its documents with their vouchers, and those vouchers' lines.
-  auto lectura_plana = [&](int desde, int hasta) {
-    return superusuario(fmt::format(R"(
-      SELECT (SELECT count(e.value -> 'car') FROM public.sire_preliminares s
-              CROSS JOIN LATERAL jsonb_array_elements(s.propuesta -> 'documentos') e
-              WHERE s.ruc = '{0}' AND s.ejercicio = 2024 AND s.mes BETWEEN {1} AND {2})
-           + (SELECT count(e.value -> 'car')
-              FROM (SELECT DISTINCT ON (s.mes, s.libro) s.contenido FROM public.sire_soportes s
-                    WHERE s.ruc = '{0}' AND s.ejercicio = 2024 AND s.mes BETWEEN {1} AND {2} AND s.clase = 'registro'
-                    ORDER BY s.mes, s.libro, s.id DESC) s
-              CROSS JOIN LATERAL jsonb_array_elements(s.contenido -> 'documentos') e)
-           + (SELECT count(d.datos -> 'total') + count(c.solicitud -> 'lineas') + count(l.debe)
-              FROM public.documentos_tributarios d
-              JOIN public.documentos_asientos a ON a.documento = d.id
-              JOIN public.comprobantes c ON c.id = a.comprobante
-              CROSS JOIN LATERAL (SELECT sum(p.debe) AS debe FROM public.partidas p WHERE p.comprobante = c.id) l
-              WHERE d.ruc = '{0}' AND d.ejercicio = 2024 AND d.mes BETWEEN {1} AND {2}))",
-                                    ruc, desde, hasta));
-  };
-  std::string respuesta;
-  const auto anio = medir(3, [&] {
-    respuesta = admin.texto_sin_limite("control_sire", {{"periodo", periodo(0)}});
-    return respuesta.size();
-  });
-  const auto piso_anio = medir(3, [&] { return lectura_plana(1, 12).size(); });
-  fmt::print("control_sire of the year:  median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} kB, checksum {} ({})\n",
-             anio.mediana, anio.mejor, anio.bytes / 1e3, huella(respuesta), carga());
-  fmt::print("  floor, the same rows read plainly ({} values): median {:.3f} s; control {:.1f}x the floor\n",
-             lectura_plana(1, 12), piso_anio.mediana, anio.mediana / piso_anio.mediana);
-  {
-    // Of the year, the twelve month reports alone: the summaries with their counts given, as the
-    // control calls them once the year's comparison is done.
-    const std::string informes = fmt::format(
-        "SELECT md5(jsonb_agg(public.sire_informe('{}', 2024, m, false, '{{}}') ORDER BY m)::text) "
-        "FROM generate_series(1, 12) m", ruc);
-    const auto meses = medir(3, [&] { return superusuario(informes).size(); });
-    fmt::print("  of it, the twelve month reports with their counts given: median {:.3f} s of 3 (best {:.3f} s)\n",
-               meses.mediana, meses.mejor);
+  if (!solo_archivo) {
+    auto huella = [&](const std::string& respuesta) {
+      auto c = pool->tomar();
+      if (!c) morir(db::mensaje_de_error(c.error()));
+      auto r = (*c)->ejecutar("SELECT md5($1)", sin_lo_de_la_corrida(Json::parse(respuesta)).dump());
+      if (!r) morir(db::mensaje_de_error(r.error()));
+      return std::string(r->texto(0, 0));
+    };
+    // The floor: the same rows read plainly, without a rule. Each month's latest proposal and
+    // definitive register expanded, its documents with their vouchers, and those vouchers' lines.
+    auto lectura_plana = [&](int desde, int hasta) {
+      return superusuario(fmt::format(R"(
+        SELECT (SELECT count(e.value -> 'car') FROM public.sire_preliminares s
+                CROSS JOIN LATERAL jsonb_array_elements(s.propuesta -> 'documentos') e
+                WHERE s.ruc = '{0}' AND s.ejercicio = 2024 AND s.mes BETWEEN {1} AND {2})
+             + (SELECT count(e.value -> 'car')
+                FROM (SELECT DISTINCT ON (s.mes, s.libro) s.contenido FROM public.sire_soportes s
+                      WHERE s.ruc = '{0}' AND s.ejercicio = 2024 AND s.mes BETWEEN {1} AND {2} AND s.clase = 'registro'
+                      ORDER BY s.mes, s.libro, s.id DESC) s
+                CROSS JOIN LATERAL jsonb_array_elements(s.contenido -> 'documentos') e)
+             + (SELECT count(d.datos -> 'total') + count(c.solicitud -> 'lineas') + count(l.debe)
+                FROM public.documentos_tributarios d
+                JOIN public.documentos_asientos a ON a.documento = d.id
+                JOIN public.comprobantes c ON c.id = a.comprobante
+                CROSS JOIN LATERAL (SELECT sum(p.debe) AS debe FROM public.partidas p WHERE p.comprobante = c.id) l
+                WHERE d.ruc = '{0}' AND d.ejercicio = 2024 AND d.mes BETWEEN {1} AND {2}))",
+                                      ruc, desde, hasta));
+    };
+    std::string respuesta;
+    const auto anio = medir(3, [&] {
+      respuesta = admin.texto_sin_limite("control_sire", {{"periodo", periodo(0)}});
+      return respuesta.size();
+    });
+    const auto piso_anio = medir(3, [&] { return lectura_plana(1, 12).size(); });
+    fmt::print("control_sire of the year:  median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} kB, checksum {} ({})\n",
+               anio.mediana, anio.mejor, anio.bytes / 1e3, huella(respuesta), carga());
+    fmt::print("  floor, the same rows read plainly ({} values): median {:.3f} s; control {:.1f}x the floor\n",
+               lectura_plana(1, 12), piso_anio.mediana, anio.mediana / piso_anio.mediana);
+    {
+      // Of the year, the twelve month reports alone: the summaries with their counts given, as the
+      // control calls them once the year's comparison is done.
+      const std::string informes = fmt::format(
+          "SELECT md5(jsonb_agg(public.sire_informe('{}', 2024, m, false, '{{}}') ORDER BY m)::text) "
+          "FROM generate_series(1, 12) m", ruc);
+      const auto meses = medir(3, [&] { return superusuario(informes).size(); });
+      fmt::print("  of it, the twelve month reports with their counts given: median {:.3f} s of 3 (best {:.3f} s)\n",
+                 meses.mediana, meses.mejor);
+    }
+    std::string firma;
+    const auto mes = medir(3, [&] {
+      respuesta = admin.texto_sin_limite("control_sire", {{"periodo", periodo(3)}});
+      firma = Json::parse(respuesta)["firma"];
+      return respuesta.size();
+    });
+    const auto piso_mes = medir(3, [&] { return lectura_plana(3, 3).size(); });
+    fmt::print("control_sire of March:     median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} MB, state {}, checksum {} ({})\n",
+               mes.mediana, mes.mejor, mes.bytes / 1e6, Json::parse(respuesta)["estado"].dump(), huella(respuesta), carga());
+    fmt::print("  floor, the same rows read plainly ({} values): median {:.3f} s; control {:.1f}x the floor\n",
+               lectura_plana(3, 3), piso_mes.mediana, mes.mediana / piso_mes.mediana);
+    {
+      const auto t = Reloj::now();
+      auto r = admin.llamar("cierre_sire", {{"periodo", periodo(3)}, {"cerrar", true}, {"firma", firma},
+                                            {"motivo", "Cierre de prueba"}});
+      fmt::print("cierre_sire of March (period row held the whole call): {:.3f} s, {} ({})\n", segundos(t),
+                 r.ok ? std::string("closed") : r.valor, carga());
+    }
   }
-  std::string firma;
-  const auto mes = medir(3, [&] {
-    respuesta = admin.texto_sin_limite("control_sire", {{"periodo", periodo(3)}});
-    firma = Json::parse(respuesta)["firma"];
-    return respuesta.size();
-  });
-  const auto piso_mes = medir(3, [&] { return lectura_plana(3, 3).size(); });
-  fmt::print("control_sire of March:     median {:.3f} s of 3 (best {:.3f} s), reply {:.1f} MB, state {}, checksum {} ({})\n",
-             mes.mediana, mes.mejor, mes.bytes / 1e6, Json::parse(respuesta)["estado"].dump(), huella(respuesta), carga());
-  fmt::print("  floor, the same rows read plainly ({} values): median {:.3f} s; control {:.1f}x the floor\n",
-             lectura_plana(3, 3), piso_mes.mediana, mes.mediana / piso_mes.mediana);
   {
-    const auto t = Reloj::now();
-    auto r = admin.llamar("cierre_sire", {{"periodo", periodo(3)}, {"cerrar", true}, {"firma", firma},
-                                          {"motivo", "Cierre de prueba"}});
-    fmt::print("cierre_sire of March (period row held the whole call): {:.3f} s, {} ({})\n", segundos(t),
-               r.ok ? std::string("closed") : r.valor, carga());
-  }
-  {
-    std::string grande;
-    for (int i = 0; i < 50'000; ++i) grande += fila_rce(12, 20'000 + i, 330);
+    auto registro_grande = [](int desde) {
+      std::string txt;
+      for (int i = 0; i < 50'000; ++i) txt += fila_rce(12, desde + i, 330);
+      return txt;
+    };
+    const std::string grande = registro_grande(20'000);
     const Json archivo = {{"nombre", nombre_registro(12, true, true)}, {"contenido", comun::a_base64(grande)}};
-    const std::string anterior = superusuario(
-        "SELECT max(id) FROM public.sire_soportes WHERE mes = 12 AND libro = 'RCE' AND clase = 'registro'");
+    auto anterior = [&] {
+      return superusuario("SELECT max(id) FROM public.sire_soportes WHERE mes = 12 AND libro = 'RCE' AND clase = 'registro'");
+    };
     // The floor: the register read as the command reads it, and the same version stored plainly.
     const comandos::Consulta consulta{"202412", comandos::Libro::RCE, "PEN", std::nullopt};
     const std::vector<comandos::Parte> partes = {{archivo["nombre"], archivo["contenido"], ""}};
@@ -256,28 +267,39 @@ int main() {
       s_guardado = segundos(t_guardado);
       (void)zulk::bench::Sql{**c}("DROP TABLE public.bench_soportes");
     }
-    const auto t = Reloj::now();
-    auto r = admin.llamar("archivar_sire", {{"periodo", periodo(12)}, {"libro", "RCE"}, {"anterior", anterior},
-                                            {"archivo", archivo}, {"constancia", nullptr}});
-    if (!r.ok) morir("archivar_sire: " + r.valor);
-    const double s_archivo = segundos(t);
+    auto archivar = [&](const Json& a) {
+      const auto t = Reloj::now();
+      auto r = admin.llamar("archivar_sire", {{"periodo", periodo(12)}, {"libro", "RCE"}, {"anterior", anterior()},
+                                              {"archivo", a}, {"constancia", nullptr}});
+      if (!r.ok) morir("archivar_sire: " + r.valor);
+      return segundos(t);
+    };
+    const double s_archivo = archivar(archivo);
     fmt::print("archivar_sire of a {:.1f}-MB register of 50,000 rows ({:.1f} MB of base64): {:.3f} s ({})\n",
                grande.size() / 1e6, archivo["contenido"].get<std::string>().size() / 1e6, s_archivo, carga());
     fmt::print("  floor, reading it ({:.3f} s) and storing the same version plainly ({:.3f} s): {:.3f} s; archive {:.1f}x "
                "the floor\n",
                s_lectura, s_guardado, s_lectura + s_guardado, s_archivo / (s_lectura + s_guardado));
+    if (solo_archivo) {
+      const Json otro = {{"nombre", archivo["nombre"]}, {"contenido", comun::a_base64(registro_grande(70'000))}};
+      fmt::print("  another register of 50,000 new documents: {:.3f} s ({})\n", archivar(otro), carga());
+      for (int vez = 1; vez <= 2; ++vez)
+        fmt::print("  the same register again: {:.3f} s ({})\n", archivar(otro), carga());
+    }
   }
-  {
-    std::string subida;
-    for (int i = 0; i < 50'000; ++i) subida += fila_rce(11, 30'000 + i);
-    const std::string contenido = comun::a_base64(subida);
-    const auto t = Reloj::now();
-    const std::string r =
-        admin.texto_sin_limite("consultar_sire", {{"periodo", periodo(11)}, {"libro", "RCE"}, {"contenido", contenido}});
-    fmt::print("consultar_sire of an uploaded {:.1f}-MB file of 50,000 rows against {} documents: {:.3f} s, reply {:.1f} MB "
-               "({})\n",
-               subida.size() / 1e6, superusuario("SELECT count(*) FROM public.documentos_tributarios"), segundos(t),
-               r.size() / 1e6, carga());
+  if (!solo_archivo) {
+    {
+      std::string subida;
+      for (int i = 0; i < 50'000; ++i) subida += fila_rce(11, 30'000 + i);
+      const std::string contenido = comun::a_base64(subida);
+      const auto t = Reloj::now();
+      const std::string r =
+          admin.texto_sin_limite("consultar_sire", {{"periodo", periodo(11)}, {"libro", "RCE"}, {"contenido", contenido}});
+      fmt::print("consultar_sire of an uploaded {:.1f}-MB file of 50,000 rows against {} documents: {:.3f} s, reply {:.1f} MB "
+                 "({})\n",
+                 subida.size() / 1e6, superusuario("SELECT count(*) FROM public.documentos_tributarios"), segundos(t),
+                 r.size() / 1e6, carga());
+    }
   }
 
   servidor.reset();

@@ -11,12 +11,16 @@ SELECT pg_catalog.set_config('zulk.clave_compra_anterior',
                    WHERE f.oid = pg_catalog.to_regprocedure('public.clave_compra(jsonb)')), ''), true);
 
 -- Series and number compare without padding zeros and blanks; sales ignore the customer.
+-- Which characters a field holds is told by trimming them off, not by regular expressions: an
+-- archive computes tens of thousands of identities, and the expressions took a third of each.
 CREATE OR REPLACE FUNCTION public.clave_compra(doc jsonb)
 RETURNS text[]
 LANGUAGE plpgsql IMMUTABLE STRICT
 SET search_path = pg_catalog
 AS $$
 DECLARE
+  v_cifras constant text := '0123456789';
+  v_alfanumericos constant text := '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ';
   v_emisor text := btrim(coalesce(doc ->> 'rucTercero', ''));
   v_tipo text := upper(btrim(coalesce(doc ->> 'tipoDocumento', '')));
   v_serie text := upper(regexp_replace(coalesce(doc ->> 'serieDocumento', ''), '\s', '', 'g'));
@@ -28,15 +32,19 @@ BEGIN
   v_codigo := CASE v_tipo WHEN 'FACTURA' THEN '01' WHEN 'BOLETA DE VENTA' THEN '03'
                           WHEN 'RECIBO POR HONORARIOS' THEN '02' WHEN 'NOTA DE CRÉDITO' THEN '07'
                           WHEN 'NOTA DE DÉBITO' THEN '08'
-                          ELSE CASE WHEN v_tipo ~ '^[0-9]{1,2}$' THEN lpad(v_tipo, 2, '0') END END;
-  IF v_codigo IS NULL OR v_serie !~ '^[A-Z0-9]{1,20}$' OR v_numero !~ '^[A-Z0-9]{1,20}$'
-     OR NOT (v_ventas OR v_emisor ~ '^[0-9]{11}$' OR (v_aduana AND coalesce(doc ->> 'anioDam', '') ~ '^[0-9]{4}$')) THEN
+                          ELSE CASE WHEN length(v_tipo) BETWEEN 1 AND 2 AND ltrim(v_tipo, v_cifras) = ''
+                                    THEN lpad(v_tipo, 2, '0') END END;
+  IF v_codigo IS NULL
+     OR length(v_serie) NOT BETWEEN 1 AND 20 OR ltrim(v_serie, v_alfanumericos) <> ''
+     OR length(v_numero) NOT BETWEEN 1 AND 20 OR ltrim(v_numero, v_alfanumericos) <> ''
+     OR NOT (v_ventas OR (length(v_emisor) = 11 AND ltrim(v_emisor, v_cifras) = '')
+             OR (v_aduana AND coalesce(doc ->> 'anioDam', '') ~ '^[0-9]{4}$')) THEN
     RETURN NULL;
   END IF;
-  IF v_serie ~ '^[0-9]+$' THEN
+  IF ltrim(v_serie, v_cifras) = '' THEN
     v_serie := coalesce(nullif(ltrim(v_serie, '0'), ''), '0');
   END IF;
-  IF v_numero ~ '^[0-9]+$' THEN
+  IF ltrim(v_numero, v_cifras) = '' THEN
     v_numero := coalesce(nullif(ltrim(v_numero, '0'), ''), '0');
   END IF;
   IF v_ventas THEN

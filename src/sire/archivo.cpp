@@ -8,6 +8,7 @@
 #include <chrono>
 #include <charconv>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -276,41 +277,104 @@ std::expected<Json, std::string> leer_fila_sire(const Campos& campos, std::strin
   return libro == Libro::RCE ? fila_compra(campos, periodo, ticket) : fila_venta(campos, ticket);
 }
 
+namespace {
+
+// What one line of a proposal gives: nothing (blank, or the heading), a document, an
+// observation (with its fields when it stands for a range) or the message that ends the reading.
+struct Linea {
+  enum class Tipo { nada, documento, observacion, fallo } tipo = Tipo::nada;
+  Json documento;
+  std::string texto;
+  std::vector<std::string> rango;
+};
+
+Linea fallo_de_linea(std::string texto) { return {Linea::Tipo::fallo, {}, std::move(texto), {}}; }
+
+Linea leer_linea(std::string_view linea, std::size_t numero, std::string_view ruc, std::string_view periodo,
+                 std::string_view ticket, Libro libro) {
+  if (en_blanco(linea)) return {};
+  if (linea.size() > maximo_linea || linea.find('\0') != std::string_view::npos)
+    return fallo_de_linea("Línea de SIRE no válida");
+  const Campos c = partir(linea);
+  if (c.size() > 26 && comun::minusculas(c[0]) == "ruc") return {};
+  if (c.size() < 4) return fallo_de_linea("Formato inesperado. Se esperaba el TXT de SIRE separado por |");
+  if (c[0] != ruc || c[2] != periodo)
+    return fallo_de_linea(fmt::format("La fila {} no corresponde al RUC y período seleccionados", numero));
+  if (ticket.empty()) {
+    if (de_otro_registro(c, libro))
+      return fallo_de_linea(
+          fmt::format("La fila {} corresponde a otro registro. Revisa si seleccionaste compras o ventas.", numero));
+    if (c[3].empty())
+      return fallo_de_linea(fmt::format(
+          "La fila {} no tiene CAR. Carga la propuesta original de SUNAT, no el archivo de reemplazo.", numero));
+  }
+  auto documento = leer_fila_sire(c, periodo, ticket, libro);
+  if (documento) return {Linea::Tipo::documento, std::move(*documento), {}, {}};
+  Linea l{Linea::Tipo::observacion, {},
+          fmt::format("Fila {} · {}-{} · {}", numero, campo(c, 7), campo(c, libro == Libro::RCE ? 9 : 8),
+                      documento.error()),
+          {}};
+  if (es_rango(c, libro)) l.rango.assign(c.begin(), c.end());
+  return l;
+}
+
+// The lines of a text in order, numbered from `primera`; a line's CR goes only before its LF.
+std::vector<Linea> leer_lineas(std::string_view resto, std::size_t primera, std::string_view ruc,
+                               std::string_view periodo, std::string_view ticket, Libro libro) {
+  std::vector<Linea> lineas;
+  for (std::size_t numero = primera; !resto.empty(); ++numero) {
+    const std::size_t fin = resto.find('\n');
+    std::string_view linea = resto.substr(0, fin);
+    resto.remove_prefix(fin == std::string_view::npos ? resto.size() : fin + 1);
+    if (fin != std::string_view::npos && linea.ends_with('\r')) linea.remove_suffix(1);
+    lineas.push_back(leer_linea(linea, numero, ruc, periodo, ticket, libro));
+    if (lineas.back().tipo == Linea::Tipo::fallo) break;
+  }
+  return lineas;
+}
+
+}  // namespace
+
 std::expected<void, std::string> leer_txt_propuesta(Propuesta& p, std::string_view txt, std::string_view ruc,
                                                     std::string_view periodo, std::string_view ticket, Libro libro) {
   p.bytes_leidos += txt.size();
   if (p.bytes_leidos > maximo_texto) return fallo("La propuesta supera los 48 MB descomprimidos");
   const std::string texto = decodificar(txt);
-  std::string_view resto = texto;
-  for (std::size_t numero = 1; !resto.empty(); ++numero) {
-    const std::size_t fin = resto.find('\n');
-    std::string_view linea = resto.substr(0, fin);
-    resto.remove_prefix(fin == std::string_view::npos ? resto.size() : fin + 1);
-    if (fin != std::string_view::npos && linea.ends_with('\r')) linea.remove_suffix(1);
-    if (en_blanco(linea)) continue;
-    if (linea.size() > maximo_linea || linea.find('\0') != std::string_view::npos) return fallo("Línea de SIRE no válida");
-    const Campos c = partir(linea);
-    if (c.size() > 26 && comun::minusculas(c[0]) == "ruc") continue;
-    if (c.size() < 4) return fallo("Formato inesperado. Se esperaba el TXT de SIRE separado por |");
-    if (c[0] != ruc || c[2] != periodo)
-      return fallo(fmt::format("La fila {} no corresponde al RUC y período seleccionados", numero));
-    if (ticket.empty()) {
-      if (de_otro_registro(c, libro))
-        return fallo(fmt::format("La fila {} corresponde a otro registro. Revisa si seleccionaste compras o ventas.", numero));
-      if (c[3].empty())
-        return fallo(fmt::format(
-            "La fila {} no tiene CAR. Carga la propuesta original de SUNAT, no el archivo de reemplazo.", numero));
-    }
-    if (p.documentos.size() + p.observaciones.size() >= maximo_filas) return fallo("La propuesta supera las 50 000 filas");
-    auto documento = leer_fila_sire(c, periodo, ticket, libro);
-    if (documento) {
-      p.documentos.push_back(std::move(*documento));
-      continue;
-    }
-    p.observaciones.push_back(fmt::format("Fila {} · {}-{} · {}", numero, campo(c, 7),
-                                          campo(c, libro == Libro::RCE ? 9 : 8), documento.error()));
-    if (es_rango(c, libro)) p.rangos.emplace_back(c.begin(), c.end());
+  // A large text is read in slices at once, each cut after a line's end; the slices' lines are
+  // then taken in order, so the limit and the first failing line are those of one pass.
+  const std::size_t tramos = texto.size() < (1u << 20) ? 1 : 4;
+  std::vector<std::string_view> cortes;
+  std::vector<std::size_t> primeras;
+  std::size_t desde = 0, numero = 1;
+  for (std::size_t t = 1; t <= tramos; ++t) {
+    std::size_t hasta = texto.size();
+    if (t < tramos)
+      if (const std::size_t fin = texto.find('\n', std::max(desde, texto.size() * t / tramos)); fin != std::string::npos)
+        hasta = fin + 1;
+    cortes.emplace_back(texto.data() + desde, hasta - desde);
+    primeras.push_back(numero);
+    numero += static_cast<std::size_t>(std::count(cortes.back().begin(), cortes.back().end(), '\n'));
+    desde = hasta;
   }
+  std::vector<std::vector<Linea>> leidas(cortes.size());
+  {
+    std::vector<std::jthread> hilos;
+    for (std::size_t t = 1; t < cortes.size(); ++t)
+      hilos.emplace_back([&, t] { leidas[t] = leer_lineas(cortes[t], primeras[t], ruc, periodo, ticket, libro); });
+    leidas[0] = leer_lineas(cortes[0], primeras[0], ruc, periodo, ticket, libro);
+  }
+  for (auto& tramo : leidas)
+    for (auto& l : tramo) {
+      if (l.tipo == Linea::Tipo::nada) continue;
+      if (l.tipo == Linea::Tipo::fallo) return fallo(std::move(l.texto));
+      if (p.documentos.size() + p.observaciones.size() >= maximo_filas) return fallo("La propuesta supera las 50 000 filas");
+      if (l.tipo == Linea::Tipo::documento) {
+        p.documentos.push_back(std::move(l.documento));
+        continue;
+      }
+      p.observaciones.push_back(std::move(l.texto));
+      if (!l.rango.empty()) p.rangos.push_back(std::move(l.rango));
+    }
   return {};
 }
 

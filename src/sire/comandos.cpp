@@ -4,6 +4,8 @@
 // are read and checked here, within their limits.
 #include "sire/comandos.hpp"
 
+#include <future>
+
 #include <fmt/format.h>
 
 #include "comandos/argumentos.hpp"
@@ -11,6 +13,7 @@
 #include "comandos/una_llamada.hpp"
 #include "comun/ascii.hpp"
 #include "comun/borrar.hpp"
+#include "comun/soltar.hpp"
 #include "db/conexion.hpp"
 #include "db/error.hpp"
 #include "db/pool.hpp"
@@ -89,8 +92,15 @@ std::expected<void, std::string> archivar(db::Pool& pool, const Periodo& periodo
     if (!leidas) return std::unexpected(std::string("Actualiza el servidor de Zulk para descargar registros"));
     partes = std::move(*leidas);
   }
+  // The parts' text is written while the register is read from them: both only read the parts.
+  auto texto_partes = std::async(std::launch::async, [&partes] { return comandos::escribir_texto(partes); });
   auto registro = leer_archivo_control(consulta, periodo.ruc, partes, subido);
   if (!registro) return std::unexpected(std::move(registro.error()));
+  db::Param datos(std::nullopt);
+  if (*registro) {
+    datos = db::Param::jsonb(texto_archivado(**registro));
+    comun::soltar_aparte(std::move(**registro));
+  }
 
   auto c = pool.tomar();
   if (!c) return std::unexpected(db::mensaje_de_error(c.error()));
@@ -100,8 +110,8 @@ std::expected<void, std::string> archivar(db::Pool& pool, const Periodo& periodo
                          nombre_libro(libro),
                          constancia ? "constancia" : "registro",
                          subido ? "Archivo" : "SUNAT",
-                         db::Param::jsonb(comandos::escribir_texto(partes)),
-                         *registro ? db::Param::jsonb(texto_archivado(**registro)) : db::Param(std::nullopt),
+                         db::Param::jsonb(texto_partes.get()),
+                         std::move(datos),
                          *previo};
   auto r = (*c)->ejecutar_con("SELECT public.sire_archivar($1,$2,$3,$4,$5,$6,$7,$8,$9::bigint)", p);
   if (!r) return std::unexpected(db::mensaje_de_error(r.error()));

@@ -50,6 +50,52 @@ TEST_F(Recepcion, Identidad) {
             "{ADUANA,50,118,451,2023}");
 }
 
+// The identity at the edges of each field's characters and lengths: only ASCII letters and
+// digits count, up to 20 of them, and a RUC is 11 ASCII digits.
+TEST_F(Recepcion, IdentidadEnLosBordesDeCadaCampo) {
+  const Json f = {{"rucTercero", "20123456789"}, {"tipoDocumento", "01"}, {"serieDocumento", "F001"},
+                  {"referencia", "00012"}};
+  const std::string veinte = "ABCDEFGHIJKLMNOPQRST", cifras = "12345678901234567890";
+  const struct {
+    const char* nombre;
+    Json doc;
+    const char* clave;
+  } casos[] = {
+      {"factura", f, "{20123456789,01,F001,12}"},
+      {"serie de 20", con(f, "serieDocumento", veinte), "{20123456789,01,ABCDEFGHIJKLMNOPQRST,12}"},
+      {"serie de 21", con(f, "serieDocumento", veinte + "U"), "NULL"},
+      {"número de 20 cifras", con(f, "referencia", "0" + cifras.substr(1)), "{20123456789,01,F001,2345678901234567890}"},
+      {"número de 21 cifras", con(f, "referencia", cifras + "1"), "NULL"},
+      {"serie de ceros", con(f, "serieDocumento", "0000"), "{20123456789,01,0,12}"},
+      {"cero delante de letra", con(f, "serieDocumento", "0A"), "{20123456789,01,0A,12}"},
+      {"minúsculas y blancos", con(f, "serieDocumento", " f\t0 01 "), "{20123456789,01,F001,12}"},
+      {"guion", con(f, "serieDocumento", "F-01"), "NULL"},
+      {"letras anchas", con(f, "serieDocumento", "\uff21\uff11"), "NULL"},
+      {"cifras arábigas", con(f, "referencia", "\u0661\u0662"), "NULL"},
+      {"eñe", con(f, "serieDocumento", "\u00f11"), "NULL"},
+      {"salto final", con(f, "referencia", "12\n"), "{20123456789,01,F001,12}"},
+      {"RUC con blancos", con(f, "rucTercero", " 20123456789 "), "{20123456789,01,F001,12}"},
+      {"RUC de 10", con(f, "rucTercero", "2012345678"), "NULL"},
+      {"RUC de 12", con(f, "rucTercero", "201234567890"), "NULL"},
+      {"RUC con cifra arábiga", con(f, "rucTercero", "2012345678\u0661"), "NULL"},
+      {"RUC con letra", con(f, "rucTercero", "2012345678X"), "NULL"},
+      {"tipo de una cifra", con(f, "tipoDocumento", "7"), "{20123456789,07,F001,12}"},
+      {"tipo de tres cifras", con(f, "tipoDocumento", "001"), "NULL"},
+      {"tipo por nombre", con(f, "tipoDocumento", " factura "), "{20123456789,01,F001,12}"},
+      {"tipo vacío", con(f, "tipoDocumento", ""), "NULL"},
+      {"tipo con letra", con(f, "tipoDocumento", "1A"), "NULL"},
+      {"venta sin cliente", con(con(f, "rucTercero", ""), "libro", "RVIE"), "{RVIE,01,F001,12}"},
+      {"aduana", {{"tipoDocumento", "50"}, {"serieDocumento", "118"}, {"referencia", "451"}, {"anioDam", "2023"}},
+       "{ADUANA,50,118,451,2023}"},
+      {"aduana de año corto", {{"tipoDocumento", "50"}, {"serieDocumento", "118"}, {"referencia", "451"}, {"anioDam", "23"}},
+       "NULL"},
+      {"año sin aduana", {{"tipoDocumento", "05"}, {"serieDocumento", "118"}, {"referencia", "451"}, {"anioDam", "2023"}},
+       "NULL"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(uno("SELECT coalesce(public.clave_compra($1::jsonb)::text, 'NULL')", c.doc.dump()), c.clave) << c.nombre;
+}
+
 TEST_F(Recepcion, Razones) {
   const Json f = factura("F001", "7");
   EXPECT_EQ(razones("Manual", {f}), Json::array({nullptr}));

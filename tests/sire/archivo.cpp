@@ -2,8 +2,10 @@
 // register in their order, amounts, ranges, ZIP archives and the limits.
 #include "sire/archivo.hpp"
 
+#include <algorithm>
 #include <map>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "comun/base64.hpp"
@@ -267,6 +269,37 @@ TEST(ArchivoSire, LosLimitesValenParaTodaLaPropuesta) {
   EXPECT_EQ(q.documentos.size() + q.observaciones.size(), 50'000u);
   EXPECT_EQ(leer_txt_propuesta(q, "20100070970|X|202403|C", ruc, mes, "T", Libro::RCE),
             std::unexpected(std::string("La propuesta supera las 50 000 filas")));
+}
+
+// More than a mebibyte is read in slices at once: rows keep their order and their numbers, and
+// the first failing row and the row limit are those of the whole text.
+TEST(ArchivoSire, UnTextoGrandeSeLeeComoEnUnaPasada) {
+  std::string texto;
+  for (int i = 1; i <= 9'000; ++i)
+    texto += (i % 1'000 == 0 ? compra({{6, "91"}, {9, std::to_string(i)}}) : compra({{9, std::to_string(i)}})) +
+             (i % 2 ? "\r\n" : "\n\n");
+  ASSERT_GT(texto.size(), 1u << 20);
+  const Leido bien = leer(texto);
+  ASSERT_FALSE(bien.error) << *bien.error;
+  ASSERT_EQ(bien.p.documentos.size(), 8'991u);
+  std::size_t siguiente = 1;
+  for (const auto& d : bien.p.documentos) {
+    if (siguiente % 1'000 == 0) ++siguiente;
+    EXPECT_EQ(d["referencia"], std::to_string(siguiente++));
+  }
+  ASSERT_EQ(bien.p.observaciones.size(), 9u);
+  EXPECT_TRUE(bien.p.observaciones[6].starts_with("Fila 10499 · ")) << bien.p.observaciones[6];
+
+  const std::string otra = compra({{0, "20999999999"}}) + "\n";
+  const std::size_t linea = texto.find('\n', texto.size() * 7 / 8) + 1;
+  const std::string con_dos = texto.substr(0, linea) + otra + texto.substr(linea) + otra;
+  const auto numero = 1 + std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(linea), '\n');
+  EXPECT_EQ(leer(con_dos).error, fmt::format("La fila {} no corresponde al RUC y período seleccionados", numero));
+
+  std::string filas;
+  for (int i = 0; i < 50'001; ++i) filas += "20100070970|X|202403|C\n";
+  EXPECT_EQ(leer(filas, Libro::RCE, "T").error, "La propuesta supera las 50 000 filas");
+  EXPECT_EQ(leer(filas + otra, Libro::RCE, "T").error, "La propuesta supera las 50 000 filas");
 }
 
 TEST(ArchivoSire, UnaPropuestaSubida) {

@@ -154,6 +154,9 @@ TEST(TextoDeRegistros, ComoElEscritorDeRegistros) {
   const std::vector<Json> documentos = {
       Json::parse(R"({"z":"ñandú","a":[1,-2,3.5,null,true],"m":{"y":"\"\\\n","b":{}}})"),
       Json("texto \x01"), Json(std::string("mal \xff\xfe fin")), Json::object(), Json::array()};
+  // A large register is written in slices: each boundary must fall between two documents.
+  std::vector<Json> muchos;
+  for (int i = 0; i < 10'003; ++i) muchos.push_back(i % 7 < 5 ? documentos[i % 7] : Json{{"n", i}});
   struct Caso {
     const char* que;
     comandos::Propuesta registro;
@@ -162,6 +165,7 @@ TEST(TextoDeRegistros, ComoElEscritorDeRegistros) {
       {"vacío", {}},
       {"documentos y observaciones", {documentos, {"uno", "d\xc3\xb3s"}, {}, 0}},
       {"con rangos", {documentos, {}, {{"1", "9"}, {}}, 0}},
+      {"en tramos", {muchos, {"uno"}, {}, 0}},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(sire::texto_archivado(c.registro), comandos::escribir_texto(c.registro)) << c.que;
