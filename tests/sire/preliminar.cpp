@@ -223,8 +223,9 @@ TEST_F(Preliminar, EnUnMesCerradoLaFotoRechazaEnSuOrden) {
   exigir(superusuario().ejecutar("UPDATE public.periodos SET cerrado_sire = false WHERE ruc = $1 AND mes = 3", std::string(ruc)));
   EXPECT_EQ(version(), v0);
   ASSERT_TRUE(foto(contenido(1, 0), v0));
-  EXPECT_EQ(uno("SELECT claves::text FROM public.sire_preliminares WHERE propuesta IS NOT NULL"),
-            "[\"{20555555551,01,F001,1}\"]");
+  EXPECT_EQ(uno("SELECT cardinality(filas) || ' ' || (filas[1]).clave::text FROM public.sire_preliminares "
+                "WHERE propuesta IS NOT NULL"),
+            "1 {20555555551,01,F001,1}");
 }
 
 TEST_F(Preliminar, LasDecisionesSeGuardanUnaAUna) {
