@@ -189,17 +189,25 @@ void copiar_a_15(db::Conexion& origen, const Cluster15& destino, const std::stri
       copiadas += "," + t;
       tablas.push_back(t);
     }
-  // The functions that generated columns and indexes call.
+  // The functions that generated columns and indexes call, and those their bodies call by
+  // their qualified names (the planner inlines them when a column is made); created unchecked,
+  // as pg_dump writes them, since their order does not follow the calls.
   auto funciones = origen.ejecutar(R"(
-    SELECT pg_get_functiondef(f.oid) FROM pg_catalog.pg_proc f
-    WHERE f.oid IN (SELECT d.refobjid FROM pg_catalog.pg_depend d
-                    WHERE d.refclassid = 'pg_proc'::regclass
-                      AND (d.classid = 'pg_class'::regclass AND d.objid IN (
-                             SELECT indexrelid FROM pg_catalog.pg_index WHERE indrelid = ANY (string_to_array($1, ',')::regclass[]))
-                           OR d.classid = 'pg_attrdef'::regclass AND d.objid IN (
-                             SELECT oid FROM pg_catalog.pg_attrdef WHERE adrelid = ANY (string_to_array($1, ',')::regclass[])))))",
+    WITH RECURSIVE llamadas(oid) AS (
+      SELECT d.refobjid FROM pg_catalog.pg_depend d
+      WHERE d.refclassid = 'pg_proc'::regclass
+        AND (d.classid = 'pg_class'::regclass AND d.objid IN (
+               SELECT indexrelid FROM pg_catalog.pg_index WHERE indrelid = ANY (string_to_array($1, ',')::regclass[]))
+             OR d.classid = 'pg_attrdef'::regclass AND d.objid IN (
+               SELECT oid FROM pg_catalog.pg_attrdef WHERE adrelid = ANY (string_to_array($1, ',')::regclass[])))
+      UNION
+      SELECT g.oid FROM llamadas l, pg_catalog.pg_proc g JOIN pg_catalog.pg_namespace n ON n.oid = g.pronamespace
+      WHERE n.nspname = 'public' AND g.prokind = 'f'
+        AND strpos(pg_get_functiondef(l.oid), 'public.' || g.proname || '(') > 0)
+    SELECT pg_get_functiondef(oid) FROM llamadas)",
                                    copiadas);
   if (!funciones) morir(db::mensaje_de_error(funciones.error()));
+  guion(*c, "SET check_function_bodies = off");
   for (int i = 0; i < funciones->filas(); ++i) guion(*c, std::string(funciones->texto(i, 0)));
   for (const auto& t : tablas) {
     const auto esquema = t.substr(0, t.find('.'));

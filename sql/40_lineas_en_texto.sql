@@ -99,8 +99,9 @@ CREATE OR REPLACE TRIGGER lineas_al_vaciar_comprobantes AFTER TRUNCATE ON public
 -- One company's texts made again (every company's when null). A whole server's lines are
 -- seconds of work for one process (about 11 µs a line), so they are written in one pass over
 -- the vouchers and their lines, into a table of its own: only a statement that makes a table
--- may run its query on several workers, as many as the lines' table allows, and their lines
--- are then put in order in memory. The vouchers whose texts are kept are those whose request
+-- may run its query on several workers, as many as the lines' table allows. Each worker puts
+-- its own lines in order (the subquery's ORDER BY), so that the one process that joins them
+-- into texts merges them instead of sorting a million lines. The vouchers whose texts are kept are those whose request
 -- is their own, so the request stands for the effective one (public.textos_de_lineas).
 CREATE OR REPLACE FUNCTION zulk_derivados.rehacer_lineas(empresa text)
 RETURNS void
@@ -126,6 +127,7 @@ BEGIN
         FROM public.comprobantes c
         JOIN public.partidas p ON p.comprobante = c.id AND p.ruc = c.ruc
         WHERE (empresa IS NULL OR c.ruc = empresa) AND NOT public.sustento_de_cabecera(c)
+        ORDER BY c.id, c.ruc, p.secuencia
         OFFSET 0) y
   GROUP BY y.comprobante, y.ruc;
   INSERT INTO zulk_derivados.lineas_en_texto (comprobante, ruc, texto)

@@ -115,9 +115,12 @@ BEGIN
   END LOOP;
 END
 $$;)";
+// An index build takes as many workers as its table's size allows from the smallest size a
+// parallel scan is planned for: from the 8 MB of the default, the lines' table gets three.
 constexpr std::string_view reponer_estructura = R"(
-SET LOCAL maintenance_work_mem = '256MB';
-SET LOCAL max_parallel_maintenance_workers = 4;
+SET LOCAL maintenance_work_mem = '512MB';
+SET LOCAL max_parallel_maintenance_workers = 8;
+SET LOCAL min_parallel_table_scan_size = '64kB';
 DO $$
 DECLARE r record;
 BEGIN
@@ -125,7 +128,8 @@ BEGIN
     EXECUTE r.crear;
   END LOOP;
 END
-$$;)";
+$$;
+SET LOCAL min_parallel_table_scan_size TO DEFAULT;)";
 
 }  // namespace
 
