@@ -83,6 +83,11 @@ export function tomarToken(): string | null {
   return token;
 }
 
+/** A worker's calls carry the page's token: a worker reads neither the page's address nor its storage. */
+export function fijarToken(t: string | null): void {
+  token = t;
+}
+
 // undefined: not read yet in this page load.
 let token: string | null | undefined;
 let ultimoCanal = 0;

@@ -3,20 +3,17 @@
 import type { Salida } from "../../archivos/salida";
 import type { ContenidoLotes } from "../../documentos/libroLotes";
 import type { ArchivoTrabajoPle } from "../../ple/trabajo";
-import type { TrabajoSire } from "../../sire/trabajo";
 import type { ControlMes, PeriodoSire } from "../../sire/control";
 import type { DatosExpediente } from "../../sire/expediente/datos";
 import { escribirArchivo, type Trabajo } from "./trabajo";
 
 export type TrabajoArchivo =
-  | { sire: TrabajoSire }
   | { ple: ArchivoTrabajoPle }
   | { control: { control: ControlMes; ruc: string; empresa: string; aaaamm: string } }
   | { expediente: { datos: DatosExpediente; periodo: PeriodoSire } }
   | { lotes: ContenidoLotes };
 
 async function escribirTrabajo(t: TrabajoArchivo, salida: Salida): Promise<void> {
-  if ("sire" in t) return (await import("../../sire/archivos")).escribirSire(t.sire, salida);
   if ("ple" in t) return (await import("../../ple/trabajo")).escribirPle(t.ple, salida);
   if ("control" in t) {
     const c = t.control;
