@@ -62,12 +62,20 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   pedidoActual.current = pedirVista;
   const panel = vista?.resumen ?? null;
 
-  const mostrar = async (pedir: Promise<VistaSire>): Promise<void> => {
+  // A failure of an earlier turn (the worker closed by a remount) is dropped with its answer.
+  const mostrar = async (pedir: Promise<VistaSire>, alFallar?: () => void): Promise<void> => {
     const mio = ++turno.current;
-    const v = await pedir;
-    if (mio === turno.current) setVista(v);
+    try {
+      const v = await pedir;
+      if (mio === turno.current) setVista(v);
+    } catch (e) {
+      if (mio !== turno.current) return;
+      alFallar?.();
+      throw e;
+    }
   };
-  const leer = (registro: Libro) => mostrar(cliente.leer(periodoCmd, registro, pedidoActual.current));
+  // The worker lets the old panel go before it reads the new one, so a failed read leaves nothing to show.
+  const leer = (registro: Libro) => mostrar(cliente.leer(periodoCmd, registro, pedidoActual.current), () => setVista(null));
 
   useEffect(() => () => cliente.cerrar(), [cliente]);
 
