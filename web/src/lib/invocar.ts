@@ -115,6 +115,11 @@ export function tomarToken(): string | null {
   return token;
 }
 
+/** A worker's calls carry the page's token: a worker reads neither the page's address nor its storage. */
+export function fijarToken(t: string | null): void {
+  token = t;
+}
+
 // undefined: not read yet in this page load.
 let token: string | null | undefined;
 let ultimoCanal = 0;
@@ -188,11 +193,12 @@ async function pedir(ruta: string, cuerpo: string | Uint8Array<ArrayBuffer>, cab
   return respuesta.body;
 }
 
-// The first line arrives before the command ends, so the body is read as a stream.
+// The first line arrives before the command ends, so the body is read as a stream. A line's
+// pieces are joined once, at its end: a panel of tens of megabytes is not copied at every piece.
 async function leerHastaFinal(cuerpo: ReadableStream<Uint8Array>, canal?: Canal<unknown>): Promise<Final> {
   const lector = cuerpo.getReader();
   const decodificador = new TextDecoder();
-  let resto = "";
+  let partes: string[] = [];
   try {
     for (;;) {
       let trozo: ReadableStreamReadResult<Uint8Array>;
@@ -201,15 +207,22 @@ async function leerHastaFinal(cuerpo: ReadableStream<Uint8Array>, canal?: Canal<
       } catch {
         throw FALLO_TRANSPORTE;
       }
-      resto += decodificador.decode(trozo.value, { stream: !trozo.done });
-      const lineas = resto.split("\n");
-      // A line is complete at its newline, or at the end of the body.
-      resto = trozo.done ? "" : (lineas.pop() ?? "");
-      for (const linea of lineas) {
+      let texto = decodificador.decode(trozo.value, { stream: !trozo.done });
+      for (let fin = texto.indexOf("\n"); fin !== -1; fin = texto.indexOf("\n")) {
+        partes.push(texto.slice(0, fin));
+        texto = texto.slice(fin + 1);
+        const linea = partes.join("");
+        partes = [];
         const final = interpretar(linea, canal);
         if (final) return final;
       }
-      if (trozo.done) throw FALLO_TRANSPORTE;
+      if (texto) partes.push(texto);
+      if (trozo.done) {
+        // A line is complete at its newline, or at the end of the body.
+        const final = interpretar(partes.join(""), canal);
+        if (final) return final;
+        throw FALLO_TRANSPORTE;
+      }
     }
   } finally {
     lector.cancel().catch(() => {});

@@ -164,6 +164,30 @@ export function prepararWorker(): void {
   }
 }
 
+/** The page's side of a file a worker writes: its pieces into `salida` one after another, each taken piece answered so the worker goes on. */
+export class PiezasDeWorker {
+  private cadena = Promise.resolve();
+
+  constructor(
+    private readonly salida: Salida,
+    private readonly tomada: () => void,
+    private readonly fallar: (e: unknown) => void,
+  ) {}
+
+  tomar(trozo: Uint8Array): void {
+    this.cadena = this.cadena.then(async () => {
+      await this.salida.escribir(trozo);
+      this.tomada();
+    });
+    this.cadena.catch(this.fallar);
+  }
+
+  /** Resolves once every piece taken so far is written. */
+  escritas(): Promise<void> {
+    return this.cadena;
+  }
+}
+
 /** Starts `reportes.worker` as a module worker for one request (the one started ahead, if any); its file's pieces go to `salida` in order. */
 export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas: PedirFilas = sinTandas): Ejecucion {
   let worker: Worker | null = null;
@@ -185,8 +209,7 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
       rechazar(SIN_GENERADOR);
       return;
     }
-    // The pieces are written one after another; each taken piece lets the worker go on.
-    let cadena = Promise.resolve();
+    const piezas = new PiezasDeWorker(salida, () => worker?.postMessage({ listo: true }), fallar);
     worker.onerror = (e) => fallar(e.message || SIN_GENERADOR);
     worker.onmessageerror = () => fallar(SIN_GENERADOR);
     // A batch of rows the worker asks for, or the failure that ends its file.
@@ -199,16 +222,10 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
       const m = e.data;
       if (typeof m.avance === "string") alAvanzar(m.avance);
       else if (m.tanda) void pasarFilas(m.tanda);
-      else if (m.trozo instanceof Uint8Array) {
-        const trozo = m.trozo;
-        cadena = cadena.then(async () => {
-          await salida.escribir(trozo);
-          worker?.postMessage({ listo: true });
-        });
-        cadena.catch(fallar);
-      } else if (typeof m.error === "string") fallar(m.error);
+      else if (m.trozo instanceof Uint8Array) piezas.tomar(m.trozo);
+      else if (typeof m.error === "string") fallar(m.error);
       else if (m.fin) {
-        cadena.then(() => {
+        piezas.escritas().then(() => {
           detener();
           resolver();
           // The next file from this screen starts as quickly.

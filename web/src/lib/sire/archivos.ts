@@ -1,4 +1,4 @@
-// The SIRE files the report worker writes: the comparison workbook of one register and the
+// The SIRE files the screen's worker writes: the comparison workbook of one register and the
 // replacement TXT or ZIP of its preliminary register.
 import { EscritorZip } from "../archivos/escritorZip";
 import type { Salida } from "../archivos/salida";
@@ -7,7 +7,7 @@ import { clasificarOperaciones, estimarRegimen } from "./especiales";
 import { ETIQUETAS, IMPORTES, avisoMovimiento, camposDiseno, centavos, etiquetaDocumento, sumaGrupo, type Campo, type FilaSire } from "./filas";
 import { hojaSire, libroSire, type Celda } from "./hojaSire";
 import type { PanelSire } from "./panel";
-import { nombreArchivoReemplazo, type TrabajoSire } from "./trabajo";
+import { nombreArchivoReemplazo } from "./trabajo";
 
 /** An amount cell's value in cents; none when the amount is missing. */
 type Monto = bigint | null;
@@ -135,13 +135,4 @@ export async function reemplazo(panel: PanelSire, zip: boolean, salida: Salida):
   const z = new EscritorZip(salida);
   await z.archivo(nombreArchivoReemplazo(panel, false), bytes);
   await z.terminar();
-}
-
-/** What the report worker does with a SIRE job: the comparison is computed again there. */
-export async function escribirSire(t: TrabajoSire, salida: Salida): Promise<void> {
-  if (t.clase === "Excel") {
-    const { compararRegistro } = await import("./comparar");
-    return excelSire(t.panel, compararRegistro(t.panel), salida);
-  }
-  return reemplazo(t.panel, t.clase === "ZIP", salida);
 }

@@ -1,13 +1,13 @@
-// A SIRE file the report worker writes, and the name it is saved under.
+// The names the SIRE files are saved under.
 import { nombreReemplazo } from "./filas";
-import type { PanelSire } from "./panel";
+import type { ContextoSire } from "./panel";
 
 /** The comparison workbook, or the replacement TXT or the ZIP holding it. */
-export type TrabajoSire = { clase: "Excel" | "TXT" | "ZIP"; panel: PanelSire };
+export type ClaseSire = "Excel" | "TXT" | "ZIP";
 
-export const nombreComparativo = (panel: PanelSire) => `Comparativo_${panel.libro}_${panel.ruc}_${panel.periodo}.xlsx`;
+export const nombreComparativo = (ctx: ContextoSire) => `Comparativo_${ctx.libro}_${ctx.ruc}_${ctx.periodo}.xlsx`;
 
 /** The replacement file's name: the TXT, or the ZIP holding it. */
-export const nombreArchivoReemplazo = (panel: PanelSire, zip: boolean) => `${nombreReemplazo(panel)}.${zip ? "ZIP" : "TXT"}`;
+export const nombreArchivoReemplazo = (ctx: ContextoSire, zip: boolean) => `${nombreReemplazo(ctx)}.${zip ? "ZIP" : "TXT"}`;
 
-export const nombreSire = (t: TrabajoSire) => (t.clase === "Excel" ? nombreComparativo(t.panel) : nombreArchivoReemplazo(t.panel, t.clase === "ZIP"));
+export const nombreSire = (clase: ClaseSire, ctx: ContextoSire) => (clase === "Excel" ? nombreComparativo(ctx) : nombreArchivoReemplazo(ctx, clase === "ZIP"));

@@ -10,7 +10,8 @@ import {
   ADUANEROS, ETIQUETAS, IMPORTES, NOTAS, TIPOS_ADMITIDOS, camposDiseno, etiquetaDocumento, filaVacia, mismoValor, revisarFila,
   type Campo, type FilaSire,
 } from "../../lib/sire/filas";
-import type { CambioSire, PanelSire } from "../../lib/sire/panel";
+import type { CambioSire } from "../../lib/sire/panel";
+import type { ResumenSire } from "./vista";
 import { Alerta, Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
 import { TIPOS_DOCUMENTO } from "../../lib/tiposDocumento";
 import { decisionBaseFiscal } from "./tabla";
@@ -34,7 +35,7 @@ function mostrar(v: string | undefined): string {
 export function DialogoFila({
   panel, fila, alCerrar, alGuardar,
 }: {
-  panel: PanelSire;
+  panel: ResumenSire;
   fila: FilaComparada | null;
   alCerrar: () => void;
   /** Stores the decision (null removes it); a rejection stays in the dialog. */

@@ -1,66 +1,37 @@
 // The step "Operaciones especiales": notes, customs, foreign currency, operations without IGV and
 // the regimes, with the auxiliary control of each document's regime movements.
-import { useMemo, useState } from "react";
+import { useState } from "react";
 import { CampoFecha } from "../../lib/CamposFecha";
 import { comaComoPunto } from "../../lib/dinero";
 import { useAccion } from "../../lib/accion";
 import type { FilaComparada } from "../../lib/sire/comparar";
 import {
-  REGIMENES, clasificarOperaciones, estimarRegimen, movimientoNuevo, revisarMovimiento, sumasMovimientos, type ControlRegimen, type Movimiento,
+  REGIMENES, estimarRegimen, movimientoNuevo, revisarMovimiento, type ControlRegimen, type Movimiento,
   type OperacionEspecial, type Regimen,
 } from "../../lib/sire/especiales";
-import { avisoMovimiento, etiquetaDocumento } from "../../lib/sire/filas";
-import type { PanelSire } from "../../lib/sire/panel";
+import { etiquetaDocumento } from "../../lib/sire/filas";
 import { Alerta, Boton, CLASE_ENTRADA, MarcoDialogo } from "../../lib/ui";
-import { paginar } from "../../lib/paginas";
 import { textoImporte } from "../controlSire/Insignia";
-import { normalizar } from "../empresas/texto";
 import { apiSire, periodoDePanel } from "./api";
-
-const POR_PAGINA = 30;
-const ESPECIALES = "Especiales";
-const CON_ALERTAS = "Con alertas";
-const TODOS = "Todos los documentos";
-
-export function filtrosEspeciales(ops: readonly OperacionEspecial[]): { valor: string; texto: string }[] {
-  const cuenta = new Map<string, number>();
-  for (const o of ops) for (const t of o.tipos) cuenta.set(t, (cuenta.get(t) ?? 0) + 1);
-  const otros = [...cuenta.keys()].filter((t) => !(REGIMENES as readonly string[]).includes(t));
-  return [
-    { valor: ESPECIALES, texto: `Especiales (${ops.filter((o) => o.tipos.length).length})` },
-    { valor: CON_ALERTAS, texto: `Con alertas (${ops.filter((o) => o.alertas.length).length})` },
-    { valor: TODOS, texto: TODOS },
-    ...[...REGIMENES, ...otros].map((t) => ({ valor: t, texto: `${t} (${cuenta.get(t) ?? 0})` })),
-  ];
-}
-
-export function filtrarEspeciales(ops: readonly OperacionEspecial[], filtro: string, busqueda: string): OperacionEspecial[] {
-  const q = normalizar(busqueda.trim());
-  return ops.filter((o) => {
-    const pasa = filtro === ESPECIALES ? o.tipos.length > 0 : filtro === CON_ALERTAS ? o.alertas.length > 0 : filtro === TODOS || o.tipos.includes(filtro);
-    if (!pasa) return false;
-    if (q === "") return true;
-    return normalizar([etiquetaDocumento(o.f), o.f.nombre, o.f.id, ...o.detalle, ...o.alertas].join("\n")).includes(q);
-  });
-}
+import { ESPECIALES, TODOS, type EspecialesVista, type PedidoEspeciales } from "./especiales";
+import type { ResumenSire } from "./vista";
 
 export function PasoEspeciales({
-  panel, filas, ocupado, alAbrir, alGuardado,
+  panel, vista, pedido, setPedido, ocupado, alAbrir, alGuardado,
 }: {
-  panel: PanelSire;
-  filas: readonly FilaComparada[];
+  panel: ResumenSire;
+  /** The page of operations the worker sent, with the counts. */
+  vista: EspecialesVista;
+  pedido: PedidoEspeciales;
+  setPedido: (p: PedidoEspeciales) => void;
   ocupado: boolean;
   alAbrir: (f: FilaComparada) => void;
   alGuardado: (aviso: string) => void;
 }) {
-  const ops = useMemo(() => clasificarOperaciones(panel, filas), [panel, filas]);
-  const [filtro, setFiltro] = useState(ESPECIALES);
-  const [busqueda, setBusqueda] = useState("");
-  const [pagina, setPagina] = useState(1);
+  const { filtro, busqueda } = pedido;
   const [regimen, setRegimen] = useState<OperacionEspecial | null>(null);
-  const lista = useMemo(() => filtrarEspeciales(ops, filtro, busqueda), [ops, filtro, busqueda]);
-  const { pagina: actual, paginas, filas: vistos } = paginar(lista, pagina, POR_PAGINA);
-  const movimiento = avisoMovimiento(panel);
+  const { pagina: actual, paginas, filas: vistos } = vista;
+  const movimiento = panel.movimiento;
   const observaciones = panel.propuesta?.observaciones ?? [];
 
   return (
@@ -70,7 +41,7 @@ export function PasoEspeciales({
           <h3 className="text-base font-semibold">{`Operaciones especiales · ${panel.libro}`}</h3>
           <p className="text-muted-foreground">Revisa notas, moneda, aduanas y operaciones sin IGV. Para añadir una constancia busca en todos los documentos.</p>
         </div>
-        <Boton tamano="chico" variante="contorno" onClick={() => { setFiltro(TODOS); setBusqueda(""); setPagina(1); }}>{`Ver todos (${ops.length})`}</Boton>
+        <Boton tamano="chico" variante="contorno" onClick={() => setPedido({ filtro: TODOS, busqueda: "", pagina: 1 })}>{`Ver todos (${vista.total})`}</Boton>
       </div>
       {movimiento && <p className="text-muted-foreground">{movimiento}</p>}
       {observaciones.length > 0 && (
@@ -80,14 +51,14 @@ export function PasoEspeciales({
         </details>
       )}
       <div className="flex flex-wrap gap-2">
-        {sumasMovimientos(ops).map(([k, v]) => <span key={k} className="rounded-full border px-2 py-0.5 text-xs">{`${k} · ${v}`}</span>)}
+        {vista.sumas.map(([k, v]) => <span key={k} className="rounded-full border px-2 py-0.5 text-xs">{`${k} · ${v}`}</span>)}
       </div>
       <div className="flex flex-wrap gap-2">
-        <select aria-label="Clase de operación" value={filtro} onChange={(e) => { setFiltro(e.target.value); setPagina(1); }} className={CLASE_ENTRADA.replace("w-full", "w-auto")}>
-          {filtrosEspeciales(ops).map((o) => <option key={o.valor} value={o.valor}>{o.texto}</option>)}
+        <select aria-label="Clase de operación" value={filtro} onChange={(e) => setPedido({ ...pedido, filtro: e.target.value, pagina: 1 })} className={CLASE_ENTRADA.replace("w-full", "w-auto")}>
+          {vista.filtros.map((o) => <option key={o.valor} value={o.valor}>{o.texto}</option>)}
         </select>
         <input type="search" aria-label="Buscar operación" placeholder="Comprobante, original, tercero o constancia" value={busqueda}
-          onChange={(e) => { setBusqueda(e.target.value); setPagina(1); }} className={`${CLASE_ENTRADA} max-w-sm`} />
+          onChange={(e) => setPedido({ ...pedido, busqueda: e.target.value, pagina: 1 })} className={`${CLASE_ENTRADA} max-w-sm`} />
       </div>
       <div className="overflow-x-auto rounded-lg border">
         <table className="w-full">
@@ -126,15 +97,15 @@ export function PasoEspeciales({
       <div className="flex flex-wrap items-center justify-between gap-2">
         <p className="text-muted-foreground">Los regímenes son controles auxiliares del período. No cambian asientos, cierres ni archivos fiscales.</p>
         <div className="flex items-center gap-2">
-          <span>{`${lista.length} resultados · ${actual}/${paginas}`}</span>
-          <Boton tamano="chico" variante="contorno" disabled={actual <= 1} onClick={() => setPagina(actual - 1)}>Anterior</Boton>
-          <Boton tamano="chico" variante="contorno" disabled={actual >= paginas} onClick={() => setPagina(actual + 1)}>Siguiente</Boton>
+          <span>{`${vista.resultados} resultados · ${actual}/${paginas}`}</span>
+          <Boton tamano="chico" variante="contorno" disabled={actual <= 1} onClick={() => setPedido({ ...pedido, pagina: actual - 1 })}>Anterior</Boton>
+          <Boton tamano="chico" variante="contorno" disabled={actual >= paginas} onClick={() => setPedido({ ...pedido, pagina: actual + 1 })}>Siguiente</Boton>
         </div>
       </div>
       {regimen && (
         <DialogoRegimenes panel={panel} op={regimen} alCerrar={() => setRegimen(null)} alGuardado={() => {
           setRegimen(null);
-          setFiltro(ESPECIALES);
+          setPedido({ ...pedido, filtro: ESPECIALES });
           alGuardado("Control auxiliar actualizado. El registro fiscal se conserva.");
         }} />
       )}
@@ -142,7 +113,7 @@ export function PasoEspeciales({
   );
 }
 
-function DialogoRegimenes({ panel, op, alCerrar, alGuardado }: { panel: PanelSire; op: OperacionEspecial; alCerrar: () => void; alGuardado: () => void }) {
+function DialogoRegimenes({ panel, op, alCerrar, alGuardado }: { panel: ResumenSire; op: OperacionEspecial; alCerrar: () => void; alGuardado: () => void }) {
   const control = (op.e?.control ?? null) as ControlRegimen | null;
   const [movs, setMovs] = useState<Movimiento[]>(() => op.movimientos.map((m) => ({ ...movimientoNuevo("Detracción"), ...m })));
   const [motivo, setMotivo] = useState("");

@@ -1,16 +1,15 @@
 // The step "Generar archivos": what the replacement file will hold and its two downloads.
 import { Download } from "lucide-react";
 import { mostrarImporteConSigno } from "../../lib/dinero";
-import type { FilaComparada } from "../../lib/sire/comparar";
-import { avisoMovimiento, nombreReemplazo } from "../../lib/sire/filas";
-import type { PanelSire } from "../../lib/sire/panel";
+import { nombreReemplazo } from "../../lib/sire/filas";
 import { Boton } from "../../lib/ui";
+import type { ConteosSire, ResumenSire } from "./vista";
 
 export function PasoGenerar({
-  panel, filas, total, confirmado, setConfirmado, ocupado, alDescargar, alRevisar,
+  panel, conteos, total, confirmado, setConfirmado, ocupado, alDescargar, alRevisar,
 }: {
-  panel: PanelSire;
-  filas: readonly FilaComparada[];
+  panel: ResumenSire;
+  conteos: ConteosSire;
   /** The ready preliminary's total, in cents. */
   total: bigint;
   confirmado: boolean;
@@ -19,16 +18,13 @@ export function PasoGenerar({
   alDescargar: (zip: boolean) => void;
   alRevisar: (pendientes: boolean) => void;
 }) {
-  const incluidos = filas.filter((f) => !f.omitida && f.borrador).length;
-  const omitidos = filas.filter((f) => f.omitida).length;
-  const pendientes = filas.filter((f) => f.pendientes.length).length;
-  const conservan = filas.filter((f) => f.estado === "Redondeo revisado").length;
+  const { incluidos, omitidos, pendientes, conservan } = conteos;
   const listo = pendientes === 0 && incluidos > 0;
   const moneda = panel.moneda ?? "";
   const periodo = `${panel.periodo.slice(4)}/${panel.periodo.slice(0, 4)}`;
   const noListo = pendientes > 0
     ? "Resuelve los comprobantes pendientes antes de generar el reemplazo."
-    : avisoMovimiento(panel) || "Incluye al menos un comprobante para generar el archivo.";
+    : panel.movimiento || "Incluye al menos un comprobante para generar el archivo.";
 
   return (
     <div className="flex flex-col gap-3 rounded-lg border p-4 text-sm">

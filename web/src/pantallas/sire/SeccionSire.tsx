@@ -1,28 +1,32 @@
 // The section "SUNAT · SIRE": one register of the working month, SUNAT's proposal beside the
 // company's documents and vouchers, the preliminary register's decisions and the replacement file.
 import { FileSpreadsheet, RefreshCw } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { etiquetaPeriodo, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { ElegirArchivo } from "../../lib/ElegirArchivo";
 import { useAccion } from "../../lib/accion";
 import { DialogoRedondeos } from "../../lib/redondeos/DialogoRedondeos";
-import { guardarTrabajo } from "../../lib/reportes/exportar";
-import { nombreSire, type TrabajoSire } from "../../lib/sire/trabajo";
-import { compararRegistro, totalesComparativo, type FilaComparada, type TotalComparado } from "../../lib/sire/comparar";
+import { textoDeFallo } from "../../lib/invocar";
+import { guardarEscrito } from "../../lib/reportes/exportar";
+import { nombreSire } from "../../lib/sire/trabajo";
+import { totalesComparativo, type FilaComparada, type Totales, type TotalComparado } from "../../lib/sire/comparar";
 import { etiquetaDocumento } from "../../lib/sire/filas";
-import type { CambioSire, Libro, PanelSire } from "../../lib/sire/panel";
+import type { CambioSire, Libro } from "../../lib/sire/panel";
 import { Boton, MarcoDialogo, useSoloLectura } from "../../lib/ui";
 import { periodoComando } from "../documentos/api";
 import type { Elegir, PasoSire, PedidoNavegacion } from "../espacio/navegacion";
 import type { Seccion } from "../espacio/secciones";
 import { apiSire, periodoDePanel } from "./api";
+import { ClienteSire, type Rechazo } from "./cliente";
 import { DialogoFila } from "./DialogoFila";
 import { DialogoPropuesta } from "./DialogoPropuesta";
+import { INICIO_ESPECIALES } from "./especiales";
 import { leerPropuestaArchivo } from "./importacion";
 import { PasoEspeciales } from "./PasoEspeciales";
 import { PasoGenerar } from "./PasoGenerar";
-import { candidatosRedondeo, decisionBaseFiscal, NOMBRES_REGISTRO, textoBusqueda } from "./tabla";
+import { decisionBaseFiscal, NOMBRES_REGISTRO } from "./tabla";
 import { TablaSire } from "./TablaSire";
+import type { PedidoVista, VistaSire } from "./vista";
 
 export const PASOS: readonly PasoSire[] = ["Comparativo", "Operaciones especiales", "Preliminar", "Generar archivos"];
 export const FIRMA_CAMBIADA = "Cambió la contabilidad o el preliminar. Se actualizaron los datos. Revisa los cambios antes de exportar.";
@@ -37,7 +41,9 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   const soloLectura = useSoloLectura();
   const [libro, setLibro] = useState<Libro>(pedido.libro ?? "RCE");
   const [paso, setPaso] = useState<PasoSire>(pedido.paso ?? "Comparativo");
-  const [panel, setPanel] = useState<PanelSire | null>(null);
+  // The register itself stays in the worker; the screen holds the view it shows.
+  const [cliente] = useState(() => new ClienteSire());
+  const [vista, setVista] = useState<VistaSire | null>(null);
   const { estado, aviso, error, ocupado, correr: accion, setAviso, setError } = useAccion();
   const [abierta, setAbierta] = useState<Abierta>(null);
   const [importar, setImportar] = useState(false);
@@ -45,24 +51,43 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   const [filtro, setFiltro] = useState("Todos");
   const [busqueda, setBusqueda] = useState("");
   const [pagina, setPagina] = useState(1);
+  const [especiales, setEspeciales] = useState(INICIO_ESPECIALES);
   const [confirmado, setConfirmado] = useState(false);
   const [redondeos, setRedondeos] = useState<FilaComparada[] | null>(null);
-  // Each read has a turn; an answer of an earlier turn (another register, a later refresh) is dropped.
+  // Each read or view has a turn; an answer of an earlier turn (another register, a later refresh) is dropped.
   const turno = useRef(0);
   const periodoCmd = periodoComando(periodo);
+  const pedirVista: PedidoVista = { paso, filtro, busqueda, pagina, especiales };
+  const pedidoActual = useRef(pedirVista);
+  pedidoActual.current = pedirVista;
+  const panel = vista?.resumen ?? null;
 
-  const leer = async (registro: Libro): Promise<PanelSire | null> => {
+  // A failure of an earlier turn (the worker closed by a remount) is dropped with its answer.
+  const mostrar = async (pedir: Promise<VistaSire>, alFallar?: () => void): Promise<void> => {
     const mio = ++turno.current;
-    const p = await apiSire.panel(periodoCmd, registro);
-    if (mio !== turno.current) return null;
-    setPanel(p);
-    return p;
+    try {
+      const v = await pedir;
+      if (mio === turno.current) setVista(v);
+    } catch (e) {
+      if (mio !== turno.current) return;
+      alFallar?.();
+      throw e;
+    }
   };
+  // The worker lets the old panel go before it reads the new one, so a failed read leaves nothing to show.
+  const leer = (registro: Libro) => mostrar(cliente.leer(periodoCmd, registro, pedidoActual.current), () => setVista(null));
+
+  useEffect(() => () => cliente.cerrar(), [cliente]);
 
   useEffect(() => {
-    setPanel(null);
-    void accion("Leyendo documentos y asientos…", async () => void (await leer(libro)));
+    setVista(null);
+    void accion("Leyendo documentos y asientos…", () => leer(libro));
   }, [libro]);
+
+  // The worker answers in order, so a view asked for during a read is already the new panel's.
+  useEffect(() => {
+    if (vista) mostrar(cliente.vista(pedirVista)).catch((e) => setError(textoDeFallo(e)));
+  }, [paso, filtro, busqueda, pagina, especiales]);
 
   const refrescar = (avisoFinal: string) => {
     setImportar(false);
@@ -73,9 +98,9 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
     });
   };
 
-  const filas = useMemo(() => (panel ? compararRegistro(panel) : []), [panel]);
-  const textos = useMemo(() => new Map(filas.map((f) => [f, textoBusqueda(f)])), [filas]);
-  const totales = useMemo(() => totalesComparativo(filas), [filas]);
+  const totales = vista?.totales ?? totalesComparativo([]);
+  // A view made for another step waits for its own.
+  const visible = vista && vista.paso === paso ? vista : null;
   const cerrado = panel?.cerrado ?? false;
   const escribir = !!panel && !cerrado && !ocupado;
 
@@ -84,6 +109,7 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
     setFiltro(filtroPedido);
     setBusqueda("");
     setPagina(1);
+    setEspeciales(INICIO_ESPECIALES);
     setConfirmado(false);
     setAviso(null);
     setError(null);
@@ -98,17 +124,18 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   const exportar = (tipo: Exportacion) =>
     accion(`Verificando la revisión y preparando ${tipo}…`, async () => {
       if (!panel) return;
-      const mostrado = panel;
-      const fresco = await apiSire.panel(periodoCmd, libro);
-      if (fresco.firma !== mostrado.firma) {
+      try {
+        return await guardarEscrito(nombreSire(tipo, panel), (destino) => cliente.escribir(tipo, confirmado, pedidoActual.current, destino));
+      } catch (e) {
+        const r = e as Rechazo;
+        if (typeof r !== "object" || r === null) throw e;
+        if ("sinConfirmar" in r) throw new Error(SIN_CONFIRMAR);
+        if (!("cambiada" in r)) throw e;
         setConfirmado(false);
-        setPanel(fresco);
+        turno.current++;
+        setVista(r.cambiada);
         throw new Error(FIRMA_CAMBIADA);
       }
-      if (tipo !== "Excel" && !confirmado) throw new Error(SIN_CONFIRMAR);
-      // Excel from the panel shown, the replacement from the one just read: equal fingerprints.
-      const sire: TrabajoSire = { clase: tipo, panel: tipo === "Excel" ? mostrado : fresco };
-      return guardarTrabajo({ sire }, nombreSire(sire));
     });
 
   const guardarDecision = async (llave: string, cambio: CambioSire | null) => {
@@ -170,7 +197,7 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
           <p className="font-medium">{propuesta ? `Propuesta · ${panel?.origen ?? ""}` : "Sin propuesta en este período"}</p>
           <p className="text-sm text-muted-foreground">
             {propuesta
-              ? `${panel?.sincronizado ? new Date(panel.sincronizado).toLocaleString("es-PE") : ""} · ${propuesta.documentos.length} comprobantes · ${propuesta.observaciones.length} observaciones`
+              ? `${panel?.sincronizado ? new Date(panel.sincronizado).toLocaleString("es-PE") : ""} · ${propuesta.documentos} comprobantes · ${propuesta.observaciones.length} observaciones`
               : "Sincroniza con SUNAT o carga el TXT o ZIP de la propuesta."}
           </p>
         </div>
@@ -204,33 +231,39 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
       {aviso && <p role="status" className="rounded-md bg-accent px-3 py-2 text-sm text-accent-foreground">{aviso}</p>}
       {error && <p role="alert" className="text-sm text-destructive">{error}</p>}
 
-      {panel && (paso === "Comparativo" || paso === "Preliminar") && (
+      {visible?.tabla && (
         <TablaSire
-          panel={panel}
-          filas={filas}
-          textos={textos}
+          panel={visible.resumen}
+          tabla={visible.tabla}
           paso={paso}
           filtro={filtro}
           setFiltro={(f) => { setFiltro(f); setPagina(1); }}
           busqueda={busqueda}
           setBusqueda={(b) => { setBusqueda(b); setPagina(1); }}
-          pagina={pagina}
           setPagina={setPagina}
           ocupado={ocupado}
           alAbrir={(fila) => setAbierta({ fila })}
           alAnadir={() => setAbierta({ fila: null })}
-          alRedondeos={(mostradas) => setRedondeos(candidatosRedondeo(mostradas))}
+          alRedondeos={setRedondeos}
           alPendientes={() => irA("Preliminar", "Pendiente")}
           alDocumentos={() => alElegir("documentos")}
         />
       )}
-      {panel && paso === "Operaciones especiales" && (
-        <PasoEspeciales panel={panel} filas={filas} ocupado={ocupado} alAbrir={(fila) => setAbierta({ fila })} alGuardado={(t) => void refrescar(t)} />
+      {visible?.especiales && (
+        <PasoEspeciales
+          panel={visible.resumen}
+          vista={visible.especiales}
+          pedido={especiales}
+          setPedido={setEspeciales}
+          ocupado={ocupado}
+          alAbrir={(fila) => setAbierta({ fila })}
+          alGuardado={(t) => void refrescar(t)}
+        />
       )}
-      {panel && paso === "Generar archivos" && (
+      {visible && paso === "Generar archivos" && (
         <PasoGenerar
-          panel={panel}
-          filas={filas}
+          panel={visible.resumen}
+          conteos={visible.conteos}
           total={totales.preliminar.total}
           confirmado={confirmado}
           setConfirmado={setConfirmado}
@@ -292,7 +325,7 @@ export function SeccionSire({ periodo, pedido, alElegir }: { periodo: Periodo; p
   );
 }
 
-function Resumen({ totales, moneda, conPropuesta }: { totales: ReturnType<typeof totalesComparativo>; moneda: string; conPropuesta: boolean }) {
+function Resumen({ totales, moneda, conPropuesta }: { totales: Totales; moneda: string; conPropuesta: boolean }) {
   const linea = (nombre: string, t: TotalComparado, pie = false): ReactNode => (
     <tr className={pie ? "border-t font-medium" : "border-t"}>
       <th scope="row" className="px-2 py-1.5 text-left font-normal">{nombre}</th>

@@ -1,14 +1,13 @@
 // The table of the steps "Comparativo" and "Preliminar": search, state filter, 40 rows a page.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import { estadoDecision, type FilaComparada } from "../../lib/sire/comparar";
-import { avisoMovimiento, etiquetaDocumento, sumaGrupo, type FilaSire } from "../../lib/sire/filas";
-import type { PanelSire } from "../../lib/sire/panel";
+import { etiquetaDocumento, sumaGrupo, type FilaSire } from "../../lib/sire/filas";
 import { textoDiferencia } from "../../lib/redondeos/redondeos";
 import { Boton, CLASE_ENTRADA } from "../../lib/ui";
 import { textoMonto } from "../controlSire/Insignia";
 import type { PasoSire } from "../espacio/navegacion";
-import { paginar } from "../../lib/paginas";
-import { FILAS_POR_PAGINA, asientoCorto, candidatosRedondeo, filtrarFilas, opcionesFiltro, textoPendientes } from "./tabla";
+import { asientoCorto, textoPendientes } from "./tabla";
+import type { ResumenSire, TablaVista } from "./vista";
 
 const VERDES = new Set(["Conforme", "Incluido", "Redondeo revisado"]);
 const AMBAR = new Set(["Diferencias", "Falta contabilizar", "Pendiente", "Revisar"]);
@@ -25,22 +24,21 @@ export function Insignia({ texto }: { texto: string }) {
 const total = (f: FilaSire | null) => (f ? sumaGrupo(f, "total") : null);
 
 export function TablaSire({
-  panel, filas, textos, paso, filtro, setFiltro, busqueda, setBusqueda, pagina, setPagina, ocupado, alAbrir, alAnadir, alRedondeos, alPendientes, alDocumentos,
+  panel, tabla, paso, filtro, setFiltro, busqueda, setBusqueda, setPagina, ocupado, alAbrir, alAnadir, alRedondeos, alPendientes, alDocumentos,
 }: {
-  panel: PanelSire;
-  filas: readonly FilaComparada[];
-  textos: ReadonlyMap<FilaComparada, string>;
+  panel: ResumenSire;
+  /** The page of rows the worker sent, with the counts. */
+  tabla: TablaVista;
   paso: PasoSire;
   filtro: string;
   setFiltro: (f: string) => void;
   busqueda: string;
   setBusqueda: (b: string) => void;
-  pagina: number;
   setPagina: (n: number) => void;
   ocupado: boolean;
   alAbrir: (f: FilaComparada) => void;
   alAnadir: () => void;
-  alRedondeos: (mostradas: FilaComparada[]) => void;
+  alRedondeos: (candidatos: FilaComparada[]) => void;
   alPendientes: () => void;
   alDocumentos: () => void;
 }) {
@@ -54,12 +52,9 @@ export function TablaSire({
     return () => clearTimeout(t);
   }, [escrito, busqueda, setBusqueda]);
 
-  const opciones = useMemo(() => opcionesFiltro(filas, paso), [filas, paso]);
-  const mostradas = useMemo(() => filtrarFilas(filas, textos, paso, filtro, busqueda), [filas, textos, paso, filtro, busqueda]);
-  const vista = paginar(mostradas, pagina, FILAS_POR_PAGINA);
-  const pendientes = filas.filter((f) => f.pendientes.length).length;
-  const candidatos = preliminar && !panel.cerrado ? candidatosRedondeo(mostradas).length : 0;
-  const vacio = filas.length ? "Sin resultados para el filtro." : avisoMovimiento(panel) || "No hay comprobantes cargados en este registro.";
+  const { opciones, pendientes } = tabla;
+  const candidatos = tabla.candidatos.length;
+  const vacio = tabla.total ? "Sin resultados para el filtro." : panel.movimiento || "No hay comprobantes cargados en este registro.";
 
   return (
     <div className="flex flex-col gap-3">
@@ -79,7 +74,7 @@ export function TablaSire({
           <>
             <Boton tamano="chico" variante="contorno" escribe disabled={ocupado || panel.cerrado} onClick={alAnadir}>Añadir fila</Boton>
             {candidatos > 0 && (
-              <Boton tamano="chico" variante="contorno" escribe disabled={ocupado} onClick={() => alRedondeos(mostradas)}>{`Revisar redondeos (${candidatos})`}</Boton>
+              <Boton tamano="chico" variante="contorno" escribe disabled={ocupado} onClick={() => alRedondeos(tabla.candidatos)}>{`Revisar redondeos (${candidatos})`}</Boton>
             )}
           </>
         ) : (
@@ -117,7 +112,7 @@ export function TablaSire({
             </tr>
           </thead>
           <tbody className="tabular-nums">
-            {vista.filas.map((f) => {
+            {tabla.filas.map((f) => {
               const r = preliminar ? (f.borrador ?? f.sunat) : (f.sunat ?? f.zulk ?? f.borrador);
               const etiqueta = r ? etiquetaDocumento(r) : "Fila observada";
               const debajo = r ? r.nombre || r.id : (f.observacion ?? "");
@@ -158,7 +153,7 @@ export function TablaSire({
                 </tr>
               );
             })}
-            {vista.filas.length === 0 && (
+            {tabla.filas.length === 0 && (
               <tr>
                 <td colSpan={preliminar ? 7 : 6} className="px-2 py-6 text-center text-muted-foreground">{vacio}</td>
               </tr>
@@ -167,9 +162,9 @@ export function TablaSire({
         </table>
       </div>
       <div className="flex items-center justify-end gap-2 text-sm">
-        <span>{`${mostradas.length} filas · Página ${vista.pagina} de ${vista.paginas}`}</span>
-        <Boton tamano="chico" variante="contorno" disabled={vista.pagina <= 1} onClick={() => setPagina(vista.pagina - 1)}>Anterior</Boton>
-        <Boton tamano="chico" variante="contorno" disabled={vista.pagina >= vista.paginas} onClick={() => setPagina(vista.pagina + 1)}>Siguiente</Boton>
+        <span>{`${tabla.mostradas} filas · Página ${tabla.pagina} de ${tabla.paginas}`}</span>
+        <Boton tamano="chico" variante="contorno" disabled={tabla.pagina <= 1} onClick={() => setPagina(tabla.pagina - 1)}>Anterior</Boton>
+        <Boton tamano="chico" variante="contorno" disabled={tabla.pagina >= tabla.paginas} onClick={() => setPagina(tabla.pagina + 1)}>Siguiente</Boton>
       </div>
     </div>
   );

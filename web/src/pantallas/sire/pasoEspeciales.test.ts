@@ -4,7 +4,9 @@ import { describe, expect, it } from "vitest";
 import { compararRegistro } from "../../lib/sire/comparar";
 import { clasificarOperaciones } from "../../lib/sire/especiales";
 import { local, panel } from "../../lib/sire/prueba";
-import { filtrarEspeciales, filtrosEspeciales, PasoEspeciales } from "./PasoEspeciales";
+import { filtrarEspeciales, filtrosEspeciales, INICIO_ESPECIALES, vistaEspeciales } from "./especiales";
+import { PasoEspeciales } from "./PasoEspeciales";
+import { resumenSire } from "./vista";
 
 describe("the special operations' filter", () => {
   const p = panel({
@@ -35,7 +37,9 @@ describe("the special operations' filter", () => {
 describe("the special operations' table", () => {
   it("shows each total in the amount format", () => {
     const p = panel({ locales: [local({ moneda: "USD", tipoCambio: "3.750", base: "1000.00", igv: "180.00", total: "1180.00" })], propuesta: null });
-    const html = renderToStaticMarkup(createElement(PasoEspeciales, { panel: p, filas: compararRegistro(p), ocupado: false, alAbrir: () => {}, alGuardado: () => {} }));
+    const vista = vistaEspeciales(clasificarOperaciones(p, compararRegistro(p)), INICIO_ESPECIALES);
+    const props = { panel: resumenSire(p), vista, pedido: INICIO_ESPECIALES, setPedido: () => {}, ocupado: false, alAbrir: () => {}, alGuardado: () => {} };
+    const html = renderToStaticMarkup(createElement(PasoEspeciales, props));
     const celdas = [...html.split("<tbody")[1].matchAll(/<td class="px-2 py-1.5 text-right">(.*?)<\/td>/g)].map(([, c]) => c);
     expect(celdas).toEqual(["1,180.00"]);
   });

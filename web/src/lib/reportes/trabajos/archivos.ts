@@ -2,19 +2,16 @@
 // that writes it is loaded only when a job of that kind comes.
 import type { Salida } from "../../archivos/salida";
 import type { ContenidoLotes } from "../../documentos/libroLotes";
-import type { TrabajoSire } from "../../sire/trabajo";
 import type { ControlMes, PeriodoSire } from "../../sire/control";
 import type { DatosExpediente } from "../../sire/expediente/datos";
 import { escribirArchivo, type Trabajo } from "./trabajo";
 
 export type TrabajoArchivo =
-  | { sire: TrabajoSire }
   | { control: { control: ControlMes; ruc: string; empresa: string; aaaamm: string } }
   | { expediente: { datos: DatosExpediente; periodo: PeriodoSire } }
   | { lotes: ContenidoLotes };
 
 async function escribirTrabajo(t: TrabajoArchivo, salida: Salida): Promise<void> {
-  if ("sire" in t) return (await import("../../sire/archivos")).escribirSire(t.sire, salida);
   if ("control" in t) {
     const c = t.control;
     return (await import("../../sire/excelControl")).excelControl(c.control, c.ruc, c.empresa, c.aaaamm, salida);
