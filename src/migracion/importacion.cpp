@@ -129,9 +129,10 @@ std::expected<void, std::string> cargar(db::Conexion& c, const std::optional<com
   // The vouchers go in with the triggers off, foreign keys included: row by row they were
   // most of the import's time. What the keys would refuse is looked for once, over all the
   // rows, and the monthly sums are made once at the end. The journal texts are written by each
-  // chunk from the rows it returns, while the requests are still in memory: the pass over the
-  // stored rows at the end took longer than all the chunks' texts together. The user is held FOR
-  // SHARE above, and the periods, journals and third parties are this transaction's own.
+  // chunk (public.importar_tramo) from the rows it inserts, while the requests are in memory:
+  // the pass over the stored rows at the end took longer than all the chunks' texts together.
+  // The user is held FOR SHARE above, and the periods, journals and third parties are this
+  // transaction's own.
   if (auto r = c.ejecutar("SET LOCAL session_replication_role = replica"); !r) return fallo_bd("carga", r.error());
   const std::string cuentas_texto = cuentas.dump();
   auto siguiente = d.asientos.begin();
@@ -148,27 +149,8 @@ std::expected<void, std::string> cargar(db::Conexion& c, const std::optional<com
         escribir_asiento_importado(j, *siguiente, plataforma::Uuid::v4().texto(), marca);
       j.fin_lista();
     }
-    // The third parties are joined once for the chunk. The lines are read from the inserted
-    // vouchers, so that their rows exist first, and their texts from the inserted lines, as stored.
-    auto r = c.ejecutar(
-        "WITH s AS (SELECT (x.value->>'id')::uuid AS id,x.value AS v,public.sustento_con_tercero(x.value,"
-        "x.value->'origen',t.nombre,t.documento,t.numero) AS solicitud FROM jsonb_array_elements($3) x "
-        "LEFT JOIN public.terceros t ON t.ruc=$1 AND t.codigo=x.value#>>'{origen,tercero}'),"
-        "c AS (INSERT INTO public.comprobantes(id,ruc,ejercicio,mes,fecha,subdiario,numero,glosa,moneda,usuario,solicitud) "
-        "SELECT s.id,$1,(s.v->>'ejercicio')::int,(s.v->>'mes')::int,(s.v->>'fecha')::date,s.v->>'subdiario',"
-        "(s.v->>'numero')::int,s.v->>'glosa','PEN',$2::uuid,s.solicitud FROM s "
-        "RETURNING id,solicitud,public.sustento_de_cabecera(comprobantes) AS de_cabecera),"
-        "p AS (INSERT INTO public.partidas(comprobante,ruc,secuencia,cuenta,descripcion,anexo,referencia,debe,haber) "
-        "SELECT c.id,$1,l.ordinality,l.value->>'cuenta',$4::jsonb->>(l.value->>'cuenta'),"
-        "nullif(l.value->>'anexo',''),nullif(l.value->>'referencia',''),(l.value->>'debe')::numeric,"
-        "(l.value->>'haber')::numeric FROM c CROSS JOIN LATERAL jsonb_array_elements(c.solicitud->'lineas') "
-        "WITH ORDINALITY l RETURNING *) "
-        "INSERT INTO zulk_derivados.lineas_en_texto(comprobante,ruc,texto) "
-        "SELECT c.id,$1,'['||string_agg(public.texto_linea(c.solicitud,c.solicitud,"
-        "CASE WHEN jsonb_typeof(c.solicitud->'lineas')='array' THEN jsonb_array_length(c.solicitud->'lineas') ELSE 0 END,"
-        "p.secuencia,p.cuenta,p.descripcion,p.debe,p.haber,p.anexo,p.referencia),', ' ORDER BY p.secuencia)||']' "
-        "FROM c JOIN p ON p.comprobante=c.id WHERE NOT c.de_cabecera GROUP BY c.id",
-        ruc, usuario, db::Param::jsonb(std::move(tramo)), db::Param::jsonb(cuentas_texto));
+    auto r = c.ejecutar("SELECT public.importar_tramo($1,$2::uuid,$3,$4)", ruc, usuario, db::Param::jsonb(std::move(tramo)),
+                        db::Param::jsonb(cuentas_texto));
     if (!r) return fallo_bd("asientos", r.error());
   }
   // The statistics from before the load would give the reads below plans that scan one side
