@@ -1,7 +1,8 @@
 -- Vouchers and their journal lines: public.terceros, public.subdiarios, public.comprobantes,
 -- public.partidas, public.historial_comprobantes, public.comprobantes_eliminados; the helpers
 -- public.definir_moneda, public.nuevo_tercero, public.procede_de_lote,
--- public.sustento_mastercont, the view public.detalle_comprobantes; posting (the core
+-- public.sustento_mastercont with its public.sustento_con_tercero, the view
+-- public.detalle_comprobantes; posting (the core
 -- public.contabilizar_lista with its run public.contabilizar_tramo and writer
 -- public.escribir_comprobantes, and public.contabilizar, its list of one; the destination step
 -- calls the functions of scripts 31 to 33) and the month's journal (public.consulta_diario,
@@ -194,17 +195,16 @@ $$;
 REVOKE ALL ON FUNCTION public.procede_de_lote(public.comprobantes) FROM PUBLIC;
 
 -- MasterCont keeps the header's document apart; it becomes the common document without
--- splitting free-text references and without forcing it on every line.
-CREATE OR REPLACE FUNCTION public.sustento_mastercont(empresa text, datos jsonb)
+-- splitting free-text references and without forcing it on every line. `origen` is the
+-- header and nombre, documento and numero its third party's: the migration import joins its
+-- third parties once per chunk instead of looking each one up.
+CREATE OR REPLACE FUNCTION public.sustento_con_tercero(datos jsonb, o jsonb, nombre text, documento text, numero text)
 RETURNS jsonb
-LANGUAGE plpgsql STABLE PARALLEL SAFE
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
 SET search_path = pg_catalog
 AS $$
 DECLARE
-  o jsonb := datos -> 'origen';
   v_emision text;
-  v_nombre text;
-  v_ruc text;
   v_comun jsonb;
   v_ref text;
   v_marca jsonb;
@@ -213,28 +213,15 @@ DECLARE
   v_lineas jsonb[] := '{}';
   l jsonb;
 BEGIN
-  IF datos #>> '{migracion,sistema}' IS DISTINCT FROM 'mastercont' OR jsonb_typeof(datos -> 'documentoComun') = 'object' THEN
-    RETURN datos;
-  END IF;
-  IF o IS NULL AND datos #> '{migracion,caso}' IS NOT NULL THEN
-    SELECT c.value #> '{original,origen}' INTO o
-    FROM public.periodos p, jsonb_array_elements(CASE WHEN jsonb_typeof(p.migracion -> 'casos') = 'array'
-                                                      THEN p.migracion -> 'casos' ELSE '[]' END)
-                              WITH ORDINALITY c
-    WHERE p.ruc = empresa AND c.value -> 'id' = datos #> '{migracion,caso}'
-    ORDER BY p.ejercicio, p.mes, c.ordinality
-    LIMIT 1;
-  END IF;
-  IF jsonb_typeof(o) IS DISTINCT FROM 'object' OR coalesce(o ->> 'fecha', '') !~ '^[0-9]{8}$' THEN
+  IF datos #>> '{migracion,sistema}' IS DISTINCT FROM 'mastercont' OR jsonb_typeof(datos -> 'documentoComun') = 'object'
+     OR jsonb_typeof(o) IS DISTINCT FROM 'object' OR coalesce(o ->> 'fecha', '') !~ '^[0-9]{8}$' THEN
     RETURN datos;
   END IF;
   v_emision := substr(o ->> 'fecha', 1, 4) || '-' || substr(o ->> 'fecha', 5, 2) || '-' || substr(o ->> 'fecha', 7, 2);
-  SELECT t.nombre, CASE WHEN t.documento = 'RUC' AND t.numero ~ '^[0-9]{11}$' THEN t.numero END
-  INTO v_nombre, v_ruc
-  FROM public.terceros t WHERE t.ruc = empresa AND t.codigo = o ->> 'tercero';
   v_comun := jsonb_build_object('tipoDocumento', coalesce(o ->> 'tipo', ''), 'serieDocumento', coalesce(o ->> 'serie', ''),
                                 'referencia', coalesce(o ->> 'numero', ''), 'fechaDocumento', v_emision,
-                                'rucTercero', coalesce(v_ruc, ''), 'razonSocial', coalesce(v_nombre, ''));
+                                'rucTercero', CASE WHEN documento = 'RUC' AND numero ~ '^[0-9]{11}$' THEN numero ELSE '' END,
+                                'razonSocial', coalesce(nombre, ''));
   v_ref := CASE WHEN v_comun ->> 'serieDocumento' = '' THEN v_comun ->> 'referencia'
                 ELSE (v_comun ->> 'serieDocumento') || '-' || (v_comun ->> 'referencia') END;
   v_marca := jsonb_build_object('modoDocumento', 'comun', 'numeroDocumento', v_comun ->> 'referencia', 'referencia', v_ref);
@@ -255,6 +242,37 @@ BEGIN
     v_lineas := v_lineas || l;
   END LOOP;
   RETURN datos || jsonb_build_object('documentoComun', v_comun, 'lineas', to_jsonb(v_lineas));
+END
+$$;
+REVOKE ALL ON FUNCTION public.sustento_con_tercero(jsonb, jsonb, text, text, text) FROM PUBLIC;
+
+-- The same, the header taken from the request (or from the pending case it corrects) and its
+-- third party from the company's.
+CREATE OR REPLACE FUNCTION public.sustento_mastercont(empresa text, datos jsonb)
+RETURNS jsonb
+LANGUAGE plpgsql STABLE PARALLEL SAFE
+SET search_path = pg_catalog
+AS $$
+DECLARE
+  o jsonb := datos -> 'origen';
+  t public.terceros;
+BEGIN
+  IF datos #>> '{migracion,sistema}' IS DISTINCT FROM 'mastercont' OR jsonb_typeof(datos -> 'documentoComun') = 'object' THEN
+    RETURN datos;
+  END IF;
+  IF o IS NULL AND datos #> '{migracion,caso}' IS NOT NULL THEN
+    SELECT c.value #> '{original,origen}' INTO o
+    FROM public.periodos p, jsonb_array_elements(CASE WHEN jsonb_typeof(p.migracion -> 'casos') = 'array'
+                                                      THEN p.migracion -> 'casos' ELSE '[]' END)
+                              WITH ORDINALITY c
+    WHERE p.ruc = empresa AND c.value -> 'id' = datos #> '{migracion,caso}'
+    ORDER BY p.ejercicio, p.mes, c.ordinality
+    LIMIT 1;
+  END IF;
+  IF jsonb_typeof(o) = 'object' THEN
+    SELECT * INTO t FROM public.terceros x WHERE x.ruc = empresa AND x.codigo = o ->> 'tercero';
+  END IF;
+  RETURN public.sustento_con_tercero(datos, o, t.nombre, t.documento, t.numero);
 END
 $$;
 REVOKE ALL ON FUNCTION public.sustento_mastercont(text, jsonb) FROM PUBLIC;

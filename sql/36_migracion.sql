@@ -1,4 +1,47 @@
--- Migration pending cases: entries of an imported copy that stay with their period, outside the journal.
+-- Migration: a chunk of the import's vouchers (public.importar_tramo), and the pending cases,
+-- entries of an imported copy that stay with their period, outside the journal.
+
+-- One chunk of the import's vouchers (each with its id and migration mark) with their lines and
+-- journal texts; the caller has the triggers off and checks the keys once at the end. The third
+-- parties are joined once for the chunk; the lines are read from the inserted vouchers, so that
+-- their rows exist first, and their texts from the inserted lines, as stored. Planned once a
+-- session: a chunk's plan does not depend on its values, and planning it with them took about
+-- 7 ms a chunk.
+CREATE OR REPLACE FUNCTION public.importar_tramo(empresa text, usuario uuid, tramo jsonb, cuentas jsonb)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog
+SET plan_cache_mode = force_generic_plan
+AS $$
+BEGIN
+  WITH s AS (SELECT (x.value ->> 'id')::uuid AS id, x.value AS v,
+                    public.sustento_con_tercero(x.value, x.value -> 'origen', t.nombre, t.documento, t.numero) AS solicitud
+             FROM jsonb_array_elements(tramo) x
+             LEFT JOIN public.terceros t ON t.ruc = empresa AND t.codigo = x.value #>> '{origen,tercero}'),
+  c AS (INSERT INTO public.comprobantes (id, ruc, ejercicio, mes, fecha, subdiario, numero, glosa, moneda, usuario, solicitud)
+        SELECT s.id, empresa, (s.v ->> 'ejercicio')::integer, (s.v ->> 'mes')::integer, (s.v ->> 'fecha')::date,
+               s.v ->> 'subdiario', (s.v ->> 'numero')::integer, s.v ->> 'glosa', 'PEN', usuario, s.solicitud
+        FROM s
+        RETURNING id, solicitud, public.sustento_de_cabecera(comprobantes) AS de_cabecera),
+  p AS (INSERT INTO public.partidas (comprobante, ruc, secuencia, cuenta, descripcion, anexo, referencia, debe, haber)
+        SELECT c.id, empresa, l.ordinality, l.value ->> 'cuenta', cuentas ->> (l.value ->> 'cuenta'),
+               nullif(l.value ->> 'anexo', ''), nullif(l.value ->> 'referencia', ''), (l.value ->> 'debe')::numeric,
+               (l.value ->> 'haber')::numeric
+        FROM c CROSS JOIN LATERAL jsonb_array_elements(c.solicitud -> 'lineas') WITH ORDINALITY l
+        RETURNING *)
+  INSERT INTO zulk_derivados.lineas_en_texto (comprobante, ruc, texto)
+  SELECT c.id, empresa,
+         '[' || string_agg(public.texto_linea(c.solicitud, c.solicitud,
+                                              CASE WHEN jsonb_typeof(c.solicitud -> 'lineas') = 'array'
+                                                   THEN jsonb_array_length(c.solicitud -> 'lineas') ELSE 0 END,
+                                              p.secuencia, p.cuenta, p.descripcion, p.debe, p.haber, p.anexo, p.referencia),
+                           ', ' ORDER BY p.secuencia) || ']'
+  FROM c JOIN p ON p.comprobante = c.id
+  WHERE NOT c.de_cabecera
+  GROUP BY c.id;
+END
+$$;
+REVOKE ALL ON FUNCTION public.importar_tramo(text, uuid, jsonb, jsonb) FROM PUBLIC;
 
 -- Open cases of a period's migracion value: those not yet corrected.
 CREATE OR REPLACE FUNCTION public.pendientes_migracion(datos jsonb)

@@ -16,6 +16,7 @@
 #include "migracion/json_datos.hpp"
 #include "migracion/pedido.hpp"
 #include "migracion/turno.hpp"
+#include "plataforma/uuid.hpp"
 #include "respaldos/carga.hpp"
 
 namespace zulk::migracion {
@@ -128,46 +129,28 @@ std::expected<void, std::string> cargar(db::Conexion& c, const std::optional<com
   // The vouchers go in with the triggers off, foreign keys included: row by row they were
   // most of the import's time. What the keys would refuse is looked for once, over all the
   // rows, and the monthly sums are made once at the end. The journal texts are written by each
-  // chunk from the rows it returns, while the requests are still in memory: the pass over the
-  // stored rows at the end took longer than all the chunks' texts together. The user is held FOR
-  // SHARE above, and the periods, journals and third parties are this transaction's own.
+  // chunk (public.importar_tramo) from the rows it inserts, while the requests are in memory:
+  // the pass over the stored rows at the end took longer than all the chunks' texts together.
+  // The user is held FOR SHARE above, and the periods, journals and third parties are this
+  // transaction's own.
   if (auto r = c.ejecutar("SET LOCAL session_replication_role = replica"); !r) return fallo_bd("carga", r.error());
   const std::string cuentas_texto = cuentas.dump();
-  const std::string marca_texto = marca.dump();
   auto siguiente = d.asientos.begin();
   for (std::size_t desde = 0; desde < d.asientos.size(); desde += asientos_por_tramo) {
     avisar(avance, "Importando asientos y partidas…", desde, d.asientos.size());
-    // The fingerprint's own text of each voucher, written straight into the chunk's list.
+    // Each voucher's fingerprint text with its new id and the migration mark, written straight
+    // into the chunk's list: adding them in the database wrote every request once more.
     std::string tramo;
     {
       SalidaTexto salida(tramo);
       EscritorJson j(salida);
       j.lista();
       for (std::size_t i = desde; i < std::min(d.asientos.size(), desde + asientos_por_tramo); ++i, ++siguiente)
-        escribir_asiento(j, *siguiente);
+        escribir_asiento_importado(j, *siguiente, plataforma::Uuid::v4().texto(), marca);
       j.fin_lista();
     }
-    // The lines are read from the inserted vouchers, so that their rows exist first, and
-    // their texts from the inserted lines, as stored.
-    auto r = c.ejecutar(
-        "WITH e AS (SELECT gen_random_uuid() AS id,x.value AS v FROM jsonb_array_elements($3) x),"
-        "s AS (SELECT e.id,e.v,public.sustento_mastercont($1,e.v||jsonb_build_object('id',e.id,'migracion',$4::jsonb)) "
-        "AS solicitud FROM e),"
-        "c AS (INSERT INTO public.comprobantes(id,ruc,ejercicio,mes,fecha,subdiario,numero,glosa,moneda,usuario,solicitud) "
-        "SELECT s.id,$1,(s.v->>'ejercicio')::int,(s.v->>'mes')::int,(s.v->>'fecha')::date,s.v->>'subdiario',"
-        "(s.v->>'numero')::int,s.v->>'glosa','PEN',$2::uuid,s.solicitud FROM s "
-        "RETURNING id,solicitud,public.sustento_de_cabecera(comprobantes) AS de_cabecera),"
-        "p AS (INSERT INTO public.partidas(comprobante,ruc,secuencia,cuenta,descripcion,anexo,referencia,debe,haber) "
-        "SELECT c.id,$1,l.ordinality,l.value->>'cuenta',$5::jsonb->>(l.value->>'cuenta'),"
-        "nullif(l.value->>'anexo',''),nullif(l.value->>'referencia',''),(l.value->>'debe')::numeric,"
-        "(l.value->>'haber')::numeric FROM c CROSS JOIN LATERAL jsonb_array_elements(c.solicitud->'lineas') "
-        "WITH ORDINALITY l RETURNING *) "
-        "INSERT INTO zulk_derivados.lineas_en_texto(comprobante,ruc,texto) "
-        "SELECT c.id,$1,'['||string_agg(public.texto_linea(c.solicitud,c.solicitud,"
-        "CASE WHEN jsonb_typeof(c.solicitud->'lineas')='array' THEN jsonb_array_length(c.solicitud->'lineas') ELSE 0 END,"
-        "p.secuencia,p.cuenta,p.descripcion,p.debe,p.haber,p.anexo,p.referencia),', ' ORDER BY p.secuencia)||']' "
-        "FROM c JOIN p ON p.comprobante=c.id WHERE NOT c.de_cabecera GROUP BY c.id",
-        ruc, usuario, db::Param::jsonb(std::move(tramo)), db::Param::jsonb(marca_texto), db::Param::jsonb(cuentas_texto));
+    auto r = c.ejecutar("SELECT public.importar_tramo($1,$2::uuid,$3,$4)", ruc, usuario, db::Param::jsonb(std::move(tramo)),
+                        db::Param::jsonb(cuentas_texto));
     if (!r) return fallo_bd("asientos", r.error());
   }
   // The statistics from before the load would give the reads below plans that scan one side

@@ -108,8 +108,9 @@ std::expected<void, std::string> escribir_pedido(EscritorJson& j, const comandos
   return {};
 }
 
-void escribir_asiento(EscritorJson& j, const Asiento& a) {
-  j.objeto();
+namespace {
+
+void miembros_asiento(EscritorJson& j, const Asiento& a) {
   if (!a.incidencias.empty()) {
     j.clave("incidencias");
     j.textos(a.incidencias);
@@ -136,6 +137,22 @@ void escribir_asiento(EscritorJson& j, const Asiento& a) {
   j.lista();
   for (const Linea& l : a.lineas) escribir_linea(j, l);
   j.fin_lista();
+}
+
+}  // namespace
+
+void escribir_asiento(EscritorJson& j, const Asiento& a) {
+  j.objeto();
+  miembros_asiento(j, a);
+  j.fin_objeto();
+}
+
+void escribir_asiento_importado(EscritorJson& j, const Asiento& a, std::string_view id, const Json& marca) {
+  j.objeto();
+  miembros_asiento(j, a);
+  j.texto("id", id);
+  j.clave("migracion");
+  j.valor(marca);
   j.fin_objeto();
 }
 

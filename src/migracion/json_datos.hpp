@@ -5,6 +5,7 @@
 #include <chrono>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "comandos/registros.hpp"
 #include "migracion/datos.hpp"
@@ -21,6 +22,8 @@ std::string texto_fecha(std::chrono::year_month_day fecha);
 std::expected<void, std::string> escribir_pedido(EscritorJson& json, const comandos::Pedido& pedido);
 
 void escribir_asiento(EscritorJson& json, const Asiento& asiento);
+// The same with the stored voucher's `id` and `migracion` mark as its last members.
+void escribir_asiento_importado(EscritorJson& json, const Asiento& asiento, std::string_view id, const Json& marca);
 void escribir_referencia(EscritorJson& json, const Referencia& referencia);
 void escribir_hallazgos(EscritorJson& json, const Hallazgos& hallazgos);
 void escribir_datos(EscritorJson& json, const DatosMigracion& datos);

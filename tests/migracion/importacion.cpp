@@ -151,6 +151,14 @@ TEST_F(Importacion, CreaLaEmpresaConSusPendientes) {
                 "FROM public.partidas p JOIN public.comprobantes c ON c.id = p.comprobante WHERE c.ruc = $1 AND c.mes = 3",
                 std::string(ruc)),
             "Facturas por cobrar/20600000002, Ventas \"mercadería\"/20600000002, IGV/20600000002");
+  // The sale's common document names its third party, as public.sustento_mastercont derives
+  // it again from the stored request.
+  EXPECT_EQ(uno("SELECT string_agg(concat_ws(' ', solicitud #>> '{documentoComun,rucTercero}', "
+                "solicitud #>> '{documentoComun,razonSocial}', "
+                "(solicitud = public.sustento_mastercont(ruc, solicitud - 'documentoComun'))::text), ', ') "
+                "FROM public.comprobantes WHERE ruc = $1 AND solicitud ? 'documentoComun'",
+                std::string(ruc)),
+            "20600000002 Cliente Ñandú S.A. true");
   for (const auto& [mes, totales] : vista["meses"].items()) {
     const Json b = admin().ok("balance_comprobacion", {{"ruc", ruc}, {"ejercicio", 2024}, {"mes", std::stoi(mes.substr(5))}});
     EXPECT_EQ(b["totales"]["debe"], totales["debe"]) << mes;

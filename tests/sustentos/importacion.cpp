@@ -270,6 +270,12 @@ TEST_F(Importacion, LoteDirecto) {
   EXPECT_EQ(archivar(admin(), Json::array({xml_bueno, pdf_con("Coincide")}), {xml, pdf}), revisa);
   EXPECT_EQ(archivar(admin(), Json::array({xml_bueno, pdf_con("Revisar")}), {xml}), revisa);
   EXPECT_EQ(archivar(admin(), xml_bueno, {xml}), revisa);
+  // The first file refused, in the order given, gives the message.
+  Json otra_ficha = xml_bueno;
+  otra_ficha["ficha"]["razonSocial"] = "Otra";
+  EXPECT_EQ(archivar(admin(), Json::array({pdf_con("Coincide"), otra_ficha}), {pdf, xml}), revisa);
+  EXPECT_EQ(archivar(admin(), Json::array({otra_ficha, pdf_con("Coincide")}), {xml, pdf}),
+            "El comprobante cambió o no corresponde al período. Actualiza la vista previa");
   EXPECT_EQ(guardados(), "0");
   auto ajena = estacion("ana", "asistente");
   EXPECT_EQ(archivar(*ajena, Json::array({pdf_con("Revisar")}), {pdf}), "Sin acceso a esta empresa");
