@@ -4,7 +4,7 @@ import { enMemoria } from "../archivos/salida";
 import { maximosFilas } from "./diseno";
 import { escribirLibro, fechaExcel } from "./libro";
 import { reportePartidas } from "./partidas";
-import { libroLeido, reporteDePrueba } from "./prueba";
+import { libroLeido, relojDetenido, reporteDePrueba } from "./prueba";
 import type { FormatoExportacion } from "./formato";
 import type { Fila, Reporte } from "./registro";
 
@@ -140,6 +140,7 @@ describe("rows in batches", () => {
     ["fixed widths", { autoAncho: false }, 2],
     ["plain rows", { alternar: false }, 4],
   ] as FormatoExportacion[][] as [string, FormatoExportacion, number][])("write the workbook of the rows at once: %s", async (_caso, f, corte) => {
+    relojDetenido();
     const formato = { emision: "2025-03-31T15:04:05Z", ...f };
     const detalle = reportePartidas(entero).filas;
     const porClave: Record<string, Fila[][]> = { diario: lotes(entero.filas, corte), partidas: lotes(detalle, 1) };

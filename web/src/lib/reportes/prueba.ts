@@ -1,11 +1,21 @@
 // A small report for the layout tests.
 import ExcelJS from "exceljs";
+import { onTestFinished, vi } from "vitest";
 import { SalidaMemoria } from "../archivos/salida";
 import type { Content, TDocumentDefinitions } from "pdfmake/interfaces";
 import type { FilaPdf, TablaPdf } from "./escritorPdf";
 import type { FormatoExportacion } from "./formato";
 import { escribirLibro } from "./libro";
 import type { Fila, Reporte } from "./registro";
+
+/**
+ * Stops the clock for the running test. A workbook's entries carry the time they are written,
+ * to two seconds, so two writes compared byte for byte must not straddle a tick.
+ */
+export function relojDetenido(iso = "2025-04-30T15:04:05Z"): void {
+  vi.useFakeTimers({ toFake: ["Date"], now: new Date(iso) });
+  onTestFinished(() => void vi.useRealTimers());
+}
 
 export function reporteDePrueba(columnas: number, cambios: Partial<Reporte> = {}): Reporte {
   const titulos = Array.from({ length: columnas }, (_, i) => (i === 0 ? "Cuenta" : `Col ${i}`));

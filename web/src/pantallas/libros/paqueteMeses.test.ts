@@ -7,6 +7,7 @@ import { describir } from "../../lib/archivos/describir.prueba";
 import { generadores } from "../../lib/reportes/generadores";
 import { generar } from "../../lib/reportes/generar";
 import { escribirLibro } from "../../lib/reportes/libro";
+import { relojDetenido } from "../../lib/reportes/prueba";
 import type { PedirFilas, Reporte } from "../../lib/reportes/registro";
 import { consultarPaquete, type ApiPaquete, type LibroMes } from "./consultaPaquete";
 import { armarPaquete, completarMeses, opcionesIniciales, type DatosPaquete, type OpcionesPaquete } from "./paquete";
@@ -63,6 +64,7 @@ describe("abrirPaqueteMeses", () => {
     ["the Diario by journal", { porSubdiario: true, incluir: ["diario" as const] }, ["mes 2", "mes 3", "mes 2", "mes 3", "mes 2", "mes 3"]],
     ["the Mayor and the statements", { incluir: ["mayor" as const, "comprobacion" as const, "balance" as const] }, ["mes 2", "mes 3", "mes 2", "mes 3"]],
   ])("writes the workbook of the year read whole, a month at a time: %s", async (_caso, cambios, lecturas) => {
+    relojDetenido();
     const op = opciones(cambios);
     const p = { empresa, ejercicio: 2025, mes: 4, opciones: op };
     const entero = completarMeses((await consultarPaquete(api().a, { ruc: empresa.ruc, ejercicio: 2025, mes: 4, referencias: false, meses: [2, 3], soloBalances: false }))!, 4, op.mesesLibros);
