@@ -2,12 +2,13 @@
 // real program (bench/programa_pagina.mjs), December 2024 of a company that bench_periodo makes:
 //   - sire-excel (bench_periodo DIR sire: 50,000 purchases, each booked by its voucher, and SUNAT's
 //     proposal of the same 50,000): the register's panel read, then the "Comparativo Excel";
+//   - campana (the same data): the bell opened on the journal, its review of both registers and the dossier;
 //   - ple-excel (bench_periodo DIR ple: about 100,000 journal lines): the "Excel de trabajo" of
 //     "Diario y Mayor" written, then read back through "Incorporar Excel"; the same of 5.1 and its
 //     chart alone;
 //   - impresos, impreso-52 (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and
 //     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel.
-// Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR sire-excel
+// Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|campana]
 //      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|impresos|impreso-52]
 import { rmSync } from "node:fs";
 import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
@@ -81,6 +82,20 @@ const CASOS = {
         ["panel read", lectura, cuenta.trim()],
         ["workbook", archivo, megas(archivo.valor.bytes)],
       ];
+    },
+  },
+  campana: {
+    datos: "the bell opened on December's journal: its review reads and compares the RCE of 50,000 purchases, the RVIE and the dossier",
+    async correr(ctx) {
+      const { pagina } = ctx;
+      const campana = await pagina.getByRole("button", { name: /^Alertas( · |$)/ }).elementHandle();
+      const revisando = pagina.getByRole("menu").getByText("Revisando estados financieros y expediente…");
+      const revision = await medir(ctx, async () => {
+        await campana.click();
+        await revisando.waitFor();
+        await revisando.waitFor({ state: "detached", timeout: PLAZO });
+      });
+      return [["bell review", revision, await campana.getAttribute("aria-label")]];
     },
   },
   "ple-excel": {

@@ -8,7 +8,8 @@ import { almacenLocal } from "../comprobantes/borradores";
 import {
   RecolectorAlertas, apiAlertas, contarBorradores, encabezadoAlertas, grupoPendientesDelPeriodo, insignia, nombreCampana, vistaCampana, type GrupoAlerta,
 } from "./alertas";
-import { revisionProfunda } from "./revision";
+import { revisarSireEnHilo } from "../sire/cliente";
+import { fuentesRevision, revisionProfunda } from "./revision";
 
 /** A number that changes whenever `valor` is another object. */
 function useVersion(valor: unknown): number {
@@ -29,7 +30,12 @@ export function useAlertas({ ruc, periodo, usuario, empresas, cambios }: {
   cambios: EstadoImportacion;
 }) {
   const [recolector] = useState(
-    () => new RecolectorAlertas({ consultar: apiAlertas.consultar, borradores: (u, p) => contarBorradores(almacenLocal(), u, p), revisar: revisionProfunda }),
+    () =>
+      new RecolectorAlertas({
+        consultar: apiAlertas.consultar,
+        borradores: (u, p) => contarBorradores(almacenLocal(), u, p),
+        revisar: (p, c) => revisionProfunda(p, c, fuentesRevision, revisarSireEnHilo),
+      }),
   );
   const estado = useSyncExternalStore(recolector.suscribir, recolector.leer);
   const delPeriodo = periodo && periodo.ruc === ruc ? periodo : null;

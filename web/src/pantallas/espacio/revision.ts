@@ -98,13 +98,17 @@ export async function revisarSire(p: Periodo, control: ControlMes, fuentes: Fuen
   return gruposSire(p, control, await leerSire(p, control, fuentes));
 }
 
-/** Both halves run side by side; the review is incomplete when either failed, and keeps the other's groups. */
+/**
+ * Both halves run side by side; the review is incomplete when either failed, and keeps the other's
+ * groups. The bell runs the SIRE half in the SIRE worker: its panels are too large for the page.
+ */
 export async function revisionProfunda(
   p: Periodo,
   control: ControlMes,
   fuentes: FuentesRevision = fuentesRevision,
+  sire: (p: Periodo, control: ControlMes) => Promise<GrupoAlerta[]> = (p, control) => revisarSire(p, control, fuentes),
 ): Promise<{ grupos: GrupoAlerta[]; incompleta: boolean }> {
-  const mitades = await Promise.allSettled([revisarEstados(p, fuentes), revisarSire(p, control, fuentes)]);
+  const mitades = await Promise.allSettled([revisarEstados(p, fuentes), sire(p, control)]);
   return {
     grupos: mitades.flatMap((m) => (m.status === "fulfilled" ? m.value : [])),
     incompleta: mitades.some((m) => m.status === "rejected"),

@@ -1,16 +1,21 @@
 // The SIRE screen's worker: it reads the register's panel, keeps it compared, answers the screen
-// with one view at a time and writes the register's files from its own copy, piece by piece.
+// with one view at a time and writes the register's files from its own copy, piece by piece. The
+// bell's review reads and compares both registers here too, and sends back only its groups.
+import type { Periodo } from "../../lib/dinero";
 import { fijarToken, textoDeFallo } from "../../lib/invocar";
 import { SalidaAlHilo } from "../../lib/reportes/trabajos/salidaAlHilo";
 import type { Libro } from "../../lib/sire/panel";
 import type { ClaseSire } from "../../lib/sire/trabajo";
+import type { ControlMes } from "../espacio/alertas";
+import { revisarSire } from "../espacio/revision";
 import { apiSire, type PeriodoSire } from "./api";
 import { RegistroSire, type PedidoVista } from "./vista";
 
 export type MensajeSire =
   | { id: number; leer: { periodo: PeriodoSire; libro: Libro; token: string | null; pedido: PedidoVista } }
   | { id: number; vista: PedidoVista }
-  | { id: number; exportar: { clase: ClaseSire; confirmado: boolean; pedido: PedidoVista } };
+  | { id: number; exportar: { clase: ClaseSire; confirmado: boolean; pedido: PedidoVista } }
+  | { id: number; revisar: { periodo: Periodo; control: ControlMes; token: string | null } };
 
 let registro: RegistroSire | null = null;
 let leido: { periodo: PeriodoSire; libro: Libro } | null = null;
@@ -21,6 +26,10 @@ let cola = Promise.resolve();
 const responder = (mensaje: object, transferir: Transferable[] = []) => self.postMessage(mensaje, { transfer: transferir });
 
 async function atender(m: MensajeSire): Promise<void> {
+  if ("revisar" in m) {
+    fijarToken(m.revisar.token);
+    return responder({ id: m.id, grupos: await revisarSire(m.revisar.periodo, m.revisar.control) });
+  }
   if ("leer" in m) {
     fijarToken(m.leer.token);
     // The old panel goes before the new one is read: two at once would double the peak.
