@@ -54,6 +54,10 @@ export function letras(columna: number): string {
   return r;
 }
 
+// The letters of the first columns, made once: every cell of every row names its column.
+const COLUMNAS = Array.from({ length: 256 }, (_, i) => letras(i + 1));
+const columnaDe = (indice: number) => COLUMNAS[indice] ?? letras(indice + 1);
+
 // Text is written inline, where the rows are; only the empty text, which an inline cell cannot
 // hold, is the one entry of a shared-strings part.
 const TEXTOS = `${CABECERA}<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="1" uniqueCount="1"><si><t></t></si></sst>`;
@@ -62,7 +66,8 @@ const TEXTOS = `${CABECERA}<sst xmlns="http://schemas.openxmlformats.org/spreads
 const CONTROL = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]/g;
 const texto = (t: string) => escapar(t).replace(CONTROL, (c) => `_x${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}_`);
 
-function xmlCelda(ref: string, valor: Valor, s: number): string {
+function xmlCelda(columna: string, fila: number, valor: Valor, s: number): string {
+  const ref = columna + fila;
   const estilo = s ? ` s="${s}"` : "";
   if (valor === null || valor === undefined) return s ? `<c r="${ref}"${estilo}/>` : "";
   if (valor === "") return `<c r="${ref}"${estilo} t="s"><v>0</v></c>`;
@@ -116,13 +121,17 @@ export class HojaXlsx {
     return this.numero;
   }
 
-  /** The next row. Awaiting it holds the writer back while the file's output is busy. */
-  fila(celdas: readonly (Valor | Celda)[], o: { alto?: number } = {}): Promise<void> | undefined {
+  /**
+   * The next row; `estilo` is the style of its plain values, so a large sheet's rows need no
+   * object per cell. Awaiting it holds the writer back while the file's output is busy.
+   */
+  fila(celdas: readonly (Valor | Celda)[], o: { alto?: number; estilo?: number } = {}): Promise<void> | undefined {
     const n = ++this.numero;
+    const estilo = o.estilo ?? 0;
     let xml = `<row r="${n}"${o.alto !== undefined ? ` ht="${o.alto}" customHeight="1"` : ""}>`;
     for (let i = 0; i < celdas.length; i++) {
       const c = celdas[i];
-      xml += c !== null && typeof c === "object" && !(c instanceof Date) ? xmlCelda(`${letras(i + 1)}${n}`, c.v, c.s ?? 0) : xmlCelda(`${letras(i + 1)}${n}`, c, 0);
+      xml += c !== null && typeof c === "object" && !(c instanceof Date) ? xmlCelda(columnaDe(i), n, c.v, c.s ?? 0) : xmlCelda(columnaDe(i), n, c, estilo);
     }
     return this.agregar(`${xml}</row>`);
   }
