@@ -109,7 +109,8 @@ export function parametrosValidos(p: Parametros): string[] {
 // The earlier-month test of a date against the file's period YYYYMM.
 function mesPosterior(fecha: string, periodo: string): boolean {
   const f = leerFecha(fecha);
-  return !!f && `${f.anio}${String(f.mes).padStart(2, "0")}` > periodo.slice(0, 6);
+  // As numbers: every journal row asks this twice, and a text per date is garbage to collect.
+  return !!f && f.anio * 100 + f.mes > Number(periodo.slice(0, 6));
 }
 
 function fechaPosterior(fecha: string, corte: string): boolean {
@@ -210,7 +211,7 @@ function revisarFila(codigo: string, f: string[], periodo: string): string[] {
       m.push("La distribución no corresponde al saldo ajustado.");
   }
 
-  if (!cabeEn1252(f.join("|"))) m.push("Hay caracteres incompatibles con Windows-1252.");
+  if (!f.every(cabeEn1252)) m.push("Hay caracteres incompatibles con Windows-1252.");
   return m;
 }
 
