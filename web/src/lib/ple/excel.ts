@@ -61,7 +61,7 @@ async function hojaFormato(libro: LibroXlsx, a: ArchivoPle, p: Parametros, empre
   const opcional = pintado(GRIS, { negrita: true, color: BLANCO });
   await hoja.fila(f.campos.map((campo, i) => ({ v: campo, s: f.reglas_[i].obligatorio ? obligatorio : opcional })), { alto: 26 });
   f.campos.forEach((_, i) => hoja.nota(3, i + 1, notaCampo(i + 1, f.reglas_[i])));
-  for (const fila of a.filas) await hoja.fila(fila.map((v) => ({ v, s: texto })));
+  for (const fila of a.filas) await hoja.fila(fila, { estilo: texto });
   hoja.filtro(`A3:${letras(n)}${Math.max(4, 3 + a.filas.length)}`);
   await hoja.cerrar();
 }

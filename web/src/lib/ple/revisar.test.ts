@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { ArchivoPle, Parametros } from "./formatos";
 import { BALANCE_317, cambiar, DIARIO, PARAMETROS, VALIDAS } from "./prueba";
-import { MAXIMO_MENSAJES, revisarArchivo } from "./revisar";
+import { MAXIMO_MENSAJES, puntosDeCodigo, revisarArchivo } from "./revisar";
 
 const revisar = (codigo: string, filas: string[][], cambios: Partial<Parametros> = {}, extra: Partial<ArchivoPle> = {}) =>
   revisarArchivo({ codigo, filas, ...extra }, { ...PARAMETROS, ...cambios });
@@ -101,5 +101,12 @@ describe("one file", () => {
   it("keeps at most 100 messages", () => {
     const filas = Array.from({ length: 300 }, () => d1.slice(1));
     expect(revisar("050100", filas)).toHaveLength(MAXIMO_MENSAJES);
+  });
+});
+
+describe("puntosDeCodigo", () => {
+  // As the spread of the text counts them: a lone surrogate is one.
+  it.each(["", "Línea", "a😀b", "\uD83D", "x\uDE00", "\uD83D\uD83D\uDE00", "😀😀"])("%j", (t) => {
+    expect(puntosDeCodigo(t)).toBe([...t].length);
   });
 });

@@ -29,21 +29,35 @@ const CORRELATIVO_PARTIDA = /^[AMC][A-Za-z0-9]{1,9}$/;
 const CAR = /^[A-Za-z0-9]{11}\d{2}[A-Za-z0-9]{14}$/;
 const VINCULO = /^(080100|080200|140100)&\d{8}&[^&]{1,40}&(M-RER|[AMC][A-Za-z0-9]{1,9})$/;
 
-const DECIMALES = new Map<string, RegExp>();
+// By rule: a key made of its length would be a text per field checked.
+const DECIMALES = new WeakMap<Regla, RegExp>();
 function decimal(r: Regla): RegExp {
-  const clave = `${r.largo}.${r.decimales}`;
-  let patron = DECIMALES.get(clave);
-  if (!patron) DECIMALES.set(clave, (patron = new RegExp(`^-?\\d{1,${r.largo}}(\\.\\d{1,${r.decimales}})?$`)));
+  let patron = DECIMALES.get(r);
+  if (!patron) DECIMALES.set(r, (patron = new RegExp(`^-?\\d{1,${r.largo}}(\\.\\d{1,${r.decimales}})?$`)));
   return patron;
+}
+
+/** The characters of `t` as the length rules count them, a pair of surrogates as one, with no array per field. */
+export function puntosDeCodigo(t: string): number {
+  let n = t.length;
+  for (let i = 0; i + 1 < t.length; i++) {
+    const c = t.charCodeAt(i);
+    const d = t.charCodeAt(i + 1);
+    if (c >= 0xd800 && c <= 0xdbff && d >= 0xdc00 && d <= 0xdfff) {
+      n--;
+      i++;
+    }
+  }
+  return n;
 }
 
 /** Whether one field passes its rule; an empty field passes only when it is not required. */
 export function campoValido(valor: string, r: Regla): boolean {
   if (valor === "") return !r.obligatorio;
   if (valor.trim() === "" || CONTROL.test(valor)) return false;
-  const largo = [...valor].length;
   if (r.letra === "d") return decimal(r).test(valor);
   if (r.letra === "f") return leerFecha(valor) !== null;
+  const largo = puntosDeCodigo(valor);
   if (r.exacto ? largo !== r.largo : largo > r.largo) return false;
   if (r.letra === "n") return /^\d+$/.test(valor);
   if (r.letra === "a") return ALFANUMERICO.test(valor);
@@ -109,7 +123,8 @@ export function parametrosValidos(p: Parametros): string[] {
 // The earlier-month test of a date against the file's period YYYYMM.
 function mesPosterior(fecha: string, periodo: string): boolean {
   const f = leerFecha(fecha);
-  return !!f && `${f.anio}${String(f.mes).padStart(2, "0")}` > periodo.slice(0, 6);
+  // As numbers: every journal row asks this twice, and a text per date is garbage to collect.
+  return !!f && f.anio * 100 + f.mes > Number(periodo.slice(0, 6));
 }
 
 function fechaPosterior(fecha: string, corte: string): boolean {
@@ -210,7 +225,7 @@ function revisarFila(codigo: string, f: string[], periodo: string): string[] {
       m.push("La distribución no corresponde al saldo ajustado.");
   }
 
-  if (!cabeEn1252(f.join("|"))) m.push("Hay caracteres incompatibles con Windows-1252.");
+  if (!f.every(cabeEn1252)) m.push("Hay caracteres incompatibles con Windows-1252.");
   return m;
 }
 

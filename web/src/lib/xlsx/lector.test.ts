@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { enMemoria } from "../archivos/salida";
 import { ZipDanado, ZipExcedido } from "../archivos/lectorZip";
 import { zipEscrito } from "../zip.prueba";
-import { leerLibroXlsx, LibroDanado, type FilaLeida } from "./lector";
+import { leerLibroXlsx, LibroDanado, posicion, type FilaLeida } from "./lector";
 import { libroPrueba, partesLibro, type PartesPrueba } from "./lector.prueba";
 import { LibroXlsx } from "./libro";
 import { LectorXml, XmlDanado } from "./xml";
@@ -109,5 +109,22 @@ describe("the XML tokenizer", () => {
     const b = new TextEncoder().encode(xml);
     expect(tokens([b])).toBe(esperado);
     expect(tokens([...b].map((x) => new Uint8Array([x])))).toBe(esperado);
+  });
+});
+
+describe("posicion", () => {
+  it.each([
+    ["A1", { columna: 1, fila: 1 }],
+    ["T100003", { columna: 20, fila: 100_003 }],
+    ["XFD7", { columna: 16_384, fila: 7 }],
+    ["AB007", { columna: 28, fila: 7 }],
+    ["ABCD1", null],
+    ["A", null],
+    ["12", null],
+    ["a1", null],
+    ["A1B", null],
+    ["", null],
+  ])("%s", (ref, esperado) => {
+    expect(posicion(ref)).toEqual(esperado);
   });
 });

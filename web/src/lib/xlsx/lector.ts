@@ -122,11 +122,16 @@ function estilosFecha(inflador: InfladorZip, e: EntradaZip | undefined): boolean
 
 /** Column number and row of a reference such as "AB12"; null when it is not one. */
 export function posicion(ref: string): { columna: number; fila: number } | null {
-  const m = /^([A-Z]{1,3})(\d+)$/.exec(ref);
-  if (!m) return null;
+  // Scanned, not matched: every cell of a sheet names its place.
   let columna = 0;
-  for (const c of m[1]) columna = columna * 26 + c.charCodeAt(0) - 64;
-  return { columna, fila: Number(m[2]) };
+  let i = 0;
+  for (let c = ref.charCodeAt(0); i < 3 && c >= 65 && c <= 90; c = ref.charCodeAt(++i)) columna = columna * 26 + c - 64;
+  if (i === 0 || i === ref.length) return null;
+  for (let j = i; j < ref.length; j++) {
+    const c = ref.charCodeAt(j);
+    if (c < 48 || c > 57) return null;
+  }
+  return { columna, fila: Number(ref.slice(i)) };
 }
 
 const letrasColumna = (n: number): string => (n > 0 ? letrasColumna(Math.floor((n - 1) / 26)) + String.fromCharCode(65 + ((n - 1) % 26)) : "");

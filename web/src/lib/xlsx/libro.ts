@@ -54,25 +54,35 @@ export function letras(columna: number): string {
   return r;
 }
 
+// The letters of the first columns, made once: every cell of every row names its column.
+const COLUMNAS = Array.from({ length: 256 }, (_, i) => letras(i + 1));
+const columnaDe = (indice: number) => COLUMNAS[indice] ?? letras(indice + 1);
+
 // Text is written inline, where the rows are; only the empty text, which an inline cell cannot
 // hold, is the one entry of a shared-strings part.
 const TEXTOS = `${CABECERA}<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="1" uniqueCount="1"><si><t></t></si></sst>`;
 
 // XML 1.0 has no place for most control characters: Excel's own escape stands in for them.
 const CONTROL = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]/g;
-const texto = (t: string) => escapar(t).replace(CONTROL, (c) => `_x${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}_`);
+// What either changes: most texts hold none, and a replace that finds nothing still makes garbage.
+const ESPECIAL = /[&<>"\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]/;
+const texto = (t: string) => (ESPECIAL.test(t) ? escapar(t).replace(CONTROL, (c) => `_x${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}_`) : t);
 
-function xmlCelda(ref: string, valor: Valor, s: number): string {
-  const estilo = s ? ` s="${s}"` : "";
-  if (valor === null || valor === undefined) return s ? `<c r="${ref}"${estilo}/>` : "";
-  if (valor === "") return `<c r="${ref}"${estilo} t="s"><v>0</v></c>`;
-  if (typeof valor === "string") {
-    const espacio = /^\s|\s$|\n/.test(valor) ? ' xml:space="preserve"' : "";
-    return `<c r="${ref}"${estilo} t="inlineStr"><is><t${espacio}>${texto(valor)}</t></is></c>`;
-  }
-  if (typeof valor === "number") return Number.isFinite(valor) ? `<c r="${ref}"${estilo}><v>${valor}</v></c>` : `<c r="${ref}"${estilo}/>`;
-  if (typeof valor === "boolean") return `<c r="${ref}"${estilo} t="b"><v>${valor ? 1 : 0}</v></c>`;
-  return `<c r="${ref}"${estilo}><v>${valor.getTime() / 86_400_000 + 25_569}</v></c>`;
+const ESTILOS: string[] = [""];
+const atributoEstilo = (s: number) => (ESTILOS[s] ??= ` s="${s}"`);
+
+/** One cell's XML, its pieces added to `x`: a row is joined once, with no text per cell in between. */
+function xmlCelda(x: string[], columna: string, fila: string, valor: Valor, s: number): void {
+  if ((valor === null || valor === undefined) && !s) return;
+  x.push('<c r="', columna, fila, '"', atributoEstilo(s));
+  if (valor === null || valor === undefined) x.push("/>");
+  else if (valor === "") x.push(' t="s"><v>0</v></c>');
+  else if (typeof valor === "string") x.push(/^\s|\s$|\n/.test(valor) ? ' t="inlineStr"><is><t xml:space="preserve">' : ' t="inlineStr"><is><t>', texto(valor), "</t></is></c>");
+  else if (typeof valor === "number") {
+    if (Number.isFinite(valor)) x.push("><v>", String(valor), "</v></c>");
+    else x.push("/>");
+  } else if (typeof valor === "boolean") x.push(' t="b"><v>', valor ? "1" : "0", "</v></c>");
+  else x.push("><v>", String(valor.getTime() / 86_400_000 + 25_569), "</v></c>");
 }
 
 const nombreDefinido = (hoja: string, ref: string) => `'${hoja.replace(/'/g, "''")}'!${ref}`;
@@ -116,15 +126,21 @@ export class HojaXlsx {
     return this.numero;
   }
 
-  /** The next row. Awaiting it holds the writer back while the file's output is busy. */
-  fila(celdas: readonly (Valor | Celda)[], o: { alto?: number } = {}): Promise<void> | undefined {
-    const n = ++this.numero;
-    let xml = `<row r="${n}"${o.alto !== undefined ? ` ht="${o.alto}" customHeight="1"` : ""}>`;
+  /**
+   * The next row; `estilo` is the style of its plain values, so a large sheet's rows need no
+   * object per cell. Awaiting it holds the writer back while the file's output is busy.
+   */
+  fila(celdas: readonly (Valor | Celda)[], o: { alto?: number; estilo?: number } = {}): Promise<void> | undefined {
+    const n = String(++this.numero);
+    const estilo = o.estilo ?? 0;
+    const x = ['<row r="', n, o.alto !== undefined ? `" ht="${o.alto}" customHeight="1">` : '">'];
     for (let i = 0; i < celdas.length; i++) {
       const c = celdas[i];
-      xml += c !== null && typeof c === "object" && !(c instanceof Date) ? xmlCelda(`${letras(i + 1)}${n}`, c.v, c.s ?? 0) : xmlCelda(`${letras(i + 1)}${n}`, c, 0);
+      if (c !== null && typeof c === "object" && !(c instanceof Date)) xmlCelda(x, columnaDe(i), n, c.v, c.s ?? 0);
+      else xmlCelda(x, columnaDe(i), n, c, estilo);
     }
-    return this.agregar(`${xml}</row>`);
+    x.push("</row>");
+    return this.agregar(x.join(""));
   }
 
   /** Merges a range already written; its cells other than the first carry the first's style, as Excel shows them. */

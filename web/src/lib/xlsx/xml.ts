@@ -24,14 +24,34 @@ export function decodificar(t: string): string {
   });
 }
 
-const atributos = new Map<string, RegExp>();
+const espacio = (c: number) => c === 32 || c === 9 || c === 10 || c === 13;
 
-/** The value of attribute `nombre` (prefix ignored) in a tag's text, decoded; null when absent. */
+/**
+ * The value of attribute `nombre` (prefix ignored) in a tag's text, decoded; null when absent.
+ * Read attribute by attribute, with no match objects: a large sheet asks this of every cell.
+ */
 export function atributo(etiqueta: string, nombre: string): string | null {
-  let re = atributos.get(nombre);
-  if (!re) atributos.set(nombre, (re = new RegExp(`\\s(?:[\\w.-]+:)?${nombre}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`)));
-  const m = re.exec(etiqueta);
-  return m ? decodificar(m[1] ?? m[2]) : null;
+  const n = etiqueta.length;
+  let i = 1;
+  while (i < n && !espacio(etiqueta.charCodeAt(i))) i++;
+  for (;;) {
+    while (i < n && espacio(etiqueta.charCodeAt(i))) i++;
+    const desde = i;
+    while (i < n && !espacio(etiqueta.charCodeAt(i)) && etiqueta.charCodeAt(i) !== 61) i++;
+    const fin = i;
+    while (i < n && espacio(etiqueta.charCodeAt(i))) i++;
+    if (fin === desde || etiqueta.charCodeAt(i) !== 61) return null;
+    i++;
+    while (i < n && espacio(etiqueta.charCodeAt(i))) i++;
+    const comilla = etiqueta[i];
+    if (comilla !== '"' && comilla !== "'") return null;
+    const cierre = etiqueta.indexOf(comilla, i + 1);
+    if (cierre < 0) return null;
+    const local = fin - nombre.length;
+    if (etiqueta.startsWith(nombre, local) && (local === desde || (local > desde + 1 && etiqueta.charCodeAt(local - 1) === 58)))
+      return decodificar(etiqueta.slice(i + 1, cierre));
+    i = cierre + 1;
+  }
 }
 
 /** The local name of a tag, its namespace prefix dropped. */
