@@ -54,6 +54,9 @@ export interface PedidoEnWorker {
   nombre: string;
 }
 
+/** Whatever one export writes. */
+export type PedidoTarea = PedidoExportacion | PedidoTrabajo | PedidoEnWorker;
+
 /** One worker run writing into its destination: resolves once all is written, rejects with a text; `detener` ends it at once. */
 export interface Ejecucion {
   hecho: Promise<void>;
@@ -89,7 +92,7 @@ export class TareaExportacion {
     return this.activa !== null;
   }
 
-  async exportar(p: PedidoExportacion | PedidoTrabajo | PedidoEnWorker): Promise<void> {
+  async exportar(p: PedidoTarea): Promise<void> {
     if (this.activa) return;
     const activa: NonNullable<TareaExportacion["activa"]> = { cancelada: false };
     this.activa = activa;
@@ -306,5 +309,5 @@ export function useExportacion(preferencias: () => { formato: Formato; usuario: 
     prepararWorker();
     return () => tarea.cancelar();
   }, [tarea]);
-  return { estado, exportar: (p: PedidoExportacion | PedidoTrabajo | PedidoEnWorker) => tarea.exportar(p), ocupada: estado.avance !== "" };
+  return { estado, exportar: (p: PedidoTarea) => tarea.exportar(p), ocupada: estado.avance !== "" };
 }
