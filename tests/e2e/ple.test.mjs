@@ -101,6 +101,16 @@ test("the electronic books of a month saved as the PLE ZIP", { timeout: 480_000 
     assert.deepEqual(fallosDePagina, []);
   });
 
+  await t.test("the detail of 5.1 is saved as a workbook under its report's name", async () => {
+    const ruta = await guardarDesde(zona, "Excel", path.join(carpeta, `detalle-050100-${RUC}-2024-03.xlsx`));
+    const libro = new ExcelJS.Workbook();
+    await libro.xlsx.readFile(ruta);
+    const celdas = [];
+    libro.worksheets[0].eachRow((fila) => celdas.push(...fila.values.filter((v) => typeof v === "string")));
+    assert.ok(celdas.includes("PLE 5.1 · Diario"), celdas.slice(0, 12).join(" | "));
+    assert.ok(celdas.includes("Compra de señal €"), "the rows as the file writes them");
+  });
+
   await t.test("the working workbook saved, edited outside and taken back; an extra column refused", async () => {
     await zona.getByRole("button", { name: "Excel de trabajo" }).click();
     const ruta = path.join(carpeta, `PLE-${RUC}-202403-trabajo.xlsx`);

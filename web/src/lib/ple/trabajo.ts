@@ -5,6 +5,7 @@
 import type { Salida } from "../archivos/salida";
 import type { Empresa } from "../estados/informes";
 import { leerRespuesta } from "../invocar";
+import type { FormatoExportacion } from "../reportes/formato";
 import type { Reporte } from "../reportes/registro";
 import type { Ajustes, CortePle } from "./corte";
 import { escribirExcel, leerExcel } from "./excel";
@@ -29,7 +30,11 @@ export type TrabajoPle =
   | { accion: "impreso"; codigo: string; parametros: Parametros; ajustes: Ajustes; empresa: Empresa; opciones: Opciones52 };
 
 /** The files: each written from the latest revision as it is made into the file's output. */
-export type ArchivoTrabajoPle = { accion: "zip"; parametros: Parametros } | { accion: "excel"; parametros: Parametros; empresa: string };
+export type ArchivoTrabajoPle =
+  | { accion: "zip"; parametros: Parametros }
+  | { accion: "excel"; parametros: Parametros; empresa: string }
+  /** One format's detail report as a workbook or a PDF, so that its rows never leave the worker. */
+  | { accion: "detalle"; codigo: string; parametros: Parametros; empresa: Empresa; tipo: "xlsx" | "pdf"; formato: FormatoExportacion };
 
 export type ResultadoPle = CorteVisto | boolean | Revision | Incorporados | LocalesVistos | Reporte;
 
@@ -64,7 +69,17 @@ export async function ejecutarPle(sesion: SesionPle, t: TrabajoPle): Promise<Res
   }
 }
 
+type ArchivoDeRevision = Exclude<ArchivoTrabajoPle, { accion: "detalle" }>;
+
 /** The ZIP or the working workbook of `archivos`. */
-export function escribirPle(t: ArchivoTrabajoPle, archivos: readonly ArchivoPle[], salida: Salida): Promise<void> {
+export function escribirPle(t: ArchivoDeRevision, archivos: readonly ArchivoPle[], salida: Salida): Promise<void> {
   return t.accion === "zip" ? empaquetarPle(archivos, t.parametros, salida) : escribirExcel(archivos, t.parametros, t.empresa, salida);
+}
+
+/** The file of `t` from the session's latest revision. */
+export async function escribirDeSesion(t: ArchivoTrabajoPle, sesion: SesionPle, salida: Salida): Promise<void> {
+  if (t.accion !== "detalle") return escribirPle(t, sesion.exportacion(), salida);
+  const reporte = sesion.detalle(t.codigo, t.parametros, t.empresa);
+  const [{ generar }, { generadores }] = await Promise.all([import("../reportes/generar"), import("../reportes/generadores")]);
+  return generar({ reportes: [reporte], tipo: t.tipo, formato: t.formato }, generadores, () => {}, salida);
 }

@@ -20,8 +20,8 @@ export const trabajoPle: Trabajo<MensajePle> = {
     if ("escribir" in m) {
       const t = m.ple;
       return escribirArchivo(hilo, async (salida) => {
-        const { escribirPle, sesion } = await modulos();
-        await escribirPle(t, sesion.exportacion(), salida);
+        const { escribirDeSesion, sesion } = await modulos();
+        await escribirDeSesion(t, sesion, salida);
       });
     }
     const { ple, id } = m;
