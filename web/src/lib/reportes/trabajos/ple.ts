@@ -4,7 +4,11 @@ import type { SesionPle } from "../../ple/sesion";
 import type { ArchivoTrabajoPle, TrabajoPle } from "../../ple/trabajo";
 import { escribirArchivo, type Trabajo } from "./trabajo";
 
-export type MensajePle = { ple: TrabajoPle; id: number } | { ple: ArchivoTrabajoPle; escribir: true };
+export type MensajePle =
+  | { ple: TrabajoPle; id: number }
+  | { ple: ArchivoTrabajoPle; escribir: true }
+  /** The file saved by the program from here, with the page's token for its calls. */
+  | { ple: ArchivoTrabajoPle; guardar: { nombre: string; token: string | null }; id: number };
 
 let sesion: SesionPle | null = null;
 
@@ -24,10 +28,13 @@ export const trabajoPle: Trabajo<MensajePle> = {
         await escribirDeSesion(t, sesion, salida);
       });
     }
-    const { ple, id } = m;
+    const { id } = m;
     try {
-      const { ejecutarPle, sesion } = await modulos();
-      hilo.enviar({ id, resultado: await ejecutarPle(sesion, ple) });
+      const { ejecutarPle, guardarDeSesion, sesion } = await modulos();
+      if ("guardar" in m) {
+        (await import("../../invocar")).fijarToken(m.guardar.token);
+        hilo.enviar({ id, resultado: await guardarDeSesion(m.ple, sesion, m.guardar.nombre) });
+      } else hilo.enviar({ id, resultado: await ejecutarPle(sesion, m.ple) });
     } catch (e) {
       hilo.enviar({ id, error: e instanceof Error ? e.message : typeof e === "string" ? e : JSON.stringify(e) });
     }
