@@ -6,10 +6,11 @@
 //   - ple-excel (bench_periodo DIR ple: about 100,000 journal lines): the "Excel de trabajo" of
 //     "Diario y Mayor" written, then read back through "Incorporar Excel"; the same of 5.1 and its
 //     chart alone;
+//   - detalle (the same data): the detail report of 5.1 saved as Excel and as PDF from the screen;
 //   - impresos, impreso-52 (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and
 //     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel.
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|campana]
-//      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|impresos|impreso-52]
+//      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|detalle|impresos|impreso-52]
 import { rmSync } from "node:fs";
 import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
@@ -108,6 +109,19 @@ const CASOS = {
       await zona.getByRole("checkbox", { name: /^6\.1 · / }).uncheck();
       await zona.getByRole("button", { name: /^6\.1 · .* filas$/ }).waitFor({ state: "detached", timeout: PLAZO });
       return [...filasMayor, ...(await ida(ctx, zona, "5.1, 5.3", `5.1 of ${filas} rows`))];
+    },
+  },
+  detalle: {
+    datos: "the detail report of December's 5.1, about 100,000 rows, saved as Excel and as PDF",
+    async correr(ctx) {
+      const zona = await pantallaPle(ctx, null);
+      const { filas } = await archivoPle(zona, "5.1");
+      for (const tipo of ["Excel", "PDF"]) {
+        const b = await boton(zona, tipo);
+        const m = await medir(ctx, () => guardar(b));
+        ctx.anotar([`5.1 detail ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${filas} rows`]);
+      }
+      return [];
     },
   },
   impresos: {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { campoPeriodo, FORMATOS, formato, leerRegla, nombreArchivo, numeroFormato, type Parametros } from "./formatos";
+import { campoPeriodo, FORMATOS, formato, leerFecha, leerRegla, nombreArchivo, numeroFormato, type Parametros } from "./formatos";
 import { campoValido } from "./revisar";
 import { codificar1252, decodificar1252, INCOMPATIBLE_1252 } from "./windows1252";
 
@@ -70,6 +70,22 @@ describe("field rules", () => {
     expect(leerRegla("n8!*=")).toMatchObject({ letra: "n", largo: 8, obligatorio: true, clave: true, exacto: true });
     expect(leerRegla("d12.2")).toMatchObject({ letra: "d", largo: 12, decimales: 2, obligatorio: false, clave: false });
   });
+});
+
+describe("dates DD/MM/YYYY", () => {
+  it.each([
+    ["29/02/2024", { dia: 29, mes: 2, anio: 2024 }],
+    ["31/12/2024", { dia: 31, mes: 12, anio: 2024 }],
+    ["29/02/2023", null],
+    ["31/04/2024", null],
+    ["00/01/2024", null],
+    ["01/13/2024", null],
+    ["1/02/2024", null],
+    ["01-02-2024", null],
+    ["01/02/20a4", null],
+    ["01/02/2024\n", null],
+    ["", null],
+  ])("%j reads as %j", (texto, fecha) => expect(leerFecha(texto)).toEqual(fecha));
 });
 
 describe("period field and file name", () => {

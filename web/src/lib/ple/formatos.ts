@@ -130,11 +130,25 @@ export function nombreArchivo(codigo: string, p: Parametros, conContenido: boole
 
 /** DD/MM/YYYY of a real date, or null. */
 export function leerFecha(texto: string): { dia: number; mes: number; anio: number } | null {
-  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(texto);
-  if (!m) return null;
-  const [dia, mes, anio] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  if (mes < 1 || mes > 12 || dia < 1 || dia > ultimoDia(anio, mes)) return null;
+  // Read digit by digit: every journal row has dates read several times, and a match with its
+  // texts per date is much of the garbage a month's checks make.
+  if (texto.length !== 10 || texto.charCodeAt(2) !== 47 || texto.charCodeAt(5) !== 47) return null;
+  const dia = digitos(texto, 0, 2);
+  const mes = digitos(texto, 3, 5);
+  const anio = digitos(texto, 6, 10);
+  if (anio < 0 || mes < 1 || mes > 12 || dia < 1 || dia > ultimoDia(anio, mes)) return null;
   return { dia, mes, anio };
+}
+
+/** The number the digits of texto[desde, hasta) write, or -1 when one is not a digit. */
+function digitos(texto: string, desde: number, hasta: number): number {
+  let n = 0;
+  for (let i = desde; i < hasta; i++) {
+    const d = texto.charCodeAt(i) - 48;
+    if (d < 0 || d > 9) return -1;
+    n = n * 10 + d;
+  }
+  return n;
 }
 
 /** A period field YYYYMMDD that names a real date. */

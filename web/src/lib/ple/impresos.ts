@@ -18,11 +18,17 @@ export const periodoCorte = (p: Parametros) => `Al ${dos(p.dia ?? ultimoDia(p.ye
 const encabezado = (titulo: string, prefijo: string, empresa: Empresa, p: Parametros) =>
   encabezadoComun({ titulo, prefijo, empresa: empresa.nombre, ruc: empresa.ruc, ejercicio: p.year, mes: p.month, moneda: p.moneda });
 
+/** The heading of a format's detail report, which also names its file. */
+export function encabezadoDetalle(codigo: string, p: Parametros, empresa: Empresa) {
+  const f = formato(codigo);
+  return encabezado(`PLE ${f.numero} · ${f.titulo}`, `detalle-${codigo}`, empresa, p);
+}
+
 /** The detail report of one text file: its rows as they will be written, amounts as amounts. */
 export function reporteDetalle(a: ArchivoPle, p: Parametros, empresa: Empresa, avisos: Avisos): Reporte {
   const f = formato(a.codigo);
   if (f.campos.length === 0) throw new Error("Las notas ya son un PDF.");
-  const base = encabezado(`PLE ${f.numero} · ${f.titulo}`, `detalle-${a.codigo}`, empresa, p);
+  const base = encabezadoDetalle(a.codigo, p, empresa);
   const importe = f.reglas_.map((r) => r.letra === "d" && r.largo === 12 && r.decimales === 2);
   return {
     ...base,

@@ -7,7 +7,13 @@ import { SIN_AJUSTES } from "./corte";
 import type { Parametros } from "./formatos";
 import { DIARIO } from "./prueba";
 import { COINCIDEN, incorporar, MUESTRA, SesionPle, SIN_CORTE, type Incorporados, type Revision } from "./sesion";
-import { ejecutarPle, type TrabajoPle } from "./trabajo";
+import { ejecutarPle, escribirDeSesion, type TrabajoPle } from "./trabajo";
+import { enMemoria } from "../archivos/salida";
+import { decodificarFormato } from "../reportes/formato";
+import { generadores } from "../reportes/generadores";
+import { generar } from "../reportes/generar";
+import { relojDetenido } from "../reportes/prueba";
+import type { Reporte } from "../reportes/registro";
 
 const P: Parametros = { ruc: "20100000001", year: 2024, month: 3, moneda: "PEN", operacion: "1", oportunidad: "07" };
 // The command's answer is one line of JSON.
@@ -69,6 +75,17 @@ describe("the month kept in the worker", () => {
     expect(await pedir({ accion: "declarar", codigo: "060100" })).toEqual({ "050100": { sinDatos: false }, "060100": { sinDatos: true } });
     expect(await pedir({ accion: "quitar", codigo: "050100" })).toEqual({ "060100": { sinDatos: true } });
     expect((await revisar()).archivos.map((a) => [a.codigo, a.sinDatos, a.contenido])).toEqual([["050100", false, true], ["050300", false, true], ["060100", true, false]]);
+  });
+
+  it.each(["xlsx", "pdf"] as const)("writes a format's detail %s in the worker as the page's export of its report wrote it", async (tipo) => {
+    relojDetenido();
+    await revisar();
+    const empresa = { ruc: P.ruc, nombre: "Empresa de prueba" };
+    const formato = { ...decodificarFormato(null), usuario: "Ana", emision: "2025-04-30T15:04:05.000Z" };
+    const reporte = await pedir<Reporte>({ accion: "detalle", codigo: "050100", parametros: P, empresa });
+    const esperado = await enMemoria((s) => generar({ reportes: [reporte], tipo, formato }, generadores, () => {}, s));
+    expect(await enMemoria((s) => escribirDeSesion({ accion: "detalle", codigo: "050100", parametros: P, empresa, tipo, formato }, sesion, s))).toEqual(esperado);
+    await expect(enMemoria((s) => escribirDeSesion({ accion: "detalle", codigo: "080100", parametros: P, empresa, tipo, formato }, sesion, s))).rejects.toThrow("Formato sin filas: 080100");
   });
 
   it("drops the local files with the cut-off they were made on", async () => {

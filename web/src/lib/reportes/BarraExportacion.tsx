@@ -4,7 +4,7 @@ import { useState } from "react";
 import { textoDeFallo } from "../invocar";
 import { Alerta, Boton } from "../ui";
 import { useExportacion } from "./exportar";
-import { leerFormato } from "./formato";
+import { leerFormato, type FormatoExportacion } from "./formato";
 import { LineaEstadoExportacion } from "./LineaEstado";
 import type { Reporte } from "./registro";
 import { VistaPrevia, type Usuario } from "./VistaPrevia";
@@ -12,8 +12,16 @@ import { VistaPrevia, type Usuario } from "./VistaPrevia";
 export type { Usuario };
 export { LineaEstadoExportacion };
 
-/** `reporte` builds the record on demand; a promise when it is built off the page thread. */
-export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { reporte: () => Reporte | Promise<Reporte>; usuario: Usuario; deshabilitada?: boolean }) {
+/**
+ * `reporte` builds the record on demand; a promise when it is built off the page thread. With
+ * `escribir`, the Excel and the PDF are written where the record lives, which reports their progress.
+ */
+export function BarraExportacion({ reporte, usuario, deshabilitada = false, escribir }: {
+  reporte: () => Reporte | Promise<Reporte>;
+  usuario: Usuario;
+  deshabilitada?: boolean;
+  escribir?: (tipo: "xlsx" | "pdf", formato: FormatoExportacion) => void;
+}) {
   const exportacion = useExportacion(() => ({ formato: leerFormato(usuario.id), usuario: usuario.nombre }));
   const { estado, exportar, ocupada } = exportacion;
   const [fallo, setFallo] = useState("");
@@ -21,7 +29,8 @@ export function BarraExportacion({ reporte, usuario, deshabilitada = false }: { 
   const inactiva = ocupada || deshabilitada;
   const iniciar = (tipo: "xlsx" | "pdf") => {
     setFallo("");
-    void exportar({ builder: async () => [await reporte()], tipo });
+    if (escribir) escribir(tipo, { ...leerFormato(usuario.id), usuario: usuario.nombre, emision: new Date().toISOString() });
+    else void exportar({ builder: async () => [await reporte()], tipo });
   };
   const abrirPrevia = async () => {
     setFallo("");

@@ -17,13 +17,13 @@ import { alternarFormato, esTexto, SELECCIONES } from "../../lib/ple/propuesta";
 import { MUESTRA, type ArchivoVisto, type CorteVisto, type Incorporados, type LocalesVistos, type Revision } from "../../lib/ple/sesion";
 import { TrabajadorPle } from "../../lib/ple/trabajador";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
-import { guardarEscrito } from "../../lib/reportes/exportar";
-import type { Reporte } from "../../lib/reportes/registro";
+import type { FormatoExportacion } from "../../lib/reportes/formato";
+import { nombreArchivo as nombreReporte, type Reporte } from "../../lib/reportes/registro";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { etiquetaComprobante } from "../comprobantes/editor";
 import { Reintento } from "./Controles";
 import { estadoArchivo, nombreBase, parametrosIniciales, puedeDeclararVacio, SELECCION_INICIAL, textoSinFilas } from "./ple";
-import { IMPRESOS, type Opciones52 } from "../../lib/ple/impresos";
+import { encabezadoDetalle, IMPRESOS, type Opciones52 } from "../../lib/ple/impresos";
 import { OpcionesSimplificado } from "./DiarioSimplificado";
 
 const CLASE_SELECT = "h-9 rounded-md border bg-background px-2";
@@ -139,7 +139,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
       return incorporarArchivos(trabajador.current!.pedir<Incorporados>({ accion: "leer", archivo, codigo: actual, parametros: p }));
     });
   const conTexto = seleccion.some(esTexto);
-  const escribir = (nombre: string, t: Parameters<TrabajadorPle["escribir"]>[0]) => guardarEscrito(nombre, (destino) => trabajador.current!.escribir(t, destino));
+  const escribir = (nombre: string, t: Parameters<TrabajadorPle["guardar"]>[0]) => trabajador.current!.guardar(t, nombre);
   const excelTrabajo = () => ejecutar("Preparando el Excel…", () => escribir(`${nombreBase(p)}-trabajo.xlsx`, { accion: "excel", parametros: p, empresa: periodo.nombre }));
   const incorporarExcel = (archivo: File) =>
     ejecutar(`Leyendo ${archivo.name}…`, async () => {
@@ -258,6 +258,11 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
           parametros={p}
           usuario={usuario}
           detalle={() => trabajador.current!.pedir<Reporte>({ accion: "detalle", codigo: actual, parametros: p, empresa })}
+          escribirDetalle={(tipo, formato) =>
+            ejecutar(`Generando ${tipo === "pdf" ? "PDF" : "Excel"}…`, () =>
+              escribir(nombreReporte(tipo, [], encabezadoDetalle(actual, p, empresa).archivo), { accion: "detalle", codigo: actual, parametros: p, empresa, tipo, formato }),
+            )
+          }
           impreso={IMPRESOS.has(actual) ? () => trabajador.current!.pedir<Reporte>({ accion: "impreso", codigo: actual, parametros: p, ajustes, empresa, opciones: opciones52 }) : null}
           confirmado={confirmado}
           opciones52={opciones52}
@@ -405,11 +410,12 @@ function Clasificacion({ corte, ajustes, conInventario, bloqueado, locales, alCa
   );
 }
 
-function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirmado, opciones52, alCambiar52, estadoArchivo: estado, local, ocupado, alLeer, alPegar, alRestaurar, alDeclarar }: {
+function FormatoActual({ archivo, parametros, usuario, detalle, escribirDetalle, impreso, confirmado, opciones52, alCambiar52, estadoArchivo: estado, local, ocupado, alLeer, alPegar, alRestaurar, alDeclarar }: {
   archivo: ArchivoVisto;
   parametros: Parametros;
   usuario: Usuario;
   detalle: () => Promise<Reporte>;
+  escribirDetalle: (tipo: "xlsx" | "pdf", formato: FormatoExportacion) => void;
   impreso: (() => Promise<Reporte>) | null;
   confirmado: boolean;
   opciones52: Opciones52;
@@ -432,7 +438,7 @@ function FormatoActual({ archivo, parametros, usuario, detalle, impreso, confirm
       <p className="text-muted-foreground">
         {nombreArchivo(archivo.codigo, parametros, archivo.contenido)} · {estado}
       </p>
-      {pdf ? <p className="text-muted-foreground">Las notas ya son un PDF.</p> : archivo.filas > 0 && <BarraExportacion reporte={detalle} usuario={usuario} />}
+      {pdf ? <p className="text-muted-foreground">Las notas ya son un PDF.</p> : archivo.filas > 0 && <BarraExportacion reporte={detalle} usuario={usuario} deshabilitada={ocupado} escribir={escribirDetalle} />}
       {impreso && (
         <div className="flex flex-col gap-2 rounded-md border border-dashed p-3">
           <h4 className="font-medium">{`${f.numero} impreso ${archivo.codigo === "031700" ? "· Resultado por función" : ""}`.trim()}</h4>

@@ -4,7 +4,11 @@ import type { SesionPle } from "../../ple/sesion";
 import type { ArchivoTrabajoPle, TrabajoPle } from "../../ple/trabajo";
 import { escribirArchivo, type Trabajo } from "./trabajo";
 
-export type MensajePle = { ple: TrabajoPle; id: number } | { ple: ArchivoTrabajoPle; escribir: true };
+export type MensajePle =
+  | { ple: TrabajoPle; id: number }
+  | { ple: ArchivoTrabajoPle; escribir: true }
+  /** The file saved by the program from here, with the page's token for its calls. */
+  | { ple: ArchivoTrabajoPle; guardar: { nombre: string; token: string | null }; id: number };
 
 let sesion: SesionPle | null = null;
 
@@ -20,14 +24,17 @@ export const trabajoPle: Trabajo<MensajePle> = {
     if ("escribir" in m) {
       const t = m.ple;
       return escribirArchivo(hilo, async (salida) => {
-        const { escribirPle, sesion } = await modulos();
-        await escribirPle(t, sesion.exportacion(), salida);
+        const { escribirDeSesion, sesion } = await modulos();
+        await escribirDeSesion(t, sesion, salida);
       });
     }
-    const { ple, id } = m;
+    const { id } = m;
     try {
-      const { ejecutarPle, sesion } = await modulos();
-      hilo.enviar({ id, resultado: await ejecutarPle(sesion, ple) });
+      const { ejecutarPle, guardarDeSesion, sesion } = await modulos();
+      if ("guardar" in m) {
+        (await import("../../invocar")).fijarToken(m.guardar.token);
+        hilo.enviar({ id, resultado: await guardarDeSesion(m.ple, sesion, m.guardar.nombre) });
+      } else hilo.enviar({ id, resultado: await ejecutarPle(sesion, m.ple) });
     } catch (e) {
       hilo.enviar({ id, error: e instanceof Error ? e.message : typeof e === "string" ? e : JSON.stringify(e) });
     }
