@@ -15,15 +15,6 @@ const ExcelJS = requerir("exceljs");
 const RUC = "20100070970";
 const MARZO = { ruc: RUC, ejercicio: 2024, mes: 3 };
 
-/** The text cells of a saved workbook's first sheet. */
-async function textosDelLibro(ruta) {
-  const libro = new ExcelJS.Workbook();
-  await libro.xlsx.readFile(ruta);
-  const celdas = [];
-  libro.worksheets[0].eachRow((fila) => celdas.push(...fila.values.filter((v) => typeof v === "string")));
-  return celdas;
-}
-
 test("the electronic books of a month saved as the PLE ZIP", { timeout: 480_000 }, async (t) => {
   const { programa, pagina, navegacion, fallosDePagina } = await abrirPrograma(t, { ancho: 1440, alto: 1000, escritorio: true });
   let carpeta;
@@ -111,7 +102,11 @@ test("the electronic books of a month saved as the PLE ZIP", { timeout: 480_000 
   });
 
   await t.test("the detail of 5.1 is saved as a workbook under its report's name", async () => {
-    const celdas = await textosDelLibro(await guardarDesde(zona, "Excel", path.join(carpeta, `detalle-050100-${RUC}-2024-03.xlsx`)));
+    const ruta = await guardarDesde(zona, "Excel", path.join(carpeta, `detalle-050100-${RUC}-2024-03.xlsx`));
+    const libro = new ExcelJS.Workbook();
+    await libro.xlsx.readFile(ruta);
+    const celdas = [];
+    libro.worksheets[0].eachRow((fila) => celdas.push(...fila.values.filter((v) => typeof v === "string")));
     assert.ok(celdas.includes("PLE 5.1 · Diario"), celdas.slice(0, 12).join(" | "));
     assert.ok(celdas.includes("Compra de señal €"), "the rows as the file writes them");
   });
@@ -141,7 +136,11 @@ test("the electronic books of a month saved as the PLE ZIP", { timeout: 480_000 
     const impreso = zona.locator("div").filter({ has: pagina.getByRole("heading", { name: "3.17 impreso · Resultado por función" }) }).last();
     await impreso.getByRole("button", { name: "Excel", exact: true, disabled: true }).waitFor();
     await zona.getByText("Revisé el corte", { exact: false }).click();
-    const celdas = await textosDelLibro(await guardarDesde(impreso, "Excel", path.join(carpeta, `inventarios-3-17-${RUC}-2024-03.xlsx`)));
+    const ruta = await guardarDesde(impreso, "Excel", path.join(carpeta, `inventarios-3-17-${RUC}-2024-03.xlsx`));
+    const libro = new ExcelJS.Workbook();
+    await libro.xlsx.readFile(ruta);
+    const celdas = [];
+    libro.worksheets[0].eachRow((fila) => celdas.push(...fila.values.filter((v) => typeof v === "string")));
     assert.ok(celdas.includes("Formato 3.17 · Balance de comprobación"), celdas.slice(0, 12).join(" | "));
     assert.ok(celdas.includes("Utilidad del ejercicio"), "the year's result under its own row");
     assert.deepEqual(fallosDePagina, []);

@@ -5,10 +5,6 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Salida } from "../archivos/salida";
 import { TrabajadorPle } from "./trabajador";
 
-// Inside the desktop window or in a browser, with the page's token.
-const ventana = vi.hoisted(() => ({ abierta: true }));
-vi.mock("../invocar", async (original) => ({ ...(await original<typeof import("../invocar")>()), enVentanaDeEscritorio: () => ventana.abierta, tomarToken: () => "abc1" }));
-
 type Mensaje = Record<string, unknown>;
 
 /** A worker that answers each file job with `respuestas` and each value job with its own number. */
@@ -21,7 +17,6 @@ function falsoWorker(respuestas: Mensaje[]) {
       recibidos.push(m);
       const enviar = (data: Mensaje) => queueMicrotask(() => this.onmessage?.({ data }));
       if ("escribir" in m) for (const r of respuestas) enviar(r);
-      else if ("guardar" in m) enviar({ id: m.id, resultado: "Guardado en /tmp/a.xlsx" });
       else if ("id" in m) enviar({ id: m.id, resultado: m.id });
     }
     terminate() {}
@@ -68,18 +63,5 @@ describe("the screen's worker", () => {
     const d = destino();
     await t.escribir(excel, d).catch(() => {});
     expect(d.escritos[0]).toBe(1);
-  });
-
-  it("inside the desktop window leaves the save to the worker, with the page's token; elsewhere takes the pieces", async () => {
-    const recibidos = falsoWorker([trozo(1), { fin: true }]);
-    const t = new TrabajadorPle();
-    expect(await t.guardar(excel, "a.xlsx")).toBe("Guardado en /tmp/a.xlsx");
-    expect(recibidos).toEqual([{ ple: excel, guardar: { nombre: "a.xlsx", token: "abc1" }, id: 1 }]);
-    ventana.abierta = false;
-    const descarga = vi.fn();
-    vi.stubGlobal("URL", { createObjectURL: () => "blob:a", revokeObjectURL: () => {} });
-    vi.stubGlobal("document", { createElement: () => ({ click: descarga }) });
-    expect(await t.guardar(excel, "a.xlsx")).toBe("Descarga iniciada · a.xlsx");
-    expect([recibidos.at(-2), listos(recibidos), descarga.mock.calls.length]).toEqual([{ ple: excel, escribir: true }, 1, 1]);
   });
 });

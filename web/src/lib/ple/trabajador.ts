@@ -1,8 +1,6 @@
 // The page's side of the electronic books' jobs: one report worker for the screen's life, which
 // keeps the month; jobs name what to do with it and never carry it again.
 import type { Salida } from "../archivos/salida";
-import { enVentanaDeEscritorio, tomarToken } from "../invocar";
-import { guardarEscrito } from "../reportes/exportar";
 import type { ArchivoTrabajoPle, ResultadoPle, TrabajoPle } from "./trabajo";
 
 interface Escritura {
@@ -14,28 +12,23 @@ interface Escritura {
   rechazar(e: unknown): void;
 }
 
-type Mensaje = { id?: number; resultado?: ResultadoPle | string; error?: string; trozo?: Uint8Array; fin?: true };
+type Mensaje = { id?: number; resultado?: ResultadoPle; error?: string; trozo?: Uint8Array; fin?: true };
 
 /** One worker for the screen's life; each job answers the message that carries its number. */
 export class TrabajadorPle {
   private worker: Worker | null = null;
   private siguiente = 1;
-  private esperando = new Map<number, { resolver: (r: ResultadoPle | string) => void; rechazar: (e: Error) => void }>();
+  private esperando = new Map<number, { resolver: (r: ResultadoPle) => void; rechazar: (e: Error) => void }>();
   private escritura: Escritura | null = null;
   // Files are written one after another: the worker has one output at a time.
   private cola: Promise<unknown> = Promise.resolve();
 
   pedir<R extends ResultadoPle>(t: TrabajoPle, transferir: Transferable[] = []): Promise<R> {
-    return this.numerado<R>({ ple: t }, transferir);
-  }
-
-  /**
-   * The file of `t` saved as `nombre`; the save's result text. Inside the desktop window the
-   * worker sends it to the program itself, and its pieces never come to this thread.
-   */
-  guardar(t: ArchivoTrabajoPle, nombre: string): Promise<string> {
-    if (!enVentanaDeEscritorio()) return guardarEscrito(nombre, (destino) => this.escribir(t, destino));
-    return this.numerado<string>({ ple: t, guardar: { nombre, token: tomarToken() } });
+    const id = this.siguiente++;
+    return new Promise<R>((resolver, rechazar) => {
+      this.esperando.set(id, { resolver: resolver as (r: ResultadoPle) => void, rechazar });
+      this.abrir().postMessage({ ple: t, id }, { transfer: transferir });
+    });
   }
 
   /** The file of `t` written by the worker from its latest revision into `salida`. */
@@ -49,14 +42,6 @@ export class TrabajadorPle {
     );
     this.cola = hecho.catch(() => {});
     return hecho;
-  }
-
-  private numerado<R>(mensaje: object, transferir: Transferable[] = []): Promise<R> {
-    const id = this.siguiente++;
-    return new Promise<R>((resolver, rechazar) => {
-      this.esperando.set(id, { resolver: resolver as (r: ResultadoPle | string) => void, rechazar });
-      this.abrir().postMessage({ ...mensaje, id }, { transfer: transferir });
-    });
   }
 
   cerrar(): void {

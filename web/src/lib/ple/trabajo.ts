@@ -1,13 +1,11 @@
 // The electronic books' jobs of the report worker: the month's cut-off is handed to it once and
 // kept there (./sesion), and every job works on that copy: proposals with their checks, reading a
-// user's file or workbook and comparing it with the proposal, writing the working workbook, the
-// ZIP and the formats' detail reports (inside the desktop window, saving them too), and the
-// printed forms. Only what the screen shows goes back to the page thread.
+// user's file or workbook and comparing it with the proposal, writing the working workbook and the
+// ZIP, and the printed forms. Only what the screen shows goes back to the page thread.
 import type { Salida } from "../archivos/salida";
 import type { Empresa } from "../estados/informes";
 import { leerRespuesta } from "../invocar";
 import type { FormatoExportacion } from "../reportes/formato";
-import { DestinoPrograma, GUARDADO_CANCELADO } from "../reportes/guardado";
 import type { Reporte } from "../reportes/registro";
 import type { Ajustes, CortePle } from "./corte";
 import { escribirExcel, leerExcel } from "./excel";
@@ -84,20 +82,4 @@ export async function escribirDeSesion(t: ArchivoTrabajoPle, sesion: SesionPle, 
   const reporte = sesion.detalle(t.codigo, t.parametros, t.empresa);
   const [{ generar }, { generadores }] = await Promise.all([import("../reportes/generar"), import("../reportes/generadores")]);
   return generar({ reportes: [reporte], tipo: t.tipo, formato: t.formato }, generadores, () => {}, salida);
-}
-
-/**
- * The file of `t` saved by the program as `nombre` straight from this worker, so that its pieces
- * never pass through the page thread; the save's result text, as the page's own save gives it.
- */
-export async function guardarDeSesion(t: ArchivoTrabajoPle, sesion: SesionPle, nombre: string): Promise<string> {
-  const destino = new DestinoPrograma(nombre);
-  try {
-    await escribirDeSesion(t, sesion, destino);
-    return await destino.terminar();
-  } catch (e) {
-    await destino.abandonar();
-    if (e === GUARDADO_CANCELADO) return GUARDADO_CANCELADO;
-    throw e;
-  }
 }

@@ -17,6 +17,7 @@ import { alternarFormato, esTexto, SELECCIONES } from "../../lib/ple/propuesta";
 import { MUESTRA, type ArchivoVisto, type CorteVisto, type Incorporados, type LocalesVistos, type Revision } from "../../lib/ple/sesion";
 import { TrabajadorPle } from "../../lib/ple/trabajador";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
+import { guardarEscrito } from "../../lib/reportes/exportar";
 import type { FormatoExportacion } from "../../lib/reportes/formato";
 import { nombreArchivo as nombreReporte, type Reporte } from "../../lib/reportes/registro";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
@@ -139,7 +140,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
       return incorporarArchivos(trabajador.current!.pedir<Incorporados>({ accion: "leer", archivo, codigo: actual, parametros: p }));
     });
   const conTexto = seleccion.some(esTexto);
-  const escribir = (nombre: string, t: Parameters<TrabajadorPle["guardar"]>[0]) => trabajador.current!.guardar(t, nombre);
+  const escribir = (nombre: string, t: Parameters<TrabajadorPle["escribir"]>[0]) => guardarEscrito(nombre, (destino) => trabajador.current!.escribir(t, destino));
   const excelTrabajo = () => ejecutar("Preparando el Excel…", () => escribir(`${nombreBase(p)}-trabajo.xlsx`, { accion: "excel", parametros: p, empresa: periodo.nombre }));
   const incorporarExcel = (archivo: File) =>
     ejecutar(`Leyendo ${archivo.name}…`, async () => {

@@ -4,11 +4,7 @@ import type { SesionPle } from "../../ple/sesion";
 import type { ArchivoTrabajoPle, TrabajoPle } from "../../ple/trabajo";
 import { escribirArchivo, type Trabajo } from "./trabajo";
 
-export type MensajePle =
-  | { ple: TrabajoPle; id: number }
-  | { ple: ArchivoTrabajoPle; escribir: true }
-  /** The file saved by the program from here, with the page's token for its calls. */
-  | { ple: ArchivoTrabajoPle; guardar: { nombre: string; token: string | null }; id: number };
+export type MensajePle = { ple: TrabajoPle; id: number } | { ple: ArchivoTrabajoPle; escribir: true };
 
 let sesion: SesionPle | null = null;
 
@@ -28,13 +24,10 @@ export const trabajoPle: Trabajo<MensajePle> = {
         await escribirDeSesion(t, sesion, salida);
       });
     }
-    const { id } = m;
+    const { ple, id } = m;
     try {
-      const { ejecutarPle, guardarDeSesion, sesion } = await modulos();
-      if ("guardar" in m) {
-        (await import("../../invocar")).fijarToken(m.guardar.token);
-        hilo.enviar({ id, resultado: await guardarDeSesion(m.ple, sesion, m.guardar.nombre) });
-      } else hilo.enviar({ id, resultado: await ejecutarPle(sesion, m.ple) });
+      const { ejecutarPle, sesion } = await modulos();
+      hilo.enviar({ id, resultado: await ejecutarPle(sesion, ple) });
     } catch (e) {
       hilo.enviar({ id, error: e instanceof Error ? e.message : typeof e === "string" ? e : JSON.stringify(e) });
     }
