@@ -7,11 +7,22 @@
 //   - paquete-pdf: the same package's PDFs alone, as "PDF en ZIP";
 //   - diario-pdf: December's Libro Diario as PDF.
 // Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|diario-pdf]
-// (ZULK_BENCH_TRAZA=FILE writes a Chrome trace of the PDF's save, every thread sampled, to FILE).
+// (ZULK_BENCH_TRAZA=FILE writes a Chrome trace of the last file's save, every thread sampled, to FILE).
 import { boton, correrCasos, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
 // What a trace of the save holds: each thread's tasks and the samples of its JavaScript, the worker's too.
 const CATEGORIAS_TRAZA = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8", "v8.execute", "disabled-by-default-v8.cpu_profiler", "blink.user_timing"];
+
+/** `guardar` of `b` measured, traced as the environment asks. */
+async function guardarMedido(c, b) {
+  const traza = process.env.ZULK_BENCH_TRAZA;
+  if (traza) await c.pagina.context().browser().startTracing(c.pagina, { path: traza, categories: CATEGORIAS_TRAZA });
+  try {
+    return await medir(c, () => guardar(b));
+  } finally {
+    if (traza) await c.pagina.context().browser().stopTracing();
+  }
+}
 
 // The package screen with the books of the twelve months read, the reading timed.
 async function paqueteDelAnio({ pagina, navegacion, programa }) {
@@ -36,7 +47,7 @@ const CASOS = {
       const excel = await boton(zona, "Libro Excel");
       const archivo = await medir(c, () => guardar(excel));
       const ambos = await boton(zona, "Excel y PDF en ZIP");
-      const zip = await medir(c, () => guardar(ambos));
+      const zip = await guardarMedido(c, ambos);
       return [
         ["months read", lectura, lectura.valor],
         ["workbook", archivo, megas(archivo.valor.bytes)],
@@ -49,7 +60,7 @@ const CASOS = {
     async correr(c) {
       const { zona, lectura } = await paqueteDelAnio(c);
       const pdfs = await boton(zona, "PDF en ZIP");
-      const zip = await medir(c, () => guardar(pdfs));
+      const zip = await guardarMedido(c, pdfs);
       return [
         ["months read", lectura, lectura.valor],
         ["PDFs (ZIP)", zip, megas(zip.valor.bytes)],
@@ -64,10 +75,7 @@ const CASOS = {
       const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Diario", level: 2 }) });
       await pagina.getByText(/^Total del período · PEN/).waitFor({ timeout: PLAZO });
       const pdf = await boton(zona, "PDF");
-      const traza = process.env.ZULK_BENCH_TRAZA;
-      if (traza) await pagina.context().browser().startTracing(pagina, { path: traza, categories: CATEGORIAS_TRAZA });
-      const archivo = await medir({ programa, pagina }, () => guardar(pdf));
-      if (traza) await pagina.context().browser().stopTracing();
+      const archivo = await guardarMedido({ programa, pagina }, pdf);
       return [["PDF", archivo, megas(archivo.valor.bytes)]];
     },
   },

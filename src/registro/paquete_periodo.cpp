@@ -20,6 +20,7 @@
 #include "db/error.hpp"
 #include "db/pool.hpp"
 #include "registro/libros_meses.hpp"
+#include "registro/meses_guardados.hpp"
 #include "registro/reportes_periodo.hpp"
 
 namespace zulk::registro {
@@ -32,6 +33,7 @@ struct Instantanea {
   std::string ruc;
   std::int32_t ejercicio;
   std::vector<std::int32_t> meses;
+  MesesGuardados leidos;  // the snapshot's months already read, each as the database gave it
 };
 
 using Paquetes = comun::Abiertos<Instantanea, std::shared_ptr<db::Pool>>;
@@ -66,7 +68,7 @@ void registrar_comandos_paquete(comandos::Tabla& tabla) {
     std::string lista = "[";
     for (const auto m : meses) lista += (lista.size() > 1 ? "," : "") + std::to_string(m);
     lista += "]";
-    Instantanea instantanea{std::move(*c), std::nullopt, ruc, ejercicio, meses};
+    Instantanea instantanea{std::move(*c), std::nullopt, ruc, ejercicio, meses, MesesGuardados()};
     instantanea.tx.emplace(std::move(*tx));
     const std::string id = paquetes().abrir(std::move(instantanea), *pool);
     std::string texto_id;
@@ -87,6 +89,7 @@ void registrar_comandos_paquete(comandos::Tabla& tabla) {
     auto& p = abierto->valor;
     if (!p.tx) return comandos::fallo(paquete_cerrado);
     if (std::ranges::find(p.meses, mes) == p.meses.end()) return comandos::fallo(meses_invalidos);
+    if (auto guardado = p.leidos.leer(mes)) return comandos::TextoJson{std::move(*guardado)};
     auto libro = libros_por_mes(*p.conexion, p.ruc, p.ejercicio, {mes}, std::nullopt, false);
     if (!libro) {
       // A failed statement has ended the transaction: nothing more can be read from it.
@@ -95,7 +98,10 @@ void registrar_comandos_paquete(comandos::Tabla& tabla) {
     }
     // The one-month list's only element.
     const auto desde = libro->find('['), hasta = libro->rfind(']');
-    return comandos::TextoJson{libro->substr(desde + 1, hasta - desde - 1)};
+    libro->erase(hasta);
+    libro->erase(0, desde + 1);
+    p.leidos.guardar(mes, *libro);
+    return comandos::TextoJson{std::move(*libro)};
   });
 
   tabla.agregar("cerrar_paquete", [](comandos::Contexto& ctx) -> comandos::Resultado {

@@ -150,6 +150,10 @@ TEST_F(ReportesPeriodo, PaqueteMesAMesDeUnaInstantanea) {
   numero(solicitud(nuevo_id(), "2024-03-25", claves["01"], {linea("1011", "9.00", "0.00"), linea("7011", "0.00", "9.00")}), 3);
   EXPECT_EQ(admin().ok("mes_paquete", {{"paquete", id}, {"mes", 3}}), esperado[1]);
   EXPECT_EQ(admin().ok("mes_paquete", {{"paquete", id}, {"mes", 1}}), esperado[0]);
+  // A month read again is the same reply, kept by the snapshot or not.
+  const std::string primera = admin().llamar("mes_paquete", {{"paquete", id}, {"mes", 3}}).valor;
+  EXPECT_EQ(admin().llamar("mes_paquete", {{"paquete", id}, {"mes", 3}}).valor, primera);
+  EXPECT_EQ(Json::parse(primera), esperado[1]);
   EXPECT_EQ(admin().ok("cerrar_paquete", {{"paquete", id}}), Json());
   EXPECT_EQ(mensaje(admin(), "mes_paquete", {{"paquete", id}, {"mes", 3}}), registro::paquete_cerrado);
   // Closing twice loses nothing; a new package sees the new voucher.

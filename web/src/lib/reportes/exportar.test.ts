@@ -128,6 +128,17 @@ describe("TareaExportacion", () => {
     expect(t.guardados).toEqual(["Zulk-20100070970-2026-03-RCE.xlsx"]);
   });
 
+  it("reports the worker reads itself are asked for with the export's format, and saved under the name given", async () => {
+    const t = preparar();
+    const fin = t.tarea.exportar({ enWorker: (formato) => ({ paquete: { formato } as never }), tipo: "ambos", nombre: "Reportes-20100070970-2025-12" });
+    await tick();
+    expect(t.tarea.leer().avance).toBe("Generando paquete…");
+    expect((t.solicitudes[0] as { paquete: { formato: object } }).paquete.formato).toMatchObject({ tema: "azul", papel: "A3", usuario: "Ana Pérez" });
+    t.terminar();
+    await fin;
+    expect(t.guardados).toEqual(["Reportes-20100070970-2025-12.zip"]);
+  });
+
   it("a ready file skips the worker and uses the given name", async () => {
     const t = preparar();
     await t.tarea.exportar({ builder: () => [reporte], tipo: "pdf", listo: new Blob(["%PDF-"]), nombre: "Vista" });
@@ -169,6 +180,35 @@ describe("TareaExportacion", () => {
 });
 
 describe("the worker started ahead", () => {
+  it.each([
+    ["stopped", (_w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (e.detener(), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
+    ["failed", (w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (w.onmessage!({ data: { error: "Sin acceso" } }), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
+  ])("lets go what the worker held in the program when it is %s", async (_caso, acabar, llamadas) => {
+    const workers: { onmessage?: (e: { data: object }) => void }[] = [];
+    const pedidos: string[] = [];
+    vi.stubGlobal(
+      "Worker",
+      class {
+        onmessage?: (e: { data: object }) => void;
+        constructor() {
+          workers.push(this);
+        }
+        postMessage() {}
+        terminate() {}
+      },
+    );
+    vi.stubGlobal("fetch", async (ruta: string, o: { body: string }) => (pedidos.push(`${ruta} ${o.body}`), new Response('{"ok":null}\n')));
+    try {
+      const ejecucion = ejecutarEnWorker({ paquete: {} as never }, () => {}, { escribir: async () => {} });
+      workers[0].onmessage!({ data: { retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } } });
+      await acabar(workers[0], ejecucion).catch(() => {});
+      await tick();
+      expect(pedidos).toEqual(llamadas);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("is started once, takes the next request, and another is started when that one is done", async () => {
     const workers: { mensajes: unknown[]; terminado: boolean; onmessage?: (e: { data: object }) => void }[] = [];
     vi.stubGlobal(

@@ -1,10 +1,11 @@
 // The export task of one export bar: builder → worker → saving, with progress and cancellation.
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { textoDeFallo } from "../invocar";
+import { invocar, textoDeFallo, type Argumentos } from "../invocar";
 import type { Formato, FormatoExportacion } from "./formato";
 import type { Solicitud } from "./generar";
 import type { Salida } from "../archivos/salida";
 import type { TrabajoArchivo } from "./trabajos/archivos";
+import type { ExportacionPaquete } from "./trabajos/paquete";
 import { sinTandas } from "./tandas";
 import { destinoArchivo, escribirBlob, GUARDADO_CANCELADO, guardarBlob, type Destino } from "./guardado";
 import { nombreArchivo, type PedirFilas, type Reporte, type TipoExportacion } from "./registro";
@@ -46,6 +47,16 @@ export interface PedidoTrabajo {
   nombre: string;
 }
 
+/** Reports the worker reads and builds itself, their request made with the export's format; saved as `nombre` with its extension. */
+export interface PedidoEnWorker {
+  enWorker: (formato: FormatoExportacion) => PedidoArchivo;
+  tipo: TipoExportacion;
+  nombre: string;
+}
+
+/** Whatever one export writes. */
+export type PedidoTarea = PedidoExportacion | PedidoTrabajo | PedidoEnWorker;
+
 /** One worker run writing into its destination: resolves once all is written, rejects with a text; `detener` ends it at once. */
 export interface Ejecucion {
   hecho: Promise<void>;
@@ -81,7 +92,7 @@ export class TareaExportacion {
     return this.activa !== null;
   }
 
-  async exportar(p: PedidoExportacion | PedidoTrabajo): Promise<void> {
+  async exportar(p: PedidoTarea): Promise<void> {
     if (this.activa) return;
     const activa: NonNullable<TareaExportacion["activa"]> = { cancelada: false };
     this.activa = activa;
@@ -99,18 +110,20 @@ export class TareaExportacion {
         activa.ejecucion = this.dep.ejecutar(pedido, (avance) => !activa.cancelada && this.fijar({ ...this.estado, avance }), destino, filas);
         return Promise.race([activa.ejecucion.hecho, cancelado]);
       };
+      const formatoDe = (extra?: Partial<Formato>): FormatoExportacion => {
+        const { formato, usuario } = this.dep.preferencias();
+        return { ...formato, ...extra, usuario, emision: new Date().toISOString() };
+      };
       let destino: Destino;
       if ("trabajo" in p) await correr({ archivo: p.trabajo }, (destino = activa.destino = this.dep.destino(p.nombre)));
+      else if ("enWorker" in p) await correr(p.enWorker(formatoDe()), (destino = activa.destino = this.dep.destino(nombreArchivo(p.tipo, [], p.nombre))));
       else {
         armado = Promise.resolve().then(p.builder);
         const hecho = await Promise.race([armado, cancelado]);
         const { reportes, filas } = Array.isArray(hecho) ? { reportes: hecho, filas: undefined } : hecho;
         destino = activa.destino = this.dep.destino(nombreArchivo(p.tipo, reportes, p.nombre));
         if (p.listo) await Promise.race([escribirBlob(p.listo, destino), cancelado]);
-        else {
-          const { formato, usuario } = this.dep.preferencias();
-          await correr({ reportes, tipo: p.tipo, formato: { ...formato, ...p.formato, usuario, emision: new Date().toISOString() } satisfies FormatoExportacion }, destino, filas);
-        }
+        else await correr({ reportes, tipo: p.tipo, formato: formatoDe(p.formato) }, destino, filas);
       }
       if (activa.cancelada) throw CANCELADA;
       this.fijar({ avance: "Guardando archivo…", mensaje: "", error: "" });
@@ -144,8 +157,8 @@ export class TareaExportacion {
   }
 }
 
-/** What one worker run writes: reports, or another file of the worker's. */
-export type PedidoArchivo = Solicitud | { archivo: TrabajoArchivo };
+/** What one worker run writes: reports, the package it reads itself, or another file of the worker's. */
+export type PedidoArchivo = Solicitud | { paquete: ExportacionPaquete } | { archivo: TrabajoArchivo };
 
 // A worker started ahead, idle, for the next request: starting one and loading the PDF writer
 // and its fonts is a good part of a PDF's time.
@@ -192,14 +205,21 @@ export class PiezasDeWorker {
 export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas: PedirFilas = sinTandas): Ejecucion {
   let worker: Worker | null = null;
   let rechazo: (e: unknown) => void = () => {};
+  // What the worker holds in the program until it lets it go itself: a worker stopped first cannot.
+  let retenido: { comando: string; argumentos: Argumentos } | null = null;
   const detener = () => {
     worker?.terminate();
     worker = null;
+  };
+  const soltar = () => {
+    if (retenido) void invocar(retenido.comando, retenido.argumentos).catch(() => {});
+    retenido = null;
   };
   const hecho = new Promise<void>((resolver, rechazar) => {
     rechazo = rechazar;
     const fallar = (e: unknown) => {
       detener();
+      soltar();
       rechazar(e);
     };
     try {
@@ -218,14 +238,16 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
         (f) => worker?.postMessage({ filas: f }),
         (fallo) => worker?.postMessage({ filas: null, error: textoDeFallo(fallo) }),
       );
-    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number } }>) => {
+    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number }; retenido?: typeof retenido }>) => {
       const m = e.data;
       if (typeof m.avance === "string") alAvanzar(m.avance);
+      else if (m.retenido) retenido = m.retenido;
       else if (m.tanda) void pasarFilas(m.tanda);
       else if (m.trozo instanceof Uint8Array) piezas.tomar(m.trozo);
       else if (typeof m.error === "string") fallar(m.error);
       else if (m.fin) {
         piezas.escritas().then(() => {
+          retenido = null;
           detener();
           resolver();
           // The next file from this screen starts as quickly.
@@ -243,6 +265,7 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
     hecho,
     detener: () => {
       detener();
+      soltar();
       rechazo(CANCELADA);
     },
   };
@@ -286,5 +309,5 @@ export function useExportacion(preferencias: () => { formato: Formato; usuario: 
     prepararWorker();
     return () => tarea.cancelar();
   }, [tarea]);
-  return { estado, exportar: (p: PedidoExportacion | PedidoTrabajo) => tarea.exportar(p), ocupada: estado.avance !== "" };
+  return { estado, exportar: (p: PedidoTarea) => tarea.exportar(p), ocupada: estado.avance !== "" };
 }

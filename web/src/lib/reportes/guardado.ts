@@ -4,8 +4,11 @@
 import { enVentanaDeEscritorio, enviarCrudo, hexUtf8 } from "../invocar";
 import { juntar, type Salida } from "../archivos/salida";
 
-/** Bytes per call of `guardar_reporte`: well under the program's limit for one call. */
-export const PIEZA = 8 << 20;
+/**
+ * Bytes per call of `guardar_reporte`: well under the program's limit for one call, and small
+ * because the page thread copies a call's body at once, a task that grows with the piece.
+ */
+export const PIEZA = 2 << 20;
 export const GUARDADO_CANCELADO = "Guardado cancelado.";
 
 export interface Destino extends Salida {

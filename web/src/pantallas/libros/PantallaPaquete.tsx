@@ -3,7 +3,7 @@
 import { Eye } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { MESES, type Periodo } from "../../lib/dinero";
-import { invocar, textoDeFallo } from "../../lib/invocar";
+import { textoDeFallo, tomarToken } from "../../lib/invocar";
 import type { Usuario } from "../../lib/reportes/BarraExportacion";
 import { useExportacion } from "../../lib/reportes/exportar";
 import { leerFormato, useFormato } from "../../lib/reportes/formato";
@@ -13,7 +13,7 @@ import { esProvisional, type Reporte, type TipoExportacion } from "../../lib/rep
 import { reporteEntero } from "../../lib/reportes/tandas";
 import { VistaPrevia } from "../../lib/reportes/VistaPrevia";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
-import { consultarPaquete, type ApiPaquete } from "./consultaPaquete";
+import { apiPaquete, consultarPaquete } from "./consultaPaquete";
 import { BotonActualizar } from "./Controles";
 import { OpcionesSimplificado } from "./DiarioSimplificado";
 import {
@@ -32,13 +32,6 @@ import {
 } from "./paquete";
 import { abrirPaqueteMeses, librosPorMeses } from "./paqueteMeses";
 import { SelectorMeses } from "./SelectorMeses";
-
-export const apiPaquete: ApiPaquete = {
-  periodo: (p) => invocar<DatosPaquete>("reportes_periodo", { ...p }),
-  abrir: (p) => invocar("abrir_paquete", { ruc: p.ruc, ejercicio: p.ejercicio, mes: p.mes, referencias: p.referencias, meses: p.meses }),
-  mes: (paquete, mes) => invocar("mes_paquete", { paquete, mes }),
-  cerrar: (paquete) => invocar("cerrar_paquete", { paquete }),
-};
 
 const ESTADOS: InformePaquete[] = ["balance", "naturaleza", "funcion", "ocho"];
 const MODELOS: [string, ModeloPaquete, string][] = [
@@ -134,9 +127,16 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
         ? `${n} comprobantes de los meses seleccionados`
         : `${n === 1 ? "1 comprobante" : `${n} comprobantes`} del mes`) + (incluye("mayor") ? " · El Mayor incluye las cuentas con saldo o movimiento." : "");
   const provisional = paquete?.reportes.some(esProvisional) ?? false;
-  // The months' books are read again for the file, from a snapshot of their own, one month at a time.
-  const armar = (tipo: TipoExportacion) => (porMeses ? abrirPaqueteMeses(apiPaquete, { ...pedidoMeses, pdf: tipo !== "xlsx" }).then((p) => p ?? []) : (paquete?.reportes ?? []));
-  const exportar = (tipo: TipoExportacion) => void exportacion.exportar({ builder: () => armar(tipo), tipo, nombre: nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op }) });
+  // The months' books are read again for the file by the report worker, from a snapshot of their
+  // own, one month at a time.
+  const exportar = (tipo: TipoExportacion) => {
+    const nombre = nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op });
+    void exportacion.exportar(
+      porMeses
+        ? { enWorker: (formato) => ({ paquete: { pedido: { ...pedidoMeses, pdf: tipo !== "xlsx" }, tipo, formato, token: tomarToken() } }), tipo, nombre }
+        : { builder: () => paquete?.reportes ?? [], tipo, nombre },
+    );
+  };
   const inactiva = exportacion.ocupada || armandoPrevia || !paquete || paquete.reportes.length === 0 || paquete.error !== "";
   // A book of several months is shown whole: its months are read for the preview alone.
   const verPrevia = (r: Reporte) => {

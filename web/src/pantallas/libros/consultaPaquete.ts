@@ -1,6 +1,7 @@
 // The package's data as the program hands it. The month alone and the months' trial balances
 // come in one reply; the books of several months come month by month from the snapshot the
 // program holds for the package, so that no reply, on either side, holds the whole year.
+import { invocar } from "../../lib/invocar";
 import type { Balance } from "../../lib/modelo/balance";
 import type { ComprobanteDiario } from "../../lib/modelo/comprobante";
 import type { DatosPaquete } from "./paquete";
@@ -27,6 +28,13 @@ export interface ApiPaquete {
   /** `cerrar_paquete`. */
   cerrar(paquete: string): Promise<unknown>;
 }
+
+export const apiPaquete: ApiPaquete = {
+  periodo: (p) => invocar<DatosPaquete>("reportes_periodo", { ...p }),
+  abrir: (p) => invocar("abrir_paquete", { ruc: p.ruc, ejercicio: p.ejercicio, mes: p.mes, referencias: p.referencias, meses: p.meses }),
+  mes: (paquete, mes) => invocar("mes_paquete", { paquete, mes }),
+  cerrar: (paquete) => invocar("cerrar_paquete", { paquete }),
+};
 
 /** The data of the request; null when `vigente` turned false on the way (the snapshot is closed all the same). */
 export async function consultarPaquete(api: ApiPaquete, p: PedidoPaquete, vigente: () => boolean = () => true): Promise<DatosPaquete | null> {

@@ -1,0 +1,66 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { enMemoria, SalidaMemoria } from "../../archivos/salida";
+import { describir } from "../../archivos/describir.prueba";
+import { abrirPaqueteMeses } from "../../../pantallas/libros/paqueteMeses";
+import { api, empresa, FORMATO, opciones } from "../../../pantallas/libros/paqueteMeses.prueba";
+import { generadores } from "../generadores";
+import { generar } from "../generar";
+import { relojDetenido } from "../prueba";
+import { sinTandas } from "../tandas";
+import { trabajoPaquete } from "./paquete";
+
+const pedido = { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}), pdf: true };
+
+/** The program answering the package's commands from the fixture, each call's token kept. */
+function programa(falla?: number) {
+  const { a, llamadas } = api(falla);
+  const tokens: (string | undefined)[] = [];
+  const comandos: Record<string, (x: { paquete: string; mes: number; meses: number[] }) => Promise<unknown>> = {
+    abrir_paquete: (x) => a.abrir(x as never),
+    mes_paquete: (x) => a.mes(x.paquete, x.mes),
+    cerrar_paquete: (x) => a.cerrar(x.paquete),
+  };
+  vi.stubGlobal("fetch", async (ruta: string, o: { body: string; headers: Record<string, string> }) => {
+    tokens.push(o.headers["X-Zulk-Token"]);
+    // The program answers later than the call is made: a job that does not wait for its last call ends first.
+    await new Promise((r) => setTimeout(r, 0));
+    const linea = await comandos[ruta.replace("/invocar/", "")](JSON.parse(o.body)).then((ok) => ({ ok }), (error) => ({ error }));
+    return new Response(`${JSON.stringify(linea)}\n`);
+  });
+  return { llamadas, tokens };
+}
+
+/** The job run with the page thread as a log of its messages; `llamadas` as they stood at the end message. */
+async function correr(llamadas: string[]) {
+  const mensajes: object[] = [];
+  const salida = new SalidaMemoria();
+  let alTerminar: string[] = [];
+  const hilo = { enviar: (m: object) => (mensajes.push(m), "fin" in m || "error" in m ? (alTerminar = [...llamadas]) : null), salida: () => salida, filas: sinTandas };
+  await trabajoPaquete.ejecutar({ paquete: { pedido, tipo: "ambos", formato: FORMATO, token: "ab12" } }, hilo);
+  return { mensajes, bytes: salida.bytes(), alTerminar };
+}
+
+afterEach(() => void vi.unstubAllGlobals());
+
+describe("the package's job in the worker", () => {
+  it("writes the ZIP the package's months make, with the page's token, and lets its snapshot go before it ends", async () => {
+    relojDetenido();
+    const leido = (await abrirPaqueteMeses(api().a, pedido))!;
+    const esperado = await enMemoria((s) => generar({ reportes: leido.reportes, tipo: "ambos", formato: FORMATO }, generadores, () => {}, s, leido.filas));
+    leido.cerrar();
+    const { llamadas, tokens } = programa();
+    const { mensajes, bytes, alTerminar } = await correr(llamadas);
+    expect(await describir("x.zip", bytes)).toEqual(await describir("x.zip", esperado));
+    expect(mensajes[0]).toEqual({ retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } });
+    expect(mensajes.at(-1)).toEqual({ fin: true });
+    expect(mensajes.filter((m) => "avance" in m).map((m) => (m as { avance: string }).avance)).toContain("Preparando el libro de Excel…");
+    expect([alTerminar.at(-1), new Set(tokens)]).toEqual(["cerrar p1", new Set(["ab12"])]);
+  }, 60_000);
+
+  it("ends with the failed month's message, its snapshot let go", async () => {
+    const { llamadas } = programa(3);
+    const { mensajes, alTerminar } = await correr(llamadas);
+    expect(mensajes.at(-1)).toEqual({ error: "Sin acceso a esta empresa" });
+    expect(alTerminar.at(-1)).toBe("cerrar p1");
+  });
+});
