@@ -8,7 +8,7 @@ import type { Fila } from "./registro";
 
 describe("escribirPdf", () => {
   it("hands a long report on in pieces of a few pages, not as one whole file", async () => {
-    const filas = Array.from({ length: 6000 }, (_, i): Fila => ({ celdas: [`Cuenta ${i} de la empresa`, BigInt(i * 137)] }));
+    const filas = Array.from({ length: 20_000 }, (_, i): Fila => ({ celdas: [`Cuenta ${i} de la empresa`, BigInt(i * 137)] }));
     const piezas: Uint8Array[] = [];
     await escribirPdf(documentoPdf(reporteDePrueba(2, { filas }), {}), { escribir: async (b) => void piezas.push(b) });
     const texto = new TextDecoder("latin1").decode(Buffer.concat(piezas));

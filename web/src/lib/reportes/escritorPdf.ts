@@ -508,7 +508,7 @@ interface DocumentoInterno {
   _offsets: (number | null)[];
   _font: { id: string; ref(): unknown };
   page: PaginaInterna;
-  ref(): Referencia & { end(): void };
+  ref(): Referencia & { buffer: unknown[]; write(datos: string): void; end(): void };
 }
 interface PaginaInterna {
   content: Referencia;
@@ -571,6 +571,8 @@ class PiesDiferidos {
         suplente.content = contenido;
         d.page = suplente;
         dibujar(i + 1);
+        // A page's contents must name a stream, if an empty one.
+        if (contenido.buffer.length === 0) contenido.write("");
         contenido.end();
         if (i % PIES_POR_PIEZA === PIES_POR_PIEZA - 1) {
           d.page = real;

@@ -28,20 +28,45 @@ const LINEAS = 200_000;
 // pdfkit's own rounding of the numbers it writes.
 export const numero = (n: number) => Math.round(n * 1e6) / 1e6;
 
-const ascii = new TextEncoder();
-
-/**
- * Puts `contenido`, operators in ASCII, into the document's page as pdfkit's `addContent` would,
- * a line end after it: pdfkit copies a text into bytes character by character, and a page of a
- * bordered grid holds a few tens of kilobytes.
- */
-export function agregarContenido(doc: PDFKit.PDFDocument, contenido: string) {
-  doc.addContent(ascii.encode(`${contenido}\n`));
+/** A text of characters under 256 as those bytes. */
+export function bytesLatin1(texto: string): Uint8Array<ArrayBuffer> {
+  const bytes = new Uint8Array(texto.length);
+  for (let i = 0; i < texto.length; i++) bytes[i] = texto.charCodeAt(i);
+  return bytes;
 }
 
 /**
- * A line's glyphs and their adjustments, as pdfkit writes them (its text-showing operator): the same
- * wherever and at whatever size the line is set. Null where a glyph is moved off its line, which
+ * Puts `contenido`, operators whose strings hold bytes as characters under 256, into the document's
+ * page as pdfkit's `addContent` would, a line end after it: pdfkit copies a text into bytes
+ * character by character, and a page of a bordered grid holds a few tens of kilobytes.
+ */
+export function agregarContenido(doc: PDFKit.PDFDocument, contenido: string) {
+  doc.addContent(bytesLatin1(`${contenido}\n`));
+}
+
+// A glyph's two bytes as they stand in a string of the page's content: half the room of pdfkit's
+// four hexadecimal digits, which a long journal's pages compress at every page.
+const bytesGlifo = new Map<string, string>();
+const ESCAPADOS: Record<number, string> = { 0x0d: "\\r", 0x28: "\\(", 0x29: "\\)", 0x5c: "\\\\" };
+const caracterPdf = (b: number) => ESCAPADOS[b] ?? String.fromCharCode(b);
+
+/** The glyphs' ids, as pdfkit's four hexadecimal digits each, as the bytes of a string of the page's content. */
+export function cadenaGlifos(glifos: readonly string[]): string {
+  let cadena = "";
+  for (const g of glifos) {
+    let bytes = bytesGlifo.get(g);
+    if (bytes === undefined) {
+      const id = parseInt(g, 16);
+      bytesGlifo.set(g, (bytes = caracterPdf(id >> 8) + caracterPdf(id & 0xff)));
+    }
+    cadena += bytes;
+  }
+  return `(${cadena})`;
+}
+
+/**
+ * A line's glyphs and their adjustments, as pdfkit's text-showing operator sets them, the glyphs as
+ * bytes: the same wherever and at whatever size the line is set. Null where a glyph is moved off its line, which
  * pdfkit sets with a matrix of its own at each such glyph.
  */
 function mostrar(fuente: FuenteIncrustada, texto: string): string | null {
@@ -49,7 +74,7 @@ function mostrar(fuente: FuenteIncrustada, texto: string): string | null {
   const partes: string[] = [];
   let desde = 0;
   const tramo = (hasta: number) => {
-    if (desde < hasta) partes.push(`<${glifos.slice(desde, hasta).join("")}> ${numero(-(posiciones[hasta - 1].xAdvance - posiciones[hasta - 1].advanceWidth))}`);
+    if (desde < hasta) partes.push(`${cadenaGlifos(glifos.slice(desde, hasta))} ${numero(-(posiciones[hasta - 1].xAdvance - posiciones[hasta - 1].advanceWidth))}`);
     desde = hasta;
   };
   for (let i = 0; i < posiciones.length; i++) {
