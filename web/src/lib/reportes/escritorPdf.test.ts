@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { describirPdf } from "../archivos/describir.prueba";
+import { enMemoria } from "../archivos/salida";
 import { escribirPdf, PIEZA_PDF } from "./escritorPdf";
 import { documentoPdf } from "./pdf";
 import { reporteDePrueba } from "./prueba";
@@ -20,4 +22,13 @@ describe("escribirPdf", () => {
       expect(p.length).toBeLessThan(PIEZA_PDF + texto.length / paginas * 4);
     }
   }, 30_000);
+
+  it("sets each page's count in its footing, written once the pages are counted", async () => {
+    // Past a thousand pages, so that the footings go on in several pieces.
+    const filas = Array.from({ length: 50_000 }, (_, i): Fila => ({ celdas: [`Cuenta ${i}`, BigInt(i)] }));
+    const pdf = describirPdf(await enMemoria((s) => escribirPdf(documentoPdf(reporteDePrueba(2, { filas }), {}), s))) as { paginas: number; textos: string[] };
+    expect(pdf.paginas).toBeGreaterThan(1000);
+    const pies = pdf.textos.map((t) => /Página (\d+) de (\d+)\s*$/.exec(t)?.slice(1).map(Number));
+    expect(pies).toEqual(pdf.textos.map((_, i) => [i + 1, pdf.paginas]));
+  }, 60_000);
 });

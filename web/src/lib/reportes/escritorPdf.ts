@@ -1,6 +1,6 @@
-// A report's PDF written page by page: a first pass lays the document out from the measured lines
-// only to count its pages, the second draws each page and hands the pages' bytes on a few at a time
-// before laying out more, so that memory holds a few pages, not the document.
+// A report's PDF written page by page in one pass: each page is drawn and its bytes handed on a few
+// pages at a time before more is laid out, so that memory holds a few pages, not the document. The
+// footings, which show the page count, are written once the pages are counted.
 import type { Content, ContentTable, CustomTableLayout, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
 import PDFDocument from "pdfkit";
 import { juntar, type Salida } from "../archivos/salida";
@@ -18,8 +18,8 @@ export interface FilaPdf {
 
 /**
  * A table whose `body` holds only its heading rows, which repeat on every page: the body's rows are
- * made from the report as the writer reaches them, once per pass, so that no pass holds them all;
- * they may come as they are read, a report's month at a time.
+ * made from the report as the writer reaches them, so that the writer never holds them all; they
+ * may come as they are read, a report's month at a time.
  */
 export type TablaPdf = ContentTable & { filas: () => Iterable<FilaPdf> | AsyncIterable<FilaPdf> };
 
@@ -85,12 +85,13 @@ interface FilaMedida {
   entera: boolean;
 }
 
+const caraDe = (n: Nodo): Cara => (n.bold ? (n.italics ? "MediumItalic" : "Medium") : n.italics ? "Italic" : "Regular");
 const altoFila = (f: FilaMedida) => f.arriba + f.contenido + f.abajo;
 const altoTexto = (t: Texto) => t.lineas.length * t.alto;
 // Heights are sums of fractions: a row that fits exactly must not be pushed on.
 const HOLGURA = 1e-6;
 // Texts measured per face and size, kept while they are this many: a month's journal repeats
-// most of its words, and the second pass measures the first's texts again.
+// most of its words.
 const PALABRAS = 400_000;
 // Texts cut into more than one line kept per face and size, while they are this many.
 const CORTADOS = 50_000;
@@ -109,7 +110,7 @@ interface MedidaCara {
   lineas(texto: string, ancho: number, sinCorte: boolean): LineaPdf[];
 }
 
-/** The texts' measures, shared by both passes of one document. */
+/** The texts' measures of one document. */
 class Medidas {
   private readonly porCara = new Map<Cara, Map<number, Map<number, MedidaCara>>>();
   private readonly unidades = new Map<Cara, Map<string, number>>();
@@ -188,12 +189,10 @@ class Maquetacion {
   constructor(
     private readonly doc: PDFKit.PDFDocument,
     private readonly d: TDocumentDefinitions,
-    /** The page count when drawing; null while counting. */
-    private readonly paginas: number | null,
     private readonly alCambiarPagina: () => Promise<void>,
-    /** Shared by both passes: the second measures nothing again. */
-    private readonly medidas: Medidas,
+    private readonly medidas = new Medidas(doc),
     private readonly trazos = new TrazosPdf(),
+    private readonly pies = new PiesDiferidos(doc),
   ) {
     const tamano = d.pageSize as { width: number; height: number };
     const [izquierda, arriba, derecha, abajo] = d.pageMargins as [number, number, number, number];
@@ -209,13 +208,9 @@ class Maquetacion {
     return this.doc;
   }
 
-  private get dibujar() {
-    return this.paginas !== null;
-  }
-
   private texto(n: Nodo, ancho: number): Texto {
     const defecto = this.d.defaultStyle as { fontSize: number; color: string };
-    const cara: Cara = n.bold ? (n.italics ? "MediumItalic" : "Medium") : n.italics ? "Italic" : "Regular";
+    const cara = caraDe(n);
     const estilo: Estilo = { cara, tamano: n.fontSize ?? defecto.fontSize, color: n.color ?? defecto.color, alineacion: n.alignment ?? "left", espaciado: n.characterSpacing ?? 0 };
     const m = this.medidas.de(cara, estilo.tamano, estilo.espaciado);
     return { lineas: m.lineas(n.text ?? "", ancho, !!n.noWrap), estilo, alto: m.alto };
@@ -242,7 +237,7 @@ class Maquetacion {
   }
 
   /** A fixed box (the heading, the footing, the signatures) at `y`: its height. */
-  private caja(n: Nodo, x: number, y: number, ancho: number, pintar = this.dibujar): number {
+  private caja(n: Nodo, x: number, y: number, ancho: number, pintar = true): number {
     const [ml, mt, mr, mb] = n.margin ?? [0, 0, 0, 0];
     x += ml;
     y += mt;
@@ -278,15 +273,38 @@ class Maquetacion {
     }
     this.pagina++;
     this.y = this.arriba;
-    if (!this.dibujar) return;
     const { width, height } = this.d.pageSize as { width: number; height: number };
     this.pdfkit().addPage({ size: [width, height], margin: 0 });
     soltarPaginaAnterior(this.doc);
     this.color = null;
-    const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, this.paginas!, {} as never) : this.d.header;
+    // The heading is set at once: it cannot show the page count, which is not known yet.
+    const cabecera = typeof this.d.header === "function" ? this.d.header(this.pagina, NaN, {} as never) : this.d.header;
     if (cabecera) this.caja(cabecera as Nodo, 0, 0, this.ancho + 2 * this.izquierda);
-    const pie = typeof this.d.footer === "function" ? this.d.footer(this.pagina, this.paginas!, {} as never) : this.d.footer;
-    if (pie) this.caja(pie as Nodo, 0, this.abajo, this.ancho + 2 * this.izquierda);
+    if (typeof this.d.footer === "function") this.pies.reservar(this.caras(this.d.footer(this.pagina, NaN, {} as never) as Nodo | null));
+    else if (this.d.footer) this.caja(this.d.footer as Nodo, 0, this.abajo, this.ancho + 2 * this.izquierda);
+  }
+
+  // The faces a box sets text in.
+  private caras(n: Nodo | null | undefined, caras = new Set<Cara>()): Set<Cara> {
+    if (!n) return caras;
+    if (n.stack || n.columns) for (const h of n.stack ?? n.columns!) this.caras(h, caras);
+    else if (n.text) caras.add(caraDe(n));
+    return caras;
+  }
+
+  /** Each page's footing, once the document is laid out and its pages counted; `vaciar` hands the bytes on. */
+  async escribirPies(vaciar: () => Promise<void>) {
+    const pie = this.d.footer;
+    if (typeof pie !== "function") return;
+    this.pdfkit();
+    const paginas = this.pagina;
+    await this.pies.escribir((pagina) => {
+      // Each footing's content stands alone: it follows what its page drew last.
+      this.color = null;
+      const n = pie(pagina, paginas, {} as never);
+      if (n) this.caja(n as Nodo, 0, this.abajo, this.ancho + 2 * this.izquierda);
+      this.pdfkit();
+    }, vaciar);
   }
 
   async contenido(nodos: Content[]) {
@@ -304,7 +322,7 @@ class Maquetacion {
     const t = this.texto(n, this.ancho);
     for (const l of t.lineas) {
       if (this.y + t.alto > this.abajo + HOLGURA && this.y > this.arriba) await this.nuevaPagina();
-      if (this.dibujar) this.linea(t, l, this.izquierda, this.ancho, this.y);
+      this.linea(t, l, this.izquierda, this.ancho, this.y);
       this.y += t.alto;
     }
     this.y += mb;
@@ -313,7 +331,7 @@ class Maquetacion {
   private async entero(n: Nodo) {
     const alto = this.caja(n, this.izquierda, this.y, this.ancho, false);
     if (this.y + alto > this.abajo + HOLGURA && this.y > this.arriba) await this.nuevaPagina();
-    if (this.dibujar) this.caja(n, this.izquierda, this.y, this.ancho);
+    this.caja(n, this.izquierda, this.y, this.ancho);
     this.y += alto;
   }
 
@@ -413,10 +431,8 @@ class Maquetacion {
   }
 
   private pintarFila(f: FilaMedida) {
-    if (this.dibujar) {
-      this.pintarFondo(f, this.y, altoFila(f));
-      for (const c of f.celdas) this.escribirTexto(c, c.x, c.ancho, this.y + f.arriba + (c.medio ? (f.contenido - altoTexto(c)) / 2 : 0));
-    }
+    this.pintarFondo(f, this.y, altoFila(f));
+    for (const c of f.celdas) this.escribirTexto(c, c.x, c.ancho, this.y + f.arriba + (c.medio ? (f.contenido - altoTexto(c)) / 2 : 0));
     this.y += altoFila(f);
   }
 
@@ -454,10 +470,8 @@ class Maquetacion {
       const termina = quedan.every((c) => c.lineas.length === 0);
       const contenido = Math.max(0, ...aqui.map(altoTexto));
       const alto = termina ? arriba + contenido + f.abajo : this.abajo - this.y;
-      if (this.dibujar) {
-        this.pintarFondo({ ...f, celdas: aqui }, this.y, alto);
-        for (const c of aqui) this.escribirTexto(c, c.x, c.ancho, this.y + arriba);
-      }
+      this.pintarFondo({ ...f, celdas: aqui }, this.y, alto);
+      for (const c of aqui) this.escribirTexto(c, c.x, c.ancho, this.y + arriba);
       this.y += alto;
       if (termina) return;
       await otraPagina();
@@ -487,6 +501,86 @@ function colorPdf(color: string, trazo: boolean): string | null {
 interface Referencia {
   id: number;
   gen: number;
+}
+
+/** What of pdfkit's document and pages the deferred footings reach. */
+interface DocumentoInterno {
+  _offsets: (number | null)[];
+  _font: { id: string; ref(): unknown };
+  page: PaginaInterna;
+  ref(): Referencia & { end(): void };
+}
+interface PaginaInterna {
+  content: Referencia;
+  dictionary: { data: { Contents: unknown } };
+  fonts: Record<string, unknown>;
+  width: number;
+  height: number;
+  margins: unknown;
+}
+
+// The footings' bytes go on every this many pages: a long grid has a quarter of a million.
+const PIES_POR_PIEZA = 500;
+
+/**
+ * Each page's footing as a content stream of its own, after the page's: "Página X de Y" needs the
+ * count, and knowing it before drawing meant laying the whole document out twice. A page names its
+ * footing's object when it is drawn, and the object is written once the pages are counted.
+ */
+class PiesDiferidos {
+  // The footings' object numbers, one a page.
+  private readonly ids: number[] = [];
+
+  constructor(private readonly doc: PDFKit.PDFDocument) {}
+
+  /**
+   * The current page's footing: its object's number in the page's contents, and the faces it sets
+   * in the page's resources (only those: a face named is embedded).
+   */
+  reservar(caras: Iterable<Cara>) {
+    const d = this.doc as unknown as DocumentoInterno;
+    d._offsets.push(null);
+    const id = d._offsets.length;
+    this.ids.push(id);
+    const pagina = d.page;
+    pagina.dictionary.data.Contents = [pagina.content, Object.assign(Object.create(Object.getPrototypeOf(pagina.content) as object) as Referencia, { id, gen: 0 })];
+    for (const c of caras) {
+      const f = (this.doc.font(c) as unknown as DocumentoInterno)._font;
+      pagina.fonts[f.id] ??= f.ref();
+    }
+  }
+
+  /** Writes each page's footing as `dibujar` draws it, into a stand-in page that only keeps its content. */
+  async escribir(dibujar: (pagina: number) => void, vaciar: () => Promise<void>) {
+    const d = this.doc as unknown as DocumentoInterno;
+    const real = d.page;
+    const suplente = Object.assign(Object.create(Object.getPrototypeOf(real) as object) as PaginaInterna, {
+      document: this.doc,
+      width: real.width,
+      height: real.height,
+      margins: real.margins,
+      resources: { data: {} },
+      dictionary: { data: {} },
+    });
+    try {
+      for (const [i, id] of this.ids.entries()) {
+        // A stream object of pdfkit's own, under the number its page names.
+        const contenido = d.ref();
+        d._offsets.pop();
+        contenido.id = id;
+        suplente.content = contenido;
+        d.page = suplente;
+        dibujar(i + 1);
+        contenido.end();
+        if (i % PIES_POR_PIEZA === PIES_POR_PIEZA - 1) {
+          d.page = real;
+          await vaciar();
+        }
+      }
+    } finally {
+      d.page = real;
+    }
+  }
 }
 
 /**
@@ -545,13 +639,10 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     await salida.escribir(junto);
   };
 
-  const medidas = new Medidas(doc);
-  const cuenta = new Maquetacion(doc, d, null, async () => {}, medidas);
-  await cuenta.nuevaPagina();
-  await cuenta.contenido(d.content as Content[]);
-  const dibujo = new Maquetacion(doc, d, cuenta.pagina, vaciar, medidas);
+  const dibujo = new Maquetacion(doc, d, vaciar);
   await dibujo.nuevaPagina();
   await dibujo.contenido(d.content as Content[]);
+  await dibujo.escribirPies(vaciar);
   dibujo.pdfkit().end();
   await terminado;
   await vaciar(true);

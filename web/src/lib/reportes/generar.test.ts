@@ -90,7 +90,7 @@ describe("generar", () => {
     const pdf = async (rep: Reporte, p?: PedirFilas) => describirPdf(await enMemoria((s) => generar({ reportes: [rep], tipo: "pdf", formato: { emision: "2025-03-31T15:04:05Z" } }, generadores, () => {}, s, p)));
     const entero = await pdf(diario);
     expect(await pdf({ ...diario, filas: [], tandas: { clave: "diario", cuantas: 3, maximos: [] } }, pedir)).toEqual(entero);
-    expect(pedidas).toEqual([0, 1, 2, 0, 1, 2, 0, 1, 2]);
+    expect(pedidas).toEqual([0, 1, 2, 0, 1, 2]);
   });
 
   it("hands the workbook and each PDF the report in batches with the batches' source", async () => {

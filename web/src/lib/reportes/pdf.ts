@@ -20,7 +20,7 @@ function anchoCaracter(c: string): number {
   return 0.565;
 }
 
-// Each cell is measured in both of the writer's passes: its characters' widths are looked up once.
+// A journal's cells repeat their characters: each character's width is looked up once.
 const anchosCaracteres = new Map<string, number>();
 
 /** Width of a text in units of the font size. */
@@ -213,8 +213,8 @@ export function documentoPdf(r: Reporte, f: FormatoExportacion): TDocumentDefini
 }
 
 /**
- * The same for a report whose rows come in batches: each of the writer's passes reads them again,
- * so that only a batch's rows are held at a time, after a reading that measures them unless the
+ * The same for a report whose rows come in batches: the writer reads them as it lays them out, so
+ * that only a batch's rows are held at a time, after a reading that measures them unless the
  * batches bring their measures.
  */
 export async function documentoPdfEnTandas(r: Reporte, f: FormatoExportacion, pedir: PedirFilas): Promise<TDocumentDefinitions> {

@@ -79,11 +79,11 @@ describe("abrirPaqueteMeses", () => {
   });
 
   it.each([
-    ["every report", {}, true, 5],
-    ["the Diario by journal and the Mayor", { porSubdiario: true, incluir: ["diario" as const, "mayor" as const] }, true, 5],
-    ["the Diario alone", { incluir: ["diario" as const] }, true, 3],
-    ["the Diario alone, its rows not measured ahead", { incluir: ["diario" as const] }, false, 4],
-  ])("writes the PDFs of the year read whole, each reading the months again for its passes: %s", async (_caso, cambios, pdf, lecturas) => {
+    ["every report", {}, true, 3],
+    ["the Diario by journal and the Mayor", { porSubdiario: true, incluir: ["diario" as const, "mayor" as const] }, true, 3],
+    ["the Diario alone", { incluir: ["diario" as const] }, true, 2],
+    ["the Diario alone, its rows not measured ahead", { incluir: ["diario" as const] }, false, 3],
+  ])("writes the PDFs of the year read whole, each reading the months again: %s", async (_caso, cambios, pdf, lecturas) => {
     const op = opciones(cambios);
     const p = { empresa, ejercicio: 2025, mes: 4, opciones: op, pdf };
     const entero = completarMeses((await consultarPaquete(api().a, { ruc: empresa.ruc, ejercicio: 2025, mes: 4, referencias: false, meses: [2, 3], soloBalances: false }))!, 4, op.mesesLibros);
@@ -95,7 +95,7 @@ describe("abrirPaqueteMeses", () => {
     paquete.cerrar();
     await Promise.resolve();
     expect(escrito).toEqual(esperado);
-    // The first pass, then each book's PDF: a reading for each of the writer's two passes, after one that measures the rows unless the first pass did.
+    // The first pass, then each book's PDF: one reading, after one that measures the rows unless the first pass did.
     expect(llamadas).toEqual(["abrir 2,3", ...Array<string[]>(lecturas).fill(["mes 2", "mes 3"]).flat(), "cerrar p1"]);
   }, 60_000);
 
