@@ -5,24 +5,32 @@
 //   - paquete: "Exportar período" of December with the books of the twelve months, as one workbook
 //     and then as the workbook and the PDFs in one ZIP (the months' data is read first, timed apart);
 //   - paquete-pdf: the same package's PDFs alone, as "PDF en ZIP";
-//   - diario-pdf: December's Libro Diario as PDF.
-// Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|diario-pdf]
-// (ZULK_BENCH_TRAZA=FILE writes a Chrome trace of the last file's save, every thread sampled, to FILE).
-import { boton, correrCasos, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
+//   - diario-pdf: December's Libro Diario as PDF;
+//   - comprobantes: December opened in "Comprobantes", from the click to the list's summary;
+//   - libro-diario: December opened in "Reportes", whose first tab is the Libro Diario, from the click
+//     to the month's total, then again through "Actualizar", which asks the program for the month.
+// Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|paquete-pdf|diario-pdf|comprobantes|libro-diario]
+// (ZULK_BENCH_TRAZA=FILE writes a Chrome trace, every thread sampled, to FILE: of the last file's save, or
+// of the Libro Diario's first showing).
+import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
 // What a trace of the save holds: each thread's tasks and the samples of its JavaScript, the worker's too.
 const CATEGORIAS_TRAZA = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8", "v8.execute", "disabled-by-default-v8.cpu_profiler", "blink.user_timing"];
 
-/** `guardar` of `b` measured, traced as the environment asks. */
-async function guardarMedido(c, b) {
+/** `trabajo` with a Chrome trace of it written to ZULK_BENCH_TRAZA, when given. */
+async function trazado(pagina, trabajo) {
   const traza = process.env.ZULK_BENCH_TRAZA;
-  if (traza) await c.pagina.context().browser().startTracing(c.pagina, { path: traza, categories: CATEGORIAS_TRAZA });
+  if (!traza) return trabajo();
+  await pagina.context().browser().startTracing(pagina, { path: traza, categories: CATEGORIAS_TRAZA });
   try {
-    return await medir(c, () => guardar(b));
+    return await trabajo();
   } finally {
-    if (traza) await c.pagina.context().browser().stopTracing();
+    await pagina.context().browser().stopTracing();
   }
 }
+
+/** `guardar` of `b` measured, traced as the environment asks. */
+const guardarMedido = (c, b) => trazado(c.pagina, () => medir(c, () => guardar(b)));
 
 // The package screen with the books of the twelve months read, the reading timed.
 async function paqueteDelAnio({ pagina, navegacion, programa }) {
@@ -77,6 +85,33 @@ const CASOS = {
       const pdf = await boton(zona, "PDF");
       const archivo = await guardarMedido({ programa, pagina }, pdf);
       return [["PDF", archivo, megas(archivo.valor.bytes)]];
+    },
+  },
+  comprobantes: {
+    datos: "December opened in the voucher list: 5,000 vouchers",
+    async correr({ pagina, navegacion, programa }) {
+      const lista = await navegacion.getByRole("button", { name: "Comprobantes", exact: true }).elementHandle();
+      const apertura = await medir({ programa, pagina }, () => esperarParrafo(pagina, ["Diario · "], () => lista.click(), "span"));
+      return [["month shown", apertura, apertura.valor]];
+    },
+  },
+  "libro-diario": {
+    datos: "December opened in the Libro Diario: 5,000 vouchers",
+    async correr({ pagina, navegacion, programa, anotar }) {
+      const total = ["Total del período · "];
+      // The books open on the Libro Diario.
+      const reportes = await navegacion.getByRole("button", { name: "Reportes" }).elementHandle();
+      const apertura = await trazado(pagina, () => medir({ programa, pagina }, () => esperarParrafo(pagina, total, () => reportes.click())));
+      anotar(["month shown", apertura, apertura.valor]);
+      const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Libro Diario", level: 2 }) });
+      const actualizar = await boton(zona, "Actualizar");
+      // The month leaves the screen while it is asked for again, so its total is new when it shows.
+      const otra = await medir({ programa, pagina }, async () => {
+        await actualizar.b.click();
+        await pagina.waitForFunction(() => ![...document.querySelectorAll("p")].some((p) => p.textContent.startsWith("Total del período · ")), null, { polling: 50, timeout: PLAZO });
+        return esperarParrafo(pagina, total, async () => {});
+      });
+      return [["asked again", otra, otra.valor]];
     },
   },
 };

@@ -117,24 +117,24 @@ export async function boton(zona, nombre) {
 }
 
 /**
- * Waits, with a cheap look every quarter second, for a paragraph that starts with one of `inicios`
- * and was not on the screen before `accion`; fails on an alert. A text locator re-reads the whole
- * journal on the screen at each poll, on the thread that also takes the worker's pieces, and so
- * slows what it measures. Returns the paragraph's text.
+ * Waits, with a cheap look every quarter second, for a paragraph (or the elements `selector`
+ * names) that starts with one of `inicios` and was not on the screen before `accion`; fails on an
+ * alert. A text locator re-reads the whole journal on the screen at each poll, on the thread that
+ * also takes the worker's pieces, and so slows what it measures. Returns the element's text.
  */
-export async function esperarParrafo(pagina, inicios, accion) {
-  const textos = (inicios) => [...document.querySelectorAll("p")].map((p) => p.textContent).filter((t) => inicios.some((i) => t.startsWith(i)));
-  const antes = await pagina.evaluate(textos, inicios);
+export async function esperarParrafo(pagina, inicios, accion, selector = "p") {
+  const textos = ([inicios, selector]) => [...document.querySelectorAll(selector)].map((p) => p.textContent).filter((t) => inicios.some((i) => t.startsWith(i)));
+  const antes = await pagina.evaluate(textos, [inicios, selector]);
   await accion();
   // The page's rules refuse code sent as text, so the look is a function that brings its own helper.
   const nuevo = await pagina.waitForFunction(
-    ([inicios, antes]) => {
+    ([inicios, antes, selector]) => {
       const alerta = document.querySelector('[role="alert"]');
       if (alerta) return { alerta: alerta.textContent };
-      const texto = [...document.querySelectorAll("p")].map((p) => p.textContent).find((t) => inicios.some((i) => t.startsWith(i)) && !antes.includes(t));
+      const texto = [...document.querySelectorAll(selector)].map((p) => p.textContent).find((t) => inicios.some((i) => t.startsWith(i)) && !antes.includes(t));
       return texto === undefined ? null : { texto };
     },
-    [inicios, antes],
+    [inicios, antes, selector],
     { polling: 250, timeout: PLAZO },
   );
   const { alerta, texto } = await nuevo.jsonValue();

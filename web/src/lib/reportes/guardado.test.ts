@@ -46,6 +46,14 @@ describe("the program's save in pieces", () => {
     ]);
   });
 
+  it("sends pieces that double from the first up to the largest", async () => {
+    const llamadas = programa("id7", null, null, "/tmp/a.pdf");
+    const d = new DestinoPrograma("a.pdf", 4, 1);
+    for (let n = 1; n <= 9; n++) await d.escribir(b(n));
+    expect(await d.terminar()).toBe("Guardado en /tmp/a.pdf");
+    expect(llamadas.map((l) => l.bytes)).toEqual([[1], [2, 3], [4, 5, 6, 7], [8, 9]]);
+  });
+
   it("a dialog cancelled at the first piece stops the writer; nothing is left to abandon", async () => {
     const llamadas = programa(null);
     const d = new DestinoPrograma("a.pdf", 2);

@@ -9,6 +9,12 @@ import { juntar, type Salida } from "../archivos/salida";
  * because the page thread copies a call's body at once, a task that grows with the piece.
  */
 export const PIEZA = 2 << 20;
+/**
+ * The first piece of a save; each next one is twice as large, up to PIEZA. The program takes
+ * its time over each megabyte it receives: a file of a few megabytes goes mostly while it is
+ * still being written, and a large one in pieces of PIEZA all the same.
+ */
+export const PRIMERA_PIEZA = 1 << 20;
 export const GUARDADO_CANCELADO = "Guardado cancelado.";
 
 export interface Destino extends Salida {
@@ -23,7 +29,7 @@ export interface Destino extends Salida {
 /**
  * The program's save. The first full piece opens it (`x-reporte-sigue`: the dialog, when there is
  * one, asks then), the others follow under its id while the next is being written; a file
- * smaller than a piece goes in one call, as a whole file always went.
+ * smaller than the first piece goes in one call, as a whole file always went.
  */
 export class DestinoPrograma implements Destino {
   private partes: Uint8Array[] = [];
@@ -31,17 +37,22 @@ export class DestinoPrograma implements Destino {
   private id: string | null = null;
   private cancelado = false;
   private envio: Promise<void> = Promise.resolve();
+  private proxima: number;
 
   constructor(
     private readonly nombre: string,
     private readonly pieza = PIEZA,
-  ) {}
+    primera = PRIMERA_PIEZA,
+  ) {
+    this.proxima = Math.min(primera, pieza);
+  }
 
   async escribir(bytes: Uint8Array): Promise<void> {
     if (this.cancelado) throw GUARDADO_CANCELADO;
     this.partes.push(bytes);
     this.largo += bytes.length;
-    if (this.largo < this.pieza) return;
+    if (this.largo < this.proxima) return;
+    this.proxima = Math.min(this.proxima * 2, this.pieza);
     const pieza = this.sacar();
     await this.envio;
     // One piece in flight while the writer goes on; its failure reaches the next call.

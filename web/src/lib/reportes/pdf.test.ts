@@ -39,6 +39,19 @@ function tablaDe(r: Parameters<typeof documentoPdf>[0]): ContentTable["table"] {
   return (contenidoPdf(d) as ContentTable[]).find((c) => "table" in c)!.table;
 }
 
+describe("anchoPdf", () => {
+  it.each([
+    ["nothing", "", 0],
+    ["narrow, capital and wide letters", "iÁMa", 0.29 + 0.68 + 0.92 + 0.565],
+    ["a character past the Latin ones", "一·", 0.565 + 0.29],
+    ["a character outside the basic plane once, not as its two halves", "M😀", 0.92 + 0.565],
+    ["a lone half of a pair as one character", "\uD83Dx", 0.565 + 0.565],
+  ])("measures %s", (_caso, texto, esperado) => {
+    // Twice: the second reading comes from what the first one kept.
+    expect([anchoPdf(texto), anchoPdf(texto)]).toEqual([esperado, esperado].map((e) => expect.closeTo(e, 12)));
+  });
+});
+
 describe("PDF body", () => {
   it.each([
     ["its title", "Referencia", 10, [], anchoPdf("Referencia") + 0.5],

@@ -20,15 +20,28 @@ function anchoCaracter(c: string): number {
   return 0.565;
 }
 
-// A journal's cells repeat their characters: each character's width is looked up once.
-const anchosCaracteres = new Map<string, number>();
+// A journal's cells repeat their characters: each character's width is found once, then read
+// from an array indexed by its code (NaN while unknown) or, above the array, from a map.
+const BAJOS = 0x3000;
+const anchosBajos = new Float64Array(BAJOS).fill(NaN);
+const anchosAltos = new Map<string, number>();
 
 /** Width of a text in units of the font size. */
 export function anchoPdf(texto: string): number {
   let a = 0;
-  for (const c of texto) {
-    let ancho = anchosCaracteres.get(c);
-    if (ancho === undefined) anchosCaracteres.set(c, (ancho = anchoCaracter(c)));
+  for (let i = 0; i < texto.length; i++) {
+    const codigo = texto.charCodeAt(i);
+    if (codigo < BAJOS) {
+      let ancho = anchosBajos[codigo];
+      if (Number.isNaN(ancho)) anchosBajos[codigo] = ancho = anchoCaracter(texto[i]);
+      a += ancho;
+      continue;
+    }
+    // A whole character: a surrogate pair counts once.
+    const c = String.fromCodePoint(texto.codePointAt(i)!);
+    i += c.length - 1;
+    let ancho = anchosAltos.get(c);
+    if (ancho === undefined) anchosAltos.set(c, (ancho = anchoCaracter(c)));
     a += ancho;
   }
   return a;

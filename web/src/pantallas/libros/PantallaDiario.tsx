@@ -1,8 +1,9 @@
 // The journal tab: the working month voucher by voucher (optionally by journal), or several months.
-import { useEffect, useMemo, useState } from "react";
+import { memo, useEffect, useMemo, useState } from "react";
 import { leerImporte, MESES, mostrarImporteConSigno, type Periodo } from "../../lib/dinero";
 import { mostrarFecha } from "../../lib/fecha";
 import { textoDeFallo } from "../../lib/invocar";
+import { useTramos } from "../../lib/tramos";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import type { Reporte } from "../../lib/reportes/registro";
 import { Alerta, LineaCarga } from "../../lib/ui";
@@ -11,7 +12,7 @@ import { DetalleComprobante } from "../comprobantes/DetalleComprobante";
 import { apiLibros } from "./api";
 import { type Balance } from "../../lib/modelo/balance";
 import { BotonActualizar, CabeceraMeses, Reintento, useCortes } from "./Controles";
-import { bloquesDiario, reporteDiario, reporteDiarioMeses } from "./diario";
+import { bloquesDiario, primerosDeGrupos, reporteDiario, reporteDiarioMeses } from "./diario";
 import { DiarioSimplificado } from "./DiarioSimplificado";
 import { SelectorMeses } from "./SelectorMeses";
 import { TablaReporte } from "./TablaReporte";
@@ -72,10 +73,13 @@ function DiarioMes({ periodo, usuario, agrupar, retenidos }: { periodo: Periodo;
     () => datos && reporteDiario({ empresa: { ruc: periodo.ruc, nombre: periodo.nombre }, ejercicio, mes: periodo.month, moneda: datos.moneda, comprobantes: datos.comprobantes, agrupar }),
     [datos, agrupar, periodo.ruc, periodo.nombre, ejercicio, periodo.month],
   );
+  const bloques = useMemo(() => datos && bloquesDiario(datos.comprobantes, agrupar), [datos, agrupar]);
+  // A month holds thousands of vouchers: they go on the screen a slice per task, the totals after their vouchers.
+  const dibujados = useTramos(datos?.comprobantes.length ?? 0, bloques);
   if (error) return <Reintento texto={error} alReintentar={() => setRecargas((n) => n + 1)} />;
-  if (!datos || !reporte) return <LineaCarga texto="Consultando comprobantes…" />;
+  if (!datos || !reporte || !bloques) return <LineaCarga texto="Consultando comprobantes…" />;
   const moneda = reporte.moneda;
-  const { grupos, debe, haber } = bloquesDiario(datos.comprobantes, agrupar);
+  const { debe, haber } = bloques;
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-start justify-between gap-2">
@@ -86,27 +90,34 @@ function DiarioMes({ periodo, usuario, agrupar, retenidos }: { periodo: Periodo;
         <p className="text-sm text-muted-foreground">Sin comprobantes para esta consulta.</p>
       ) : (
         <>
-          {grupos.map((g) => (
+          {primerosDeGrupos(bloques.grupos, dibujados).map(({ grupo: g, comprobantes, completo }) => (
             <div key={g.nombre ?? ""} className="flex flex-col gap-3">
               {g.nombre !== null && <h3 className="font-semibold">{`Subdiario · ${g.nombre}`}</h3>}
-              {/* A month holds thousands of vouchers: those off the screen are neither laid out nor painted, so
-                  that a change elsewhere on the page (an export's progress line) does not walk them all. */}
-              {g.comprobantes.map((c) => (
-                <article key={c.id} className="flex flex-col gap-1 [contain-intrinsic-size:auto_9rem] [content-visibility:auto]">
-                  <p className="text-sm font-medium">{`${mostrarFecha(c.fecha)}\u3000${etiquetaComprobante(c)}`}</p>
-                  <p className="text-sm text-muted-foreground">{c.glosa}</p>
-                  <DetalleComprobante comprobante={c} />
-                </article>
+              {comprobantes.map((c) => (
+                <ArticuloDiario key={c.id} comprobante={c} />
               ))}
-              {g.nombre !== null && <LineaTotal titulo={`Total subdiario · ${g.nombre}`} moneda={moneda} debe={g.debe} haber={g.haber} />}
+              {g.nombre !== null && completo && <LineaTotal titulo={`Total subdiario · ${g.nombre}`} moneda={moneda} debe={g.debe} haber={g.haber} />}
             </div>
           ))}
-          <LineaTotal titulo="Total del período" moneda={moneda} debe={debe} haber={haber} />
+          {dibujados === datos.comprobantes.length && <LineaTotal titulo="Total del período" moneda={moneda} debe={debe} haber={haber} />}
         </>
       )}
     </div>
   );
 }
+
+// Drawn once: each new slice re-renders the list, not the vouchers already on the screen. Those off
+// the screen are neither laid out nor painted, so that a change elsewhere on the page (an export's
+// progress line) does not walk them all.
+const ArticuloDiario = memo(function ArticuloDiario({ comprobante: c }: { comprobante: ComprobanteDiario }) {
+  return (
+    <article className="flex flex-col gap-1 [contain-intrinsic-size:auto_9rem] [content-visibility:auto]">
+      <p className="text-sm font-medium">{`${mostrarFecha(c.fecha)}\u3000${etiquetaComprobante(c)}`}</p>
+      <p className="text-sm text-muted-foreground">{c.glosa}</p>
+      <DetalleComprobante comprobante={c} />
+    </article>
+  );
+});
 
 function LineaTotal({ titulo, moneda, debe, haber }: { titulo: string; moneda: string; debe: bigint; haber: bigint }) {
   return (

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ComprobanteDiario, LineaDiario } from "../../lib/modelo/comprobante";
 import type { Balance } from "../../lib/modelo/balance";
-import { bloquesDiario, etiquetaMeses, referenciaLinea, reporteDiario, reporteDiarioMeses, textoLinea } from "./diario";
+import { bloquesDiario, etiquetaMeses, primerosDeGrupos, referenciaLinea, reporteDiario, reporteDiarioMeses, textoLinea } from "./diario";
 
 const empresa = { ruc: "20100070970", nombre: "Sol SAC" };
 const linea = (cuenta: string, debe: string, haber: string, extra: Partial<LineaDiario> = {}): LineaDiario => ({ cuenta, debe, haber, ...extra });
@@ -115,5 +115,23 @@ describe("bloquesDiario", () => {
     expect(b.grupos).toHaveLength(1);
     expect(b.grupos[0].nombre).toBeNull();
     expect(b.grupos[0].comprobantes.map((c) => c.id)).toEqual(["c2", "c1"]);
+  });
+});
+
+describe("primerosDeGrupos", () => {
+  const voucher = (numero: number, subdiario: string) => comprobante(numero, [linea("60", "1.00", "1.00")], { subdiario, etiquetaSubdiario: subdiario });
+  const grupos = bloquesDiario([voucher(1, "A"), voucher(2, "A"), voucher(3, "B"), voucher(4, "C"), voucher(5, "C")], true).grupos;
+
+  it.each([
+    { cuantos: 0, dibujo: [] },
+    { cuantos: 1, dibujo: ["A:c1…"] },
+    { cuantos: 2, dibujo: ["A:c1,c2"] },
+    { cuantos: 3, dibujo: ["A:c1,c2", "B:c3"] },
+    { cuantos: 4, dibujo: ["A:c1,c2", "B:c3", "C:c4…"] },
+    { cuantos: 5, dibujo: ["A:c1,c2", "B:c3", "C:c4,c5"] },
+    { cuantos: 200, dibujo: ["A:c1,c2", "B:c3", "C:c4,c5"] },
+  ])("with $cuantos drawn, a group's total follows only its last voucher", ({ cuantos, dibujo }) => {
+    const r = primerosDeGrupos(grupos, cuantos);
+    expect(r.map((g) => `${g.grupo.nombre}:${g.comprobantes.map((c) => c.id).join()}${g.completo ? "" : "…"}`)).toEqual(dibujo);
   });
 });

@@ -260,3 +260,23 @@ export function bloquesDiario(comprobantes: readonly ComprobanteDiario[], agrupa
   const lista = [...grupos.values()].sort((a, b) => colacion.compare(a.nombre ?? "", b.nombre ?? ""));
   return { grupos: lista, debe: lista.reduce((s, g) => s + g.debe, 0n), haber: lista.reduce((s, g) => s + g.haber, 0n) };
 }
+
+/** A group as far as it is drawn: its first vouchers, and whether all of them are (its total then follows). */
+export interface GrupoDibujado {
+  grupo: GrupoDiario;
+  comprobantes: readonly ComprobanteDiario[];
+  completo: boolean;
+}
+
+/** The first `cuantos` vouchers of the groups, in the groups' order; a group none of whose vouchers is drawn yet is left out. */
+export function primerosDeGrupos(grupos: readonly GrupoDiario[], cuantos: number): GrupoDibujado[] {
+  const fuera: GrupoDibujado[] = [];
+  let quedan = cuantos;
+  for (const grupo of grupos) {
+    if (quedan <= 0) break;
+    const comprobantes = quedan >= grupo.comprobantes.length ? grupo.comprobantes : grupo.comprobantes.slice(0, quedan);
+    quedan -= comprobantes.length;
+    fuera.push({ grupo, comprobantes, completo: comprobantes.length === grupo.comprobantes.length });
+  }
+  return fuera;
+}
