@@ -74,6 +74,12 @@ test("the period package and the purchase and sales registers", { timeout: 240_0
     const { filas } = await leerLibro(ruta);
     assert.ok(filas.some((f) => f?.includes("Compra F001-123")), "March's journal among the months");
     assert.ok(["01/2024", "02/2024", "03/2024"].every((m) => filas.some((f) => f?.includes(m))), "a section per month");
+    // The preview shows the months' journal whole, read for it alone.
+    await zona.getByRole("button", { name: "Vista previa de Libro Diario" }).click();
+    const previa = pagina.getByRole("dialog");
+    await previa.getByRole("heading", { name: "Libro Diario" }).waitFor();
+    await previa.getByRole("button", { name: "Cerrar vista previa" }).click();
+    await previa.waitFor({ state: "detached" });
     await meses.uncheck();
   });
 

@@ -164,7 +164,7 @@ export type PedidoArchivo = Solicitud | { paquete: ExportacionPaquete } | { arch
 // and its fonts is a good part of a PDF's time.
 let reserva: Worker | null = null;
 
-const nuevoWorker = () => new Worker(new URL("./reportes.worker.ts", import.meta.url), { type: "module", name: "reportes" });
+export const nuevoWorker = () => new Worker(new URL("./reportes.worker.ts", import.meta.url), { type: "module", name: "reportes" });
 
 /** Starts the next request's worker ahead, once; where there are no workers, nothing. */
 export function prepararWorker(): void {

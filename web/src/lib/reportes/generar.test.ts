@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { describirPdf } from "../archivos/describir.prueba";
+import { entradasZip } from "../archivos/lectorZip";
 import { enMemoria, SalidaMemoria } from "../archivos/salida";
 import JSZip from "jszip";
 import { generadores } from "./generadores";
@@ -37,6 +38,8 @@ async function generarZip(s: Solicitud, g: Generadores): Promise<string[] | numb
   await generar(s, g, () => {}, salida);
   const bytes = salida.bytes();
   if (bytes[0] !== 0x50 || bytes[1] !== 0x4b) return [...bytes];
+  // Every entry is a compressed file already, stored as it is.
+  expect(entradasZip(bytes).map((e) => e.metodo)).toEqual(entradasZip(bytes).map(() => 0));
   return Object.keys((await JSZip.loadAsync(bytes)).files);
 }
 

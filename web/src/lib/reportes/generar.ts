@@ -57,7 +57,8 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
   for (const [i, r] of s.reportes.entries()) {
     avisar(`PDF ${i + 1} de ${total} · ${r.titulo}`);
     const nombre = unicoEnZip(nombres, `${sanearNombre(r.archivo)}.pdf`);
-    const pdf = zip.entrada(nombre);
+    // A PDF's streams are deflated already: deflating it again costs seconds for a quarter of its size.
+    const pdf = zip.entrada(nombre, 0);
     await g.pdf(r, formato, pdf, pedir);
     await pdf.cerrar();
   }

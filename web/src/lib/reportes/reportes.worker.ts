@@ -1,7 +1,7 @@
 // The report worker: runs each job off the page thread, by the kind its message names; a job's
 // file goes to the page thread piece by piece as it is written.
 import { trabajoArchivo } from "./trabajos/archivos";
-import { trabajoPaquete } from "./trabajos/paquete";
+import { trabajoLecturaPaquete, trabajoPaquete } from "./trabajos/paquete";
 import { trabajoPle } from "./trabajos/ple";
 import { trabajoPreparar } from "./trabajos/preparar";
 import { trabajoReportes } from "./trabajos/reportes";
@@ -9,7 +9,7 @@ import { SalidaAlHilo } from "./trabajos/salidaAlHilo";
 import type { Hilo, Trabajo } from "./trabajos/trabajo";
 import type { Fila } from "./registro";
 
-const TRABAJOS: Trabajo<never>[] = [trabajoReportes, trabajoPaquete, trabajoPle, trabajoArchivo, trabajoPreparar];
+const TRABAJOS: Trabajo<never>[] = [trabajoReportes, trabajoPaquete, trabajoLecturaPaquete, trabajoPle, trabajoArchivo, trabajoPreparar];
 
 // The output of the file being written, which the page thread's {listo} answers pace.
 let salida: SalidaAlHilo | null = null;

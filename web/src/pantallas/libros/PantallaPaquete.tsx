@@ -10,7 +10,8 @@ import { leerFormato, useFormato } from "../../lib/reportes/formato";
 import { LineaEstadoExportacion } from "../../lib/reportes/LineaEstado";
 import { PanelFormato } from "../../lib/reportes/PanelFormato";
 import { esProvisional, type Reporte, type TipoExportacion } from "../../lib/reportes/registro";
-import { reporteEntero } from "../../lib/reportes/tandas";
+import { leerEnWorker, type Lectura } from "../../lib/reportes/lecturaEnWorker";
+import type { LecturaPaquete } from "../../lib/reportes/trabajos/paquete";
 import { VistaPrevia } from "../../lib/reportes/VistaPrevia";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { apiPaquete, consultarPaquete } from "./consultaPaquete";
@@ -30,7 +31,7 @@ import {
   type ModeloPaquete,
   type OpcionesPaquete,
 } from "./paquete";
-import { abrirPaqueteMeses, librosPorMeses } from "./paqueteMeses";
+import { librosPorMeses } from "./paqueteMeses";
 import { SelectorMeses } from "./SelectorMeses";
 
 const ESTADOS: InformePaquete[] = ["balance", "naturaleza", "funcion", "ocho"];
@@ -63,6 +64,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
   const porMeses = librosPorMeses(op);
   const empresa = useMemo(() => ({ ruc: periodo.ruc, nombre: periodo.nombre }), [periodo.ruc, periodo.nombre]);
   const pedidoMeses = { empresa, ejercicio, mes, opciones: op };
+  const lecturaMeses = (previa?: number): { lecturaPaquete: LecturaPaquete } => ({ lecturaPaquete: { pedido: pedidoMeses, token: tomarToken(), previa } });
   const clavePedido = JSON.stringify([periodo.ruc, ejercicio, mes, referencias, pedidos, balances, mesesLibros, recargas, porMeses && [op.porSubdiario, incluye("diario"), incluye("mayor")]]);
   const datos = respuesta?.clave === clavePedido ? respuesta.datos : null;
   // The program holds one package snapshot per session: a new choice made while a file or a
@@ -76,12 +78,11 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     setError("");
     const fijar = (d: DatosPaquete | null) => vigente && d && setRespuesta({ clave: clavePedido, datos: d });
     const fallar = (e: unknown) => vigente && setError(textoDeFallo(e));
+    // The months are read in a worker: only the package's data comes back to this thread.
+    let lectura: Lectura<DatosPaquete> | null = null;
     const pedir = () =>
       porMeses
-        ? abrirPaqueteMeses(apiPaquete, pedidoMeses, () => vigente).then((p) => {
-            p?.cerrar();
-            fijar(p && p.datos);
-          }, fallar)
+        ? (lectura = leerEnWorker<DatosPaquete>(lecturaMeses())).respuesta.then(fijar, fallar)
         : consultarPaquete(apiPaquete, { ruc: periodo.ruc, ejercicio, mes, referencias, meses: pedidos, soloBalances: pedidos ? balances : false }, () => vigente).then((d) => fijar(d && completarMeses(d, mes, mesesLibros)), fallar);
     // Several months wait for the picker to settle; an answer for an older choice is dropped.
     if (mesesLibros) {
@@ -89,6 +90,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
       return () => {
         vigente = false;
         clearTimeout(espera);
+        lectura?.detener();
       };
     }
     void pedir();
@@ -143,14 +145,8 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     const i = paquete?.reportes.indexOf(r) ?? -1;
     if (!r.tandas || i < 0) return setPrevia(r);
     setArmandoPrevia(true);
-    abrirPaqueteMeses(apiPaquete, pedidoMeses)
-      .then(async (p) => {
-        try {
-          if (p) setPrevia(await reporteEntero(p.reportes[i], p.filas));
-        } finally {
-          p?.cerrar();
-        }
-      })
+    leerEnWorker<Reporte>(lecturaMeses(i))
+      .respuesta.then(setPrevia)
       .catch((e) => setError(textoDeFallo(e)))
       .finally(() => setArmandoPrevia(false));
   };

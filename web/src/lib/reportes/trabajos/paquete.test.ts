@@ -6,8 +6,8 @@ import { api, empresa, FORMATO, opciones } from "../../../pantallas/libros/paque
 import { generadores } from "../generadores";
 import { generar } from "../generar";
 import { relojDetenido } from "../prueba";
-import { sinTandas } from "../tandas";
-import { trabajoPaquete } from "./paquete";
+import { reporteEntero, sinTandas } from "../tandas";
+import { trabajoLecturaPaquete, trabajoPaquete } from "./paquete";
 
 const pedido = { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}), pdf: true };
 
@@ -62,5 +62,38 @@ describe("the package's job in the worker", () => {
     const { mensajes, alTerminar } = await correr(llamadas);
     expect(mensajes.at(-1)).toEqual({ error: "Sin acceso a esta empresa" });
     expect(alTerminar.at(-1)).toBe("cerrar p1");
+  });
+});
+
+describe("the screen's reading of the package in the worker", () => {
+  /** The reading run with the page thread as a log of its messages; `llamadas` as they stood at its answer. */
+  async function leer(llamadas: string[], previa?: number) {
+    const mensajes: object[] = [];
+    let alResponder: string[] = [];
+    const hilo = { enviar: (m: object) => (mensajes.push(m), "resultado" in m || "error" in m ? (alResponder = [...llamadas]) : null), salida: () => new SalidaMemoria(), filas: sinTandas };
+    await trabajoLecturaPaquete.ejecutar({ lecturaPaquete: { pedido, token: "ab12", previa } }, hilo);
+    return { mensajes, alResponder };
+  }
+
+  // The Diario is the package's first report, in batches over the months.
+  it.each([
+    ["the package's data", undefined, async () => (await abrirPaqueteMeses(api().a, pedido))!.datos],
+    ["a book whole for the preview", 0, async () => {
+      const p = (await abrirPaqueteMeses(api().a, pedido))!;
+      return reporteEntero(p.reportes[0], p.filas);
+    }],
+  ] as const)("answers %s alone, its snapshot let go first", async (_caso, previa, esperado) => {
+    const { llamadas, tokens } = programa();
+    const { mensajes, alResponder } = await leer(llamadas, previa);
+    expect(mensajes[0]).toEqual({ retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } });
+    expect(mensajes.slice(1)).toEqual([{ resultado: await esperado() }]);
+    expect([alResponder.at(-1), new Set(tokens)]).toEqual(["cerrar p1", new Set(["ab12"])]);
+  });
+
+  it("answers the failed month's message, its snapshot let go", async () => {
+    const { llamadas } = programa(3);
+    const { mensajes, alResponder } = await leer(llamadas);
+    expect(mensajes.at(-1)).toEqual({ error: "Sin acceso a esta empresa" });
+    expect(alResponder.at(-1)).toBe("cerrar p1");
   });
 });

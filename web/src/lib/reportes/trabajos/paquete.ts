@@ -1,13 +1,17 @@
 // The period package of several months, read and written wholly in the worker: it opens the
 // program's snapshot itself, reads each month, builds its rows and writes the file, so that no
-// month's reply or rows pass through the page thread.
+// month's reply or rows pass through the page thread. The screen's own reading of the months is
+// done here too, and only what the screen keeps goes back.
 import type { PedidoMeses } from "../../../pantallas/libros/paqueteMeses";
-import { fijarToken } from "../../invocar";
+import type { DatosPaquete } from "../../../pantallas/libros/paquete";
+import { fijarToken, textoDeFallo } from "../../invocar";
+import type { ReportesEnTandas } from "../exportar";
 import type { FormatoExportacion } from "../formato";
 import { generadores } from "../generadores";
 import { generar } from "../generar";
-import type { TipoExportacion } from "../registro";
-import { escribirArchivo, type Trabajo } from "./trabajo";
+import type { Reporte, TipoExportacion } from "../registro";
+import { reporteEntero } from "../tandas";
+import { escribirArchivo, type Hilo, type Trabajo } from "./trabajo";
 
 export interface ExportacionPaquete {
   pedido: PedidoMeses;
@@ -17,30 +21,59 @@ export interface ExportacionPaquete {
   token: string | null;
 }
 
+/** The screen's reading: the package's data, or with `previa` the package's report of that index with all its rows. */
+export interface LecturaPaquete {
+  pedido: PedidoMeses;
+  token: string | null;
+  previa?: number;
+}
+
+/** What a reading answers: {resultado} with the data or the report, or {error}. */
+export type ResultadoLectura = DatosPaquete | Reporte;
+
+/** `usar` over the package's months read from a snapshot of the worker's own, let go before this resolves. */
+async function conPaquete<T>(pedido: PedidoMeses, token: string | null, hilo: Hilo, usar: (armado: ReportesEnTandas & { datos: DatosPaquete }) => Promise<T>): Promise<T> {
+  fijarToken(token);
+  const [{ abrirPaqueteMeses }, { apiPaquete }] = await Promise.all([import("../../../pantallas/libros/paqueteMeses"), import("../../../pantallas/libros/consultaPaquete")]);
+  // Should the page stop this worker, it lets the snapshot go itself. The worker's own closing
+  // is waited for: the page ends the worker, and its calls, once it has its answer.
+  let cierre: Promise<unknown> = Promise.resolve();
+  const api: typeof apiPaquete = {
+    ...apiPaquete,
+    abrir: (q) => apiPaquete.abrir(q).then((r) => (hilo.enviar({ retenido: { comando: "cerrar_paquete", argumentos: { paquete: r.paquete } } }), r)),
+    cerrar: (paquete) => (cierre = apiPaquete.cerrar(paquete).catch(() => {})),
+  };
+  try {
+    // Nothing gives it up on the way: the page stops the worker instead.
+    const armado = (await abrirPaqueteMeses(api, pedido))!;
+    try {
+      return await usar(armado);
+    } finally {
+      armado.cerrar();
+    }
+  } finally {
+    await cierre;
+  }
+}
+
 export const trabajoPaquete: Trabajo<{ paquete: ExportacionPaquete }> = {
   clave: "paquete",
   ejecutar: ({ paquete: p }, hilo) =>
-    escribirArchivo(hilo, async (salida) => {
-      fijarToken(p.token);
-      const [{ abrirPaqueteMeses }, { apiPaquete }] = await Promise.all([import("../../../pantallas/libros/paqueteMeses"), import("../../../pantallas/libros/consultaPaquete")]);
-      // Should the page stop this worker, it lets the snapshot go itself. The worker's own closing
-      // is waited for: the page ends the worker, and its calls, once the file is written.
-      let cierre: Promise<unknown> = Promise.resolve();
-      const api: typeof apiPaquete = {
-        ...apiPaquete,
-        abrir: (q) => apiPaquete.abrir(q).then((r) => (hilo.enviar({ retenido: { comando: "cerrar_paquete", argumentos: { paquete: r.paquete } } }), r)),
-        cerrar: (paquete) => (cierre = apiPaquete.cerrar(paquete).catch(() => {})),
-      };
-      try {
-        // Nothing gives it up on the way: the page stops the worker instead.
-        const armado = (await abrirPaqueteMeses(api, p.pedido))!;
-        try {
-          await generar({ reportes: armado.reportes, tipo: p.tipo, formato: p.formato }, generadores, (avance) => hilo.enviar({ avance }), salida, armado.filas);
-        } finally {
-          armado.cerrar();
-        }
-      } finally {
-        await cierre;
-      }
-    }),
+    escribirArchivo(hilo, (salida) =>
+      conPaquete(p.pedido, p.token, hilo, (armado) =>
+        generar({ reportes: armado.reportes, tipo: p.tipo, formato: p.formato }, generadores, (avance) => hilo.enviar({ avance }), salida, armado.filas),
+      ),
+    ),
+};
+
+export const trabajoLecturaPaquete: Trabajo<{ lecturaPaquete: LecturaPaquete }> = {
+  clave: "lecturaPaquete",
+  ejecutar: async ({ lecturaPaquete: l }, hilo) => {
+    try {
+      const resultado: ResultadoLectura = await conPaquete(l.pedido, l.token, hilo, async (a) => (l.previa === undefined ? a.datos : reporteEntero(a.reportes[l.previa], a.filas)));
+      hilo.enviar({ resultado });
+    } catch (e) {
+      hilo.enviar({ error: textoDeFallo(e) });
+    }
+  },
 };
