@@ -130,10 +130,10 @@ describe("TareaExportacion", () => {
 
   it("reports the worker reads itself are asked for with the export's format, and saved under the name given", async () => {
     const t = preparar();
-    const fin = t.tarea.exportar({ enWorker: (formato) => ({ paquete: { formato } as never }), tipo: "ambos", nombre: "Reportes-20100070970-2025-12" });
+    const fin = t.tarea.exportar({ enWorker: (formato) => ({ trabajador: () => ({}) as Worker, mensaje: { paquete: { formato } } }), tipo: "ambos", nombre: "Reportes-20100070970-2025-12" });
     await tick();
     expect(t.tarea.leer().avance).toBe("Generando paquete…");
-    expect((t.solicitudes[0] as { paquete: { formato: object } }).paquete.formato).toMatchObject({ tema: "azul", papel: "A3", usuario: "Ana Pérez" });
+    expect((t.solicitudes[0] as { mensaje: { paquete: { formato: object } } }).mensaje.paquete.formato).toMatchObject({ tema: "azul", papel: "A3", usuario: "Ana Pérez" });
     t.terminar();
     await fin;
     expect(t.guardados).toEqual(["Reportes-20100070970-2025-12.zip"]);
@@ -183,26 +183,31 @@ describe("the worker started ahead", () => {
   it.each([
     ["stopped", (_w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (e.detener(), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
     ["failed", (w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (w.onmessage!({ data: { error: "Sin acceso" } }), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
-  ])("lets go what the worker held in the program when it is %s", async (_caso, acabar, llamadas) => {
-    const workers: { onmessage?: (e: { data: object }) => void }[] = [];
+  ])("lets go what the package's own worker held in the program when it is %s", async (_caso, acabar, llamadas) => {
+    const workers: { onmessage?: (e: { data: object }) => void; mensajes: unknown[] }[] = [];
     const pedidos: string[] = [];
     vi.stubGlobal(
       "Worker",
       class {
         onmessage?: (e: { data: object }) => void;
+        mensajes: unknown[] = [];
         constructor() {
           workers.push(this);
         }
-        postMessage() {}
+        postMessage(m: unknown) {
+          this.mensajes.push(m);
+        }
         terminate() {}
       },
     );
     vi.stubGlobal("fetch", async (ruta: string, o: { body: string }) => (pedidos.push(`${ruta} ${o.body}`), new Response('{"ok":null}\n')));
     try {
-      const ejecucion = ejecutarEnWorker({ paquete: {} as never }, () => {}, { escribir: async () => {} });
+      const ejecucion = ejecutarEnWorker({ trabajador: () => new Worker("paquete.worker.js"), mensaje: { paquete: {} } }, () => {}, { escribir: async () => {} });
       workers[0].onmessage!({ data: { retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } } });
       await acabar(workers[0], ejecucion).catch(() => {});
       await tick();
+      // The screen's worker takes its own message, not the request that names it.
+      expect(workers[0].mensajes).toEqual([{ paquete: {} }]);
       expect(pedidos).toEqual(llamadas);
     } finally {
       vi.unstubAllGlobals();

@@ -5,7 +5,6 @@ import type { Formato, FormatoExportacion } from "./formato";
 import type { Solicitud } from "./generar";
 import type { Salida } from "../archivos/salida";
 import type { TrabajoArchivo } from "./trabajos/archivos";
-import type { ExportacionPaquete } from "./trabajos/paquete";
 import { sinTandas } from "./tandas";
 import { destinoArchivo, escribirBlob, GUARDADO_CANCELADO, guardarBlob, type Destino } from "./guardado";
 import { nombreArchivo, type PedirFilas, type Reporte, type TipoExportacion } from "./registro";
@@ -157,8 +156,17 @@ export class TareaExportacion {
   }
 }
 
-/** What one worker run writes: reports, the package it reads itself, or another file of the worker's. */
-export type PedidoArchivo = Solicitud | { paquete: ExportacionPaquete } | { archivo: TrabajoArchivo };
+/**
+ * A job of a screen's own worker (the package's, which reads its months itself): the worker made
+ * by `trabajador`, and the message it takes.
+ */
+export interface PedidoDeTrabajador {
+  trabajador: () => Worker;
+  mensaje: object;
+}
+
+/** What one worker run writes: reports, another file of the report worker's, or a screen's worker's file. */
+export type PedidoArchivo = Solicitud | { archivo: TrabajoArchivo } | PedidoDeTrabajador;
 
 // A worker started ahead, idle, for the next request: starting one and loading the PDF writer
 // and its fonts is a good part of a PDF's time.
@@ -201,7 +209,10 @@ export class PiezasDeWorker {
   }
 }
 
-/** Starts `reportes.worker` as a module worker for one request (the one started ahead, if any); its file's pieces go to `salida` in order. */
+/**
+ * Starts `reportes.worker` as a module worker for one request (the one started ahead, if any), or
+ * the screen's own worker it names; its file's pieces go to `salida` in order.
+ */
 export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas: PedirFilas = sinTandas): Ejecucion {
   let worker: Worker | null = null;
   let rechazo: (e: unknown) => void = () => {};
@@ -223,8 +234,11 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
       rechazar(e);
     };
     try {
-      worker = reserva ?? nuevoWorker();
-      reserva = null;
+      if ("trabajador" in solicitud) worker = solicitud.trabajador();
+      else {
+        worker = reserva ?? nuevoWorker();
+        reserva = null;
+      }
     } catch {
       rechazar(SIN_GENERADOR);
       return;
@@ -256,7 +270,7 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
       }
     };
     try {
-      worker.postMessage(solicitud);
+      worker.postMessage("trabajador" in solicitud ? solicitud.mensaje : solicitud);
     } catch (e) {
       fallar(textoDeFallo(e));
     }

@@ -11,7 +11,6 @@ import { LineaEstadoExportacion } from "../../lib/reportes/LineaEstado";
 import { PanelFormato } from "../../lib/reportes/PanelFormato";
 import { esProvisional, type Reporte, type TipoExportacion } from "../../lib/reportes/registro";
 import { leerEnWorker, type Lectura } from "../../lib/reportes/lecturaEnWorker";
-import type { LecturaPaquete } from "../../lib/reportes/trabajos/paquete";
 import { VistaPrevia } from "../../lib/reportes/VistaPrevia";
 import { Alerta, Boton, LineaCarga } from "../../lib/ui";
 import { apiPaquete, consultarPaquete } from "./consultaPaquete";
@@ -33,6 +32,10 @@ import {
 } from "./paquete";
 import { librosPorMeses } from "./paqueteMeses";
 import { SelectorMeses } from "./SelectorMeses";
+import type { LecturaPaquete } from "./trabajosPaquete";
+
+// A worker of the package's own for one reading of the months or one file.
+const nuevoWorkerPaquete = () => new Worker(new URL("./paquete.worker.ts", import.meta.url), { type: "module", name: "paquete" });
 
 const ESTADOS: InformePaquete[] = ["balance", "naturaleza", "funcion", "ocho"];
 const MODELOS: [string, ModeloPaquete, string][] = [
@@ -82,7 +85,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     let lectura: Lectura<DatosPaquete> | null = null;
     const pedir = () =>
       porMeses
-        ? (lectura = leerEnWorker<DatosPaquete>(lecturaMeses())).respuesta.then(fijar, fallar)
+        ? (lectura = leerEnWorker<DatosPaquete>(lecturaMeses(), nuevoWorkerPaquete)).respuesta.then(fijar, fallar)
         : consultarPaquete(apiPaquete, { ruc: periodo.ruc, ejercicio, mes, referencias, meses: pedidos, soloBalances: pedidos ? balances : false }, () => vigente).then((d) => fijar(d && completarMeses(d, mes, mesesLibros)), fallar);
     // Several months wait for the picker to settle; an answer for an older choice is dropped.
     if (mesesLibros) {
@@ -129,13 +132,13 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
         ? `${n} comprobantes de los meses seleccionados`
         : `${n === 1 ? "1 comprobante" : `${n} comprobantes`} del mes`) + (incluye("mayor") ? " · El Mayor incluye las cuentas con saldo o movimiento." : "");
   const provisional = paquete?.reportes.some(esProvisional) ?? false;
-  // The months' books are read again for the file by the report worker, from a snapshot of their
+  // The months' books are read again for the file by the package's worker, from a snapshot of their
   // own, one month at a time.
   const exportar = (tipo: TipoExportacion) => {
     const nombre = nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op });
     void exportacion.exportar(
       porMeses
-        ? { enWorker: (formato) => ({ paquete: { pedido: { ...pedidoMeses, pdf: tipo !== "xlsx" }, tipo, formato, token: tomarToken() } }), tipo, nombre }
+        ? { enWorker: (formato) => ({ trabajador: nuevoWorkerPaquete, mensaje: { paquete: { pedido: { ...pedidoMeses, pdf: tipo !== "xlsx" }, tipo, formato, token: tomarToken() } } }), tipo, nombre }
         : { builder: () => paquete?.reportes ?? [], tipo, nombre },
     );
   };
@@ -145,7 +148,7 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
     const i = paquete?.reportes.indexOf(r) ?? -1;
     if (!r.tandas || i < 0) return setPrevia(r);
     setArmandoPrevia(true);
-    leerEnWorker<Reporte>(lecturaMeses(i))
+    leerEnWorker<Reporte>(lecturaMeses(i), nuevoWorkerPaquete)
       .respuesta.then(setPrevia)
       .catch((e) => setError(textoDeFallo(e)))
       .finally(() => setArmandoPrevia(false));

@@ -1,17 +1,18 @@
-// The period package of several months, read and written wholly in the worker: it opens the
+// The period package of several months, read and written wholly in the package's worker: it opens the
 // program's snapshot itself, reads each month, builds its rows and writes the file, so that no
 // month's reply or rows pass through the page thread. The screen's own reading of the months is
 // done here too, and only what the screen keeps goes back.
-import type { PedidoMeses } from "../../../pantallas/libros/paqueteMeses";
-import type { DatosPaquete } from "../../../pantallas/libros/paquete";
-import { fijarToken, textoDeFallo } from "../../invocar";
-import type { ReportesEnTandas } from "../exportar";
-import type { FormatoExportacion } from "../formato";
-import { generadores } from "../generadores";
-import { generar } from "../generar";
-import type { Reporte, TipoExportacion } from "../registro";
-import { reporteEntero } from "../tandas";
-import { escribirArchivo, type Hilo, type Trabajo } from "./trabajo";
+import { fijarToken, textoDeFallo } from "../../lib/invocar";
+import type { ReportesEnTandas } from "../../lib/reportes/exportar";
+import type { FormatoExportacion } from "../../lib/reportes/formato";
+import { generadores } from "../../lib/reportes/generadores";
+import { generar } from "../../lib/reportes/generar";
+import type { Reporte, TipoExportacion } from "../../lib/reportes/registro";
+import { reporteEntero } from "../../lib/reportes/tandas";
+import { escribirArchivo, type Hilo, type Trabajo } from "../../lib/reportes/trabajos/trabajo";
+import { apiPaquete } from "./consultaPaquete";
+import type { DatosPaquete } from "./paquete";
+import { abrirPaqueteMeses, type PedidoMeses } from "./paqueteMeses";
 
 export interface ExportacionPaquete {
   pedido: PedidoMeses;
@@ -34,7 +35,6 @@ export type ResultadoLectura = DatosPaquete | Reporte;
 /** `usar` over the package's months read from a snapshot of the worker's own, let go before this resolves. */
 async function conPaquete<T>(pedido: PedidoMeses, token: string | null, hilo: Hilo, usar: (armado: ReportesEnTandas & { datos: DatosPaquete }) => Promise<T>): Promise<T> {
   fijarToken(token);
-  const [{ abrirPaqueteMeses }, { apiPaquete }] = await Promise.all([import("../../../pantallas/libros/paqueteMeses"), import("../../../pantallas/libros/consultaPaquete")]);
   // Should the page stop this worker, it lets the snapshot go itself. The worker's own closing
   // is waited for: the page ends the worker, and its calls, once it has its answer.
   let cierre: Promise<unknown> = Promise.resolve();

@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { enMemoria, SalidaMemoria } from "../../archivos/salida";
-import { describir } from "../../archivos/describir.prueba";
-import { abrirPaqueteMeses } from "../../../pantallas/libros/paqueteMeses";
-import { api, empresa, FORMATO, opciones } from "../../../pantallas/libros/paqueteMeses.prueba";
-import { generadores } from "../generadores";
-import { generar } from "../generar";
-import { relojDetenido } from "../prueba";
-import { reporteEntero, sinTandas } from "../tandas";
-import { trabajoLecturaPaquete, trabajoPaquete } from "./paquete";
+import { enMemoria, SalidaMemoria } from "../../lib/archivos/salida";
+import { describir } from "../../lib/archivos/describir.prueba";
+import { abrirPaqueteMeses } from "./paqueteMeses";
+import { api, empresa, FORMATO, opciones } from "./paqueteMeses.prueba";
+import { generadores } from "../../lib/reportes/generadores";
+import { generar } from "../../lib/reportes/generar";
+import { relojDetenido } from "../../lib/reportes/prueba";
+import { reporteEntero, sinTandas } from "../../lib/reportes/tandas";
+import { trabajoLecturaPaquete, trabajoPaquete } from "./trabajosPaquete";
 
 const pedido = { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}), pdf: true };
 
