@@ -114,6 +114,8 @@ interface MedidaCara {
 class Medidas {
   private readonly porCara = new Map<Cara, Map<number, Map<number, MedidaCara>>>();
   private readonly unidades = new Map<Cara, Map<string, number>>();
+  /** Whether the texts measured from now on are kept: false for those that never come again. */
+  recordar = true;
 
   constructor(private readonly doc: PDFKit.PDFDocument) {}
 
@@ -139,7 +141,7 @@ class Medidas {
           if (propias.size >= PALABRAS) propias.clear();
           // The font's own width: the document's would add a scaling step and its rounding.
           a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
-          propias.set(texto, a);
+          if (this.recordar) propias.set(texto, a);
         }
         return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
       };
@@ -157,7 +159,7 @@ class Medidas {
           let lineas = porTexto.get(texto);
           if (lineas === undefined) {
             lineas = partirLineas(texto, ancho, medir);
-            if (lineas.length > 1) {
+            if (lineas.length > 1 && this.recordar) {
               if (guardados >= CORTADOS) {
                 cortados.clear();
                 cortados.set(ancho, (porTexto = new Map()));
@@ -298,7 +300,12 @@ class Maquetacion {
     if (typeof pie !== "function") return;
     this.pdfkit();
     const paginas = this.pagina;
+    // Each footing shows its own page's number: kept, its texts would only fill the caches, a
+    // quarter of a million of them in a long grid.
+    this.medidas.recordar = false;
+    this.trazos.recordar = false;
     await this.pies.escribir((pagina) => {
+      if (pagina % PAGINAS_FORMAS === 0) olvidarFormas(this.doc);
       // Each footing's content stands alone: it follows what its page drew last.
       this.color = null;
       const n = pie(pagina, paginas, {} as never);
