@@ -301,11 +301,11 @@ class Maquetacion {
     this.pdfkit();
     const paginas = this.pagina;
     // Each footing shows its own page's number: kept, its texts would only fill the caches, a
-    // quarter of a million of them in a long grid.
+    // quarter of a million of them in a long grid. pdfkit keeps only their words, the same on
+    // every page, since it keeps no numbers.
     this.medidas.recordar = false;
     this.trazos.recordar = false;
     await this.pies.escribir((pagina) => {
-      if (pagina % PAGINAS_FORMAS === 0) olvidarFormas(this.doc);
       // Each footing's content stands alone: it follows what its page drew last.
       this.color = null;
       const n = pie(pagina, paginas, {} as never);
