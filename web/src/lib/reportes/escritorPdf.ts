@@ -632,11 +632,22 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   }
   const partes: Uint8Array[] = [];
   let largo = 0;
-  doc.on("data", (p: Uint8Array) => {
-    partes.push(p);
-    largo += p.length;
-  });
-  const terminado = new Promise<void>((r) => doc.on("end", () => r()));
+  // pdfkit queues the pieces it writes and hands them on from the front of its queue, one shift
+  // at a time: its cross-reference table, written at once at the end, is a piece per object, and
+  // a quarter of a million pages' queue took minutes to empty. Each piece is taken as it comes.
+  let terminar = () => {};
+  const terminado = new Promise<void>((r) => (terminar = r));
+  const flujo = doc as unknown as { _buffer: Uint8Array[]; push(p: Uint8Array | null): boolean };
+  flujo.push = (p) => {
+    if (p === null) terminar();
+    else {
+      partes.push(p);
+      largo += p.length;
+    }
+    return true;
+  };
+  // The file's header, written when the document was made.
+  for (const p of flujo._buffer.splice(0)) flujo.push(p);
   // The pages' bytes go on once they are a piece's worth, or with the file's end.
   const vaciar = async (final = false) => {
     await turno();
