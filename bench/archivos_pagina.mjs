@@ -51,8 +51,8 @@ async function ida(ctx, zona, nombre, detalle) {
   ];
 }
 
-/** Each printed form of `numeros`, with `seleccion` chosen, saved as PDF and as Excel. */
-async function impresos(ctx, seleccion, numeros) {
+/** Each printed form of `numeros`, with `seleccion` chosen, saved as PDF and as Excel, each within `plazo` ms. */
+async function impresos(ctx, seleccion, numeros, plazo = PLAZO) {
   const zona = await pantallaPle(ctx, seleccion);
   for (const numero of numeros) {
     process.stderr.write(`  ${numero}\n`);
@@ -63,12 +63,14 @@ async function impresos(ctx, seleccion, numeros) {
     await zona.getByRole("checkbox", { name: /^Revisé el corte/ }).check();
     for (const tipo of ["PDF", "Excel"]) {
       const b = await boton(impreso, tipo);
-      const m = await medir(ctx, () => guardar(b));
+      const m = await medir(ctx, () => guardar(b, plazo));
       ctx.anotar([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${archivo.filas} rows`]);
     }
   }
   return [];
 }
+
+const PLAZO_52 = 3_600_000;
 
 const CASOS = {
   "sire-excel": {
@@ -130,7 +132,9 @@ const CASOS = {
   },
   "impreso-52": {
     datos: "the printed 5.2 of December: about 100,000 journal lines",
-    correr: (ctx) => impresos(ctx, "5.2 · Diario simplificado", ["5.2"]),
+    // Its PDF lays the month's vouchers out again beside each block of six accounts: about a
+    // quarter of a million pages, longer than any other file's limit.
+    correr: (ctx) => impresos(ctx, "5.2 · Diario simplificado", ["5.2"], PLAZO_52),
   },
 };
 

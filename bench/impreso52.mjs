@@ -7,6 +7,7 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { runInNewContext } from "node:vm";
 import { memoriaDeNode, servidorDeModulos } from "./modulos_pagina.mjs";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -76,6 +77,17 @@ const armado = performance.now() - t;
 // What the report holds once built, garbage collected.
 memoria.reiniciar();
 const enRegistro = memoria.actual();
+// What the writer holds as it goes on, without its garbage: collected and counted every half
+// minute, each count printed, so that a run shows whether it stays bounded.
+const recoger = runInNewContext("gc");
+let vivoPico = 0;
+const inicioEscritura = performance.now();
+const vivo = setInterval(() => {
+  recoger();
+  const u = process.memoryUsage();
+  vivoPico = Math.max(vivoPico, u.heapUsed + u.external);
+  console.error(`  ${s(performance.now() - inicioEscritura)}: live ${mb(u.heapUsed + u.external)} · resident ${mb(u.rss)}`);
+}, 30_000);
 let largo = 0;
 const huella = createHash("sha256");
 // The file's last piece, where a PDF's page tree is written.
@@ -89,11 +101,12 @@ await generar({ reportes: [reporte], tipo, formato: { usuario: "Ana Pérez", emi
   },
 });
 const escrito = performance.now() - t;
+clearInterval(vivo);
 memoria.detener();
 console.log(`data: ${comprobantes.length} vouchers, ${lineas} lines, ${reporte.columnas.length - 3} account columns (level ${nivel}), ${reporte.filas.length} rows`);
 console.log(`report built in ${s(armado)} · live heap and external holding it ${mb(enRegistro)}`);
 const paginas = tipo === "pdf" ? /\/Type \/Pages\s*\/Count (\d+)/.exec(Buffer.from(final).toString("latin1"))?.[1] : undefined;
-console.log(`${tipo}: ${s(escrito)} · ${mb(largo)}${paginas ? ` · ${paginas} pages` : ""} · peak heap and external ${mb(memoria.pico())} · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
+console.log(`${tipo}: ${s(escrito)} · ${mb(largo)}${paginas ? ` · ${paginas} pages` : ""} · peak heap and external ${mb(memoria.pico())} (live at most ${mb(vivoPico)}) · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
 // The file's digest, to tell a change of the writer that alters no byte.
 console.log(`sha256 ${huella.digest("hex")}`);
 await servidor.close();

@@ -68,9 +68,12 @@ function observarTareas() {
 /** Peaks of the page's process and of the program, and the page's longest task, while `trabajo` runs. */
 export async function medir({ programa, pagina }, trabajo) {
   const pico = { pagina: 0, programa: 0 };
+  const ahora = { pagina: 0, programa: 0 };
   const muestra = () => {
-    for (const pid of renderizadores()) pico.pagina = Math.max(pico.pagina, residente(pid));
-    pico.programa = Math.max(pico.programa, residente(programa.pid));
+    ahora.pagina = Math.max(0, ...renderizadores().map(residente));
+    ahora.programa = residente(programa.pid);
+    pico.pagina = Math.max(pico.pagina, ahora.pagina);
+    pico.programa = Math.max(pico.programa, ahora.programa);
   };
   await pagina.evaluate(() => (window.tareaMasLarga = 0));
   muestra();
@@ -78,12 +81,15 @@ export async function medir({ programa, pagina }, trabajo) {
   const inicio = pico.pagina;
   const reloj = setInterval(muestra, 100);
   const t = performance.now();
+  // A long file shows as it goes on whether memory stays bounded.
+  const minuto = setInterval(() => paso(`  ${s(performance.now() - t)}: page's process ${mb(ahora.pagina)}, program ${mb(ahora.programa)}`), 60_000);
   try {
     const valor = await trabajo();
     const ms = performance.now() - t;
     return { valor, ms, ...pico, inicio, tarea: await pagina.evaluate(() => window.tareaMasLarga) };
   } finally {
     clearInterval(reloj);
+    clearInterval(minuto);
     muestra();
   }
 }
@@ -122,7 +128,7 @@ export async function boton(zona, nombre) {
  * alert. A text locator re-reads the whole journal on the screen at each poll, on the thread that
  * also takes the worker's pieces, and so slows what it measures. Returns the element's text.
  */
-export async function esperarParrafo(pagina, inicios, accion, selector = "p") {
+export async function esperarParrafo(pagina, inicios, accion, selector = "p", plazo = PLAZO) {
   const textos = ([inicios, selector]) => [...document.querySelectorAll(selector)].map((p) => p.textContent).filter((t) => inicios.some((i) => t.startsWith(i)));
   const antes = await pagina.evaluate(textos, [inicios, selector]);
   await accion();
@@ -135,16 +141,16 @@ export async function esperarParrafo(pagina, inicios, accion, selector = "p") {
       return texto === undefined ? null : { texto };
     },
     [inicios, antes, selector],
-    { polling: 250, timeout: PLAZO },
+    { polling: 250, timeout: plazo },
   );
   const { alerta, texto } = await nuevo.jsonValue();
   if (alerta !== undefined) throw new Error(alerta);
   return texto;
 }
 
-/** Clicks the button and waits for the program's "Guardado en"; the saved file's path and size. */
-export async function guardar({ pagina, b }) {
-  const ruta = (await esperarParrafo(pagina, ["Guardado en "], () => b.click())).slice("Guardado en ".length);
+/** Clicks the button and waits, `plazo` ms at most, for the program's "Guardado en"; the saved file's path and size. */
+export async function guardar({ pagina, b }, plazo = PLAZO) {
+  const ruta = (await esperarParrafo(pagina, ["Guardado en "], () => b.click(), "p", plazo)).slice("Guardado en ".length);
   return { ruta, bytes: statSync(ruta).size };
 }
 

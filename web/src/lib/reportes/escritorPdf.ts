@@ -114,6 +114,8 @@ interface MedidaCara {
 class Medidas {
   private readonly porCara = new Map<Cara, Map<number, Map<number, MedidaCara>>>();
   private readonly unidades = new Map<Cara, Map<string, number>>();
+  /** Whether the texts measured from now on are kept: false for those that never come again. */
+  recordar = true;
 
   constructor(private readonly doc: PDFKit.PDFDocument) {}
 
@@ -139,7 +141,7 @@ class Medidas {
           if (propias.size >= PALABRAS) propias.clear();
           // The font's own width: the document's would add a scaling step and its rounding.
           a = (doc.font(cara) as unknown as { _font: { widthOfString(t: string, tamano: number): number } })._font.widthOfString(texto, 1000);
-          propias.set(texto, a);
+          if (this.recordar) propias.set(texto, a);
         }
         return a * escala + (espaciado ? espaciado * Array.from(texto).length : 0);
       };
@@ -157,7 +159,7 @@ class Medidas {
           let lineas = porTexto.get(texto);
           if (lineas === undefined) {
             lineas = partirLineas(texto, ancho, medir);
-            if (lineas.length > 1) {
+            if (lineas.length > 1 && this.recordar) {
               if (guardados >= CORTADOS) {
                 cortados.clear();
                 cortados.set(ancho, (porTexto = new Map()));
@@ -298,6 +300,11 @@ class Maquetacion {
     if (typeof pie !== "function") return;
     this.pdfkit();
     const paginas = this.pagina;
+    // Each footing shows its own page's number: kept, its texts would only fill the caches, a
+    // quarter of a million of them in a long grid. pdfkit keeps only their words, the same on
+    // every page, since it keeps no numbers.
+    this.medidas.recordar = false;
+    this.trazos.recordar = false;
     await this.pies.escribir((pagina) => {
       // Each footing's content stands alone: it follows what its page drew last.
       this.color = null;
@@ -627,11 +634,22 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   }
   const partes: Uint8Array[] = [];
   let largo = 0;
-  doc.on("data", (p: Uint8Array) => {
-    partes.push(p);
-    largo += p.length;
-  });
-  const terminado = new Promise<void>((r) => doc.on("end", () => r()));
+  // pdfkit queues the pieces it writes and hands them on from the front of its queue, one shift
+  // at a time: its cross-reference table, written at once at the end, is a piece per object, and
+  // a quarter of a million pages' queue took minutes to empty. Each piece is taken as it comes.
+  let terminar = () => {};
+  const terminado = new Promise<void>((r) => (terminar = r));
+  const flujo = doc as unknown as { _buffer: Uint8Array[]; push(p: Uint8Array | null): boolean };
+  flujo.push = (p) => {
+    if (p === null) terminar();
+    else {
+      partes.push(p);
+      largo += p.length;
+    }
+    return true;
+  };
+  // The file's header, written when the document was made.
+  for (const p of flujo._buffer.splice(0)) flujo.push(p);
   // The pages' bytes go on once they are a piece's worth, or with the file's end.
   const vaciar = async (final = false) => {
     await turno();

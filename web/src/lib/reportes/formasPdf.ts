@@ -13,11 +13,13 @@ interface Forma {
   positions: { xAdvance: number; xOffset: number; yOffset: number }[];
   advanceWidth: number;
 }
-export type Fuente = { layoutCached(texto: string): Forma; layoutCache?: Record<string, Forma> };
+export type Fuente = { layoutCached(texto: string): Forma };
 
 // Amounts, dates and numbers are most of a long report's words, each one of its own. Where the face
 // sets its digits and their signs each alike whatever stands next to it (no kerning, no joins:
-// checked pair by pair), such a word is put together from its characters instead of shaped whole.
+// checked pair by pair), such a word is put together from its characters instead of shaped whole,
+// and not kept: putting it together again costs less than the memory of every amount and page
+// number of the document.
 const CIFRAS = "0123456789.,-−: ";
 const SOLO_CIFRAS = /^[0-9.,\-−: ]{2,}$/;
 
@@ -43,13 +45,5 @@ export function cifrasSueltas(fuente: Fuente) {
   const propia = fuente.layoutCached.bind(fuente);
   const sueltas = new Map(Array.from(CIFRAS, (c) => [c, propia(c)]));
   for (const a of CIFRAS) for (const b of CIFRAS) if (!igual(propia(a + b), componer([sueltas.get(a)!, sueltas.get(b)!]))) return;
-  fuente.layoutCached = (texto) => {
-    const cache = fuente.layoutCache;
-    const visto = cache?.[texto];
-    if (visto) return visto;
-    if (!SOLO_CIFRAS.test(texto)) return propia(texto);
-    const forma = componer(Array.from(texto, (c) => sueltas.get(c)!));
-    if (cache) cache[texto] = forma;
-    return forma;
-  };
+  fuente.layoutCached = (texto) => (SOLO_CIFRAS.test(texto) ? componer(Array.from(texto, (c) => sueltas.get(c)!)) : propia(texto));
 }

@@ -92,6 +92,8 @@ function mostrar(fuente: FuenteIncrustada, texto: string): string | null {
  */
 export class TrazosPdf {
   private readonly porFuente = new Map<string, Map<string, string | null>>();
+  /** Whether the lines set from now on are kept: false for those that never come again. */
+  recordar = true;
   // The open text object's lines, not yet in the page; its face and size, and its character spacing.
   private pendiente: string[] = [];
   private abierto = false;
@@ -114,7 +116,7 @@ export class TrazosPdf {
     if (tj === undefined) {
       if (lineas.size >= LINEAS) lineas.clear();
       tj = mostrar(fuente, texto);
-      lineas.set(texto, tj);
+      if (this.recordar) lineas.set(texto, tj);
     }
     if (tj === null) return false;
     const pagina = d.page;
