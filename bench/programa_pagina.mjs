@@ -126,7 +126,8 @@ export async function boton(zona, nombre) {
  * Waits, with a cheap look every quarter second, for a paragraph (or the elements `selector`
  * names) that starts with one of `inicios` and was not on the screen before `accion`; fails on an
  * alert. A text locator re-reads the whole journal on the screen at each poll, on the thread that
- * also takes the worker's pieces, and so slows what it measures. Returns the element's text.
+ * also takes the worker's pieces, and so slows what it measures. Gives up after `plazo` ms. Returns
+ * the element's text.
  */
 export async function esperarParrafo(pagina, inicios, accion, selector = "p", plazo = PLAZO) {
   const textos = ([inicios, selector]) => [...document.querySelectorAll(selector)].map((p) => p.textContent).filter((t) => inicios.some((i) => t.startsWith(i)));
