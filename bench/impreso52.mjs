@@ -90,14 +90,19 @@ const vivo = setInterval(() => {
 }, 30_000);
 let largo = 0;
 const huella = createHash("sha256");
-// The file's last piece, where a PDF's page tree is written.
-let final = new Uint8Array();
+// The PDF's page count, from its page tree: looked for in each piece after the end of the one before.
+let paginas;
+let cola = Buffer.alloc(0);
 t = performance.now();
 await generar({ reportes: [reporte], tipo, formato: { usuario: "Ana Pérez", emision: EMISION } }, generadores, () => {}, {
   escribir: async (b) => {
     largo += b.length;
     huella.update(b);
-    final = b;
+    if (tipo !== "pdf") return;
+    const pieza = Buffer.concat([cola, Buffer.from(b.buffer, b.byteOffset, b.length)]);
+    const i = paginas === undefined ? pieza.indexOf("/Type /Pages") : -1;
+    if (i >= 0) paginas = /\/Type \/Pages\s*\/Count (\d+)/.exec(pieza.toString("latin1", i, i + 64))?.[1];
+    cola = Buffer.from(pieza.subarray(-64));
   },
 });
 const escrito = performance.now() - t;
@@ -105,7 +110,6 @@ clearInterval(vivo);
 memoria.detener();
 console.log(`data: ${comprobantes.length} vouchers, ${lineas} lines, ${reporte.columnas.length - 3} account columns (level ${nivel}), ${reporte.filas.length} rows`);
 console.log(`report built in ${s(armado)} · live heap and external holding it ${mb(enRegistro)}`);
-const paginas = tipo === "pdf" ? /\/Type \/Pages\s*\/Count (\d+)/.exec(Buffer.from(final).toString("latin1"))?.[1] : undefined;
 console.log(`${tipo}: ${s(escrito)} · ${mb(largo)}${paginas ? ` · ${paginas} pages` : ""} · peak heap and external ${mb(memoria.pico())} (live at most ${mb(vivoPico)}) · peak resident ${mb(process.resourceUsage().maxRSS * 1024)}`);
 // The file's digest, to tell a change of the writer that alters no byte.
 console.log(`sha256 ${huella.digest("hex")}`);

@@ -98,6 +98,9 @@ const CORTADOS = 50_000;
 // The file goes on in pieces of at least this many bytes: each piece waits on the page thread,
 // which a long journal on the screen keeps busy, while a few pages' bytes are little memory.
 export const PIEZA_PDF = 256 << 10;
+// Pieces pdfkit writes under this many bytes are gathered into blocks of BLOQUE_PDF.
+const PEQUENA_PDF = 1024;
+const BLOQUE_PDF = 64 << 10;
 // pdfkit's shaped words are forgotten every this many pages.
 const PAGINAS_FORMAS = 20;
 
@@ -640,23 +643,48 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   let terminar = () => {};
   const terminado = new Promise<void>((r) => (terminar = r));
   const flujo = doc as unknown as { _buffer: Uint8Array[]; push(p: Uint8Array | null): boolean };
+  // Small pieces are copied into blocks: the cross-reference table is a piece a line, and a million
+  // arrays of twenty bytes weigh many times their bytes.
+  let bloque = new Uint8Array(BLOQUE_PDF);
+  let usado = 0;
+  const cerrarBloque = () => {
+    if (usado === 0) return;
+    partes.push(bloque.subarray(0, usado));
+    bloque = new Uint8Array(BLOQUE_PDF);
+    usado = 0;
+  };
   flujo.push = (p) => {
-    if (p === null) terminar();
-    else {
+    if (p === null) {
+      terminar();
+      return true;
+    }
+    largo += p.length;
+    if (p.length >= PEQUENA_PDF) {
+      cerrarBloque();
       partes.push(p);
-      largo += p.length;
+    } else {
+      if (usado + p.length > BLOQUE_PDF) cerrarBloque();
+      bloque.set(p, usado);
+      usado += p.length;
     }
     return true;
   };
   // The file's header, written when the document was made.
   for (const p of flujo._buffer.splice(0)) flujo.push(p);
-  // The pages' bytes go on once they are a piece's worth, or with the file's end.
+  // The pages' bytes go on in pieces of a piece's worth, the rest with the file's end: its end
+  // is megabytes at once for a long report, and one piece of them would be a long copy.
   const vaciar = async (final = false) => {
     await turno();
     if (largo === 0 || (!final && largo < PIEZA_PDF)) return;
-    const junto = juntar(partes.splice(0), largo);
-    largo = 0;
-    await salida.escribir(junto);
+    cerrarBloque();
+    while (largo > 0 && (final || largo >= PIEZA_PDF)) {
+      let n = 0;
+      let k = 0;
+      while (k < partes.length && n < PIEZA_PDF) n += partes[k++].length;
+      const junto = juntar(partes.splice(0, k), n);
+      largo -= n;
+      await salida.escribir(junto);
+    }
   };
 
   const dibujo = new Maquetacion(doc, d, vaciar);
