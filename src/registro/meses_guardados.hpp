@@ -1,5 +1,5 @@
-// The months a package has already read, kept deflated so that a month asked for again (a
-// second sheet, a PDF's second pass) is answered without querying it again. What is kept is
+// The months a package has already read, kept deflated so that a month asked for again (the
+// workbook's next sheet, a book's PDF) is answered without querying it again. What is kept is
 // capped: past the cap a month is simply not kept and is read from the database each time.
 #pragma once
 

@@ -7,11 +7,15 @@ export function aBase64(bytes: Uint8Array): string {
   return btoa(binario);
 }
 
-export function deBase64(texto: string): Uint8Array {
-  const binario = atob(texto);
-  const bytes = new Uint8Array(binario.length);
-  for (let i = 0; i < binario.length; i++) bytes[i] = binario.charCodeAt(i);
+/** A text of characters under 256 as those bytes. */
+export function bytesLatin1(texto: string): Uint8Array<ArrayBuffer> {
+  const bytes = new Uint8Array(texto.length);
+  for (let i = 0; i < texto.length; i++) bytes[i] = texto.charCodeAt(i);
   return bytes;
+}
+
+export function deBase64(texto: string): Uint8Array<ArrayBuffer> {
+  return bytesLatin1(atob(texto));
 }
 
 /**

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { textoDeFallo } from "../invocar";
 import { Alerta, Boton } from "../ui";
 import { useExportacion } from "./exportar";
-import { leerFormato, type FormatoExportacion } from "./formato";
+import { formatoDeExportacion, leerFormato, type FormatoExportacion } from "./formato";
 import { LineaEstadoExportacion } from "./LineaEstado";
 import type { Reporte } from "./registro";
 import { VistaPrevia, type Usuario } from "./VistaPrevia";
@@ -29,7 +29,7 @@ export function BarraExportacion({ reporte, usuario, deshabilitada = false, escr
   const inactiva = ocupada || deshabilitada;
   const iniciar = (tipo: "xlsx" | "pdf") => {
     setFallo("");
-    if (escribir) escribir(tipo, { ...leerFormato(usuario.id), usuario: usuario.nombre, emision: new Date().toISOString() });
+    if (escribir) escribir(tipo, formatoDeExportacion(leerFormato(usuario.id), usuario.nombre));
     else void exportar({ builder: async () => [await reporte()], tipo });
   };
   const abrirPrevia = async () => {

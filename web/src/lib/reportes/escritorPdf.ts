@@ -513,6 +513,11 @@ interface Referencia {
   gen: number;
 }
 
+/** A reference of `modelo`'s class, pdfkit's, that holds only what its text needs: `id gen R`. */
+function referencia(modelo: Referencia, id: number, gen: number): Referencia {
+  return Object.assign(Object.create(Object.getPrototypeOf(modelo) as object) as Referencia, { id, gen });
+}
+
 /** What of pdfkit's document and pages the deferred footings reach. */
 interface DocumentoInterno {
   _offsets: (number | null)[];
@@ -553,7 +558,7 @@ class PiesDiferidos {
     const id = d._offsets.length;
     this.ids.push(id);
     const pagina = d.page;
-    pagina.dictionary.data.Contents = [pagina.content, Object.assign(Object.create(Object.getPrototypeOf(pagina.content) as object) as Referencia, { id, gen: 0 })];
+    pagina.dictionary.data.Contents = [pagina.content, referencia(pagina.content, id, 0)];
     for (const c of caras) {
       const f = (this.doc.font(c) as unknown as DocumentoInterno)._font;
       pagina.fonts[f.id] ??= f.ref();
@@ -606,7 +611,7 @@ function soltarPaginaAnterior(doc: PDFKit.PDFDocument) {
   if (k < 0) return;
   const escrita = hojas[k];
   // Of pdfkit's reference class still, which its writing of the tree asks of each page.
-  hojas[k] = Object.assign(Object.create(Object.getPrototypeOf(escrita) as object) as Referencia, { id: escrita.id, gen: escrita.gen });
+  hojas[k] = referencia(escrita, escrita.id, escrita.gen);
 }
 
 // A turn of the event loop, not a clamped timer: the document hands its bytes on in one.

@@ -1,13 +1,14 @@
 // The export task of one export bar: builder → worker → saving, with progress and cancellation.
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { invocar, textoDeFallo, type Argumentos } from "../invocar";
-import type { Formato, FormatoExportacion } from "./formato";
+import { textoDeFallo } from "../invocar";
+import { formatoDeExportacion, type Formato, type FormatoExportacion } from "./formato";
 import type { Solicitud } from "./generar";
 import type { Salida } from "../archivos/salida";
 import type { TrabajoArchivo } from "./trabajos/archivos";
 import { sinTandas } from "./tandas";
 import { destinoArchivo, escribirBlob, GUARDADO_CANCELADO, guardarBlob, type Destino } from "./guardado";
 import { nombreArchivo, type PedirFilas, type Reporte, type TipoExportacion } from "./registro";
+import { Retenido, type Retencion } from "./retenido";
 
 export const CANCELADA = "Exportación cancelada.";
 export const SIN_GENERADOR = "No se pudo iniciar el generador de archivos.";
@@ -111,7 +112,7 @@ export class TareaExportacion {
       };
       const formatoDe = (extra?: Partial<Formato>): FormatoExportacion => {
         const { formato, usuario } = this.dep.preferencias();
-        return { ...formato, ...extra, usuario, emision: new Date().toISOString() };
+        return formatoDeExportacion(formato, usuario, extra);
       };
       let destino: Destino;
       if ("trabajo" in p) await correr({ archivo: p.trabajo }, (destino = activa.destino = this.dep.destino(p.nombre)));
@@ -216,21 +217,16 @@ export class PiezasDeWorker {
 export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas: PedirFilas = sinTandas): Ejecucion {
   let worker: Worker | null = null;
   let rechazo: (e: unknown) => void = () => {};
-  // What the worker holds in the program until it lets it go itself: a worker stopped first cannot.
-  let retenido: { comando: string; argumentos: Argumentos } | null = null;
+  const retenido = new Retenido();
   const detener = () => {
     worker?.terminate();
     worker = null;
-  };
-  const soltar = () => {
-    if (retenido) void invocar(retenido.comando, retenido.argumentos).catch(() => {});
-    retenido = null;
   };
   const hecho = new Promise<void>((resolver, rechazar) => {
     rechazo = rechazar;
     const fallar = (e: unknown) => {
       detener();
-      soltar();
+      retenido.soltar();
       rechazar(e);
     };
     try {
@@ -252,16 +248,16 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
         (f) => worker?.postMessage({ filas: f }),
         (fallo) => worker?.postMessage({ filas: null, error: textoDeFallo(fallo) }),
       );
-    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number }; retenido?: typeof retenido }>) => {
+    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number }; retenido?: Retencion }>) => {
       const m = e.data;
       if (typeof m.avance === "string") alAvanzar(m.avance);
-      else if (m.retenido) retenido = m.retenido;
+      else if (m.retenido) retenido.tomar(m.retenido);
       else if (m.tanda) void pasarFilas(m.tanda);
       else if (m.trozo instanceof Uint8Array) piezas.tomar(m.trozo);
       else if (typeof m.error === "string") fallar(m.error);
       else if (m.fin) {
         piezas.escritas().then(() => {
-          retenido = null;
+          retenido.olvidar();
           detener();
           resolver();
           // The next file from this screen starts as quickly.
@@ -279,7 +275,7 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
     hecho,
     detener: () => {
       detener();
-      soltar();
+      retenido.soltar();
       rechazo(CANCELADA);
     },
   };

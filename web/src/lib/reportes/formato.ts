@@ -26,6 +26,11 @@ export interface FormatoExportacion extends Formato {
   emision?: string;
 }
 
+/** The format of one export: the stored one with `extra` over it, its author and its time of issue. */
+export function formatoDeExportacion(formato: Formato, usuario: string, extra?: Partial<Formato>): FormatoExportacion {
+  return { ...formato, ...extra, usuario, emision: new Date().toISOString() };
+}
+
 const OPCIONES: Record<string, readonly string[]> = {
   papel: ["A4", "A3", "LETTER"],
   orientacion: ["auto", "portrait", "landscape"],

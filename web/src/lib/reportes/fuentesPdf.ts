@@ -1,14 +1,8 @@
 // The Roboto faces the report PDFs are set in, as TrueType bytes for the PDF writer.
+import { deBase64 } from "../bytes";
 
 export type Cara = "Regular" | "Medium" | "Italic" | "MediumItalic";
 export const CARAS: readonly Cara[] = ["Regular", "Medium", "Italic", "MediumItalic"];
-
-function bytes(base64: string): Uint8Array {
-  const texto = atob(base64);
-  const r = new Uint8Array(texto.length);
-  for (let i = 0; i < texto.length; i++) r[i] = texto.charCodeAt(i);
-  return r;
-}
 
 let cargadas: Promise<Record<Cara, Uint8Array>> | null = null;
 
@@ -17,7 +11,7 @@ export function fuentesPdf(): Promise<Record<Cara, Uint8Array>> {
   cargadas ??= import("pdfmake/build/vfs_fonts").then((m) => {
     // A CommonJS bundle: its object is the `default` export in the page's build and under node.
     const vfs = ("default" in m && m.default ? m.default : m) as unknown as Record<string, string>;
-    return Object.fromEntries(CARAS.map((c) => [c, bytes(vfs[`Roboto-${c}.ttf`])])) as Record<Cara, Uint8Array>;
+    return Object.fromEntries(CARAS.map((c) => [c, deBase64(vfs[`Roboto-${c}.ttf`])])) as Record<Cara, Uint8Array>;
   });
   return cargadas;
 }

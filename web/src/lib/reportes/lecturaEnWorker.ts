@@ -1,7 +1,7 @@
 // One answer asked of a report worker of its own: the worker reads and computes, and the page
 // thread receives only the answer's value. Stopping it lets go what the worker held in the program.
-import { invocar, type Argumentos } from "../invocar";
 import { nuevoWorker, SIN_GENERADOR } from "./exportar";
+import { Retenido, type Retencion } from "./retenido";
 
 export interface Lectura<T> {
   /** The answer's value; rejects with the worker's text. */
@@ -10,19 +10,18 @@ export interface Lectura<T> {
   detener(): void;
 }
 
-type Mensaje = { resultado?: unknown; error?: string; retenido?: { comando: string; argumentos: Argumentos } };
+type Mensaje = { resultado?: unknown; error?: string; retenido?: Retencion };
 
 export function leerEnWorker<T>(mensaje: object, crear: () => Worker = nuevoWorker): Lectura<T> {
   let worker: Worker | null = null;
-  let retenido: Mensaje["retenido"] | null = null;
+  const retenido = new Retenido();
   const terminar = () => {
     worker?.terminate();
     worker = null;
   };
   const detener = () => {
     terminar();
-    if (retenido) void invocar(retenido.comando, retenido.argumentos).catch(() => {});
-    retenido = null;
+    retenido.soltar();
   };
   const respuesta = new Promise<T>((resolver, rechazar) => {
     const fallar = (e: unknown) => (detener(), rechazar(e));
@@ -38,9 +37,9 @@ export function leerEnWorker<T>(mensaje: object, crear: () => Worker = nuevoWork
       const m = e.data;
       // A message already on its way once the worker was stopped is no answer.
       if (!worker) return;
-      if (m.retenido) return void (retenido = m.retenido);
+      if (m.retenido) return void retenido.tomar(m.retenido);
       // The worker let go what it held before it answered.
-      retenido = null;
+      retenido.olvidar();
       if (typeof m.error === "string") fallar(m.error);
       else if ("resultado" in m) {
         terminar();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bytesLatin1, cadenaGlifos } from "./trazosPdf";
+import { cadenaGlifos } from "./trazosPdf";
 
 describe("cadenaGlifos", () => {
   // A reader takes a bare carriage return in a string for a line feed, and parentheses and
@@ -14,9 +14,5 @@ describe("cadenaGlifos", () => {
     ["no glyph", [], "()"],
   ])("%s", (_caso, glifos, cadena) => {
     expect(cadenaGlifos(glifos)).toBe(cadena);
-  });
-
-  it("keeps each character as its byte", () => {
-    expect([...bytesLatin1("(\x00\xff) Tj")]).toEqual([0x28, 0x00, 0xff, 0x29, 0x20, 0x54, 0x6a]);
   });
 });

@@ -1,6 +1,7 @@
 // A line of text set into the page's content the way pdfkit sets it, without its text machinery:
 // a long report sets tens of thousands of lines, most of them again and again (account names,
 // dates, accounts), and pdfkit shapes, measures and encodes each one anew, word by word.
+import { bytesLatin1 } from "../bytes";
 
 interface Posicion {
   xAdvance: number;
@@ -27,13 +28,6 @@ const LINEAS = 200_000;
 
 // pdfkit's own rounding of the numbers it writes.
 export const numero = (n: number) => Math.round(n * 1e6) / 1e6;
-
-/** A text of characters under 256 as those bytes. */
-export function bytesLatin1(texto: string): Uint8Array<ArrayBuffer> {
-  const bytes = new Uint8Array(texto.length);
-  for (let i = 0; i < texto.length; i++) bytes[i] = texto.charCodeAt(i);
-  return bytes;
-}
 
 /**
  * Puts `contenido`, operators whose strings hold bytes as characters under 256, into the document's
@@ -66,8 +60,8 @@ export function cadenaGlifos(glifos: readonly string[]): string {
 
 /**
  * A line's glyphs and their adjustments, as pdfkit's text-showing operator sets them, the glyphs as
- * bytes: the same wherever and at whatever size the line is set. Null where a glyph is moved off its line, which
- * pdfkit sets with a matrix of its own at each such glyph.
+ * bytes: the same wherever and at whatever size the line is set. Null where a glyph is moved off
+ * its line, which pdfkit sets with a matrix of its own at each such glyph.
  */
 function mostrar(fuente: FuenteIncrustada, texto: string): string | null {
   const [glifos, posiciones] = fuente.encode(texto);
