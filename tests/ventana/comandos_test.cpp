@@ -134,12 +134,13 @@ TEST_F(Comandos, ElAvanceLlegaALaPaginaAntesDeQueElComandoTermine) {
     return comandos::TextoJson::nulo();
   });
   auto& e = abrir(std::move(tabla));
-  // The first line must be readable while the command still waits; only then is it let go.
+  // The first line must be readable while the command still waits; only then is it let go. The
+  // web view may hand the line on in more than one read.
   EXPECT_EQ(
       script(e.vista(),
              "const r = await fetch('/invocar/lento', {method: 'POST', body: '{}'});"
              " const lector = r.body.getReader(); const texto = new TextDecoder();"
-             " const primero = texto.decode((await lector.read()).value);"
+             " let primero = ''; while (!primero.includes('\\n')) primero += texto.decode((await lector.read()).value, {stream: true});"
              " await (await fetch('/invocar/soltar', {method: 'POST', body: '{}'})).text();"
              " let resto = ''; for (;;) { const {done, value} = await lector.read(); if (done) break;"
              " resto += texto.decode(value); }"
