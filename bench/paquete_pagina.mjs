@@ -29,8 +29,82 @@ async function trazado(pagina, trabajo) {
   }
 }
 
-/** `guardar` of `b` measured, traced as the environment asks. */
-const guardarMedido = (c, b) => trazado(c.pagina, () => medir(c, () => guardar(b)));
+/**
+ * The JavaScript heaps of the page's main thread and of each of its workers, through a DevTools
+ * session of the bench's own that attaches to every worker as it starts: `leer` gives each
+ * thread's used and total heap and its array buffers' backing store in bytes, and each thread's
+ * largest total heap and backing store since `leer` last reset.
+ */
+async function observarHeaps(pagina) {
+  const cdp = await pagina.context().newCDPSession(pagina);
+  const hilos = new Map([["", { nombre: "main", pico: 0, picoBuffers: 0 }]]);
+  const esperas = new Map();
+  let siguiente = 0;
+  let numero = 0;
+  cdp.on("Target.attachedToTarget", ({ sessionId, targetInfo }) => hilos.set(sessionId, { nombre: `${targetInfo.title || targetInfo.type} #${++numero}`, pico: 0, picoBuffers: 0 }));
+  cdp.on("Target.detachedFromTarget", ({ sessionId }) => hilos.has(sessionId) && (hilos.get(sessionId).fin = true));
+  cdp.on("Target.receivedMessageFromTarget", ({ message }) => {
+    const m = JSON.parse(message);
+    esperas.get(m.id)?.(m.result);
+    esperas.delete(m.id);
+  });
+  // A worker's session takes its commands wrapped, and answers them in an event of its own.
+  const uso = (sesion) => {
+    if (!sesion) return cdp.send("Runtime.getHeapUsage");
+    const id = ++siguiente;
+    const r = new Promise((resolver) => esperas.set(id, resolver));
+    cdp.send("Target.sendMessageToTarget", { sessionId: sesion, message: JSON.stringify({ id, method: "Runtime.getHeapUsage" }) }).catch(() => esperas.get(id)?.(undefined));
+    return Promise.race([r, new Promise((resolver) => setTimeout(resolver, 2000))]);
+  };
+  await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: false, flatten: false });
+  return {
+    async leer(reiniciar = false) {
+      const filas = [];
+      for (const [sesion, h] of hilos) {
+        const u = h.fin ? undefined : await uso(sesion).catch(() => undefined);
+        if (u) h.pico = Math.max(h.pico, u.totalSize);
+        if (u) h.picoBuffers = Math.max(h.picoBuffers, u.backingStorageSize);
+        filas.push({ nombre: h.nombre, usado: u?.usedSize, total: u?.totalSize, buffers: u?.backingStorageSize, pico: h.pico, picoBuffers: h.picoBuffers });
+        if (reiniciar) [h.pico, h.picoBuffers] = [u?.totalSize ?? 0, u?.backingStorageSize ?? 0];
+      }
+      return filas;
+    },
+    cerrar: () => cdp.detach().catch(() => {}),
+  };
+}
+
+const mbHeap = (bytes) => `${(bytes / 1048576).toFixed(0)}`;
+const textoHeaps = (filas, conPico) =>
+  filas
+    .filter((f) => f.total !== undefined || (conPico && f.pico))
+    .map((f) => `${f.nombre} ${f.total === undefined ? "ended" : `${mbHeap(f.usado)}/${mbHeap(f.total)} MB, buffers ${mbHeap(f.buffers)} MB`}${conPico ? ` (peaks ${mbHeap(f.pico)} MB, buffers ${mbHeap(f.picoBuffers)} MB)` : ""}`)
+    .join(" · ");
+
+/**
+ * `guardar` of `b` measured, traced as the environment asks, with each thread's JavaScript heap
+ * (used/total) and array buffers printed at the click and at the end, and their peaks, sampled
+ * every second, in between.
+ */
+async function guardarMedido(c, b) {
+  const heaps = await observarHeaps(c.pagina);
+  try {
+    console.log(`    JS heaps at the click: ${textoHeaps(await heaps.leer(true), false)}`);
+    let leyendo = false;
+    const reloj = setInterval(() => {
+      if (leyendo) return;
+      leyendo = true;
+      heaps.leer().finally(() => (leyendo = false));
+    }, 1000);
+    try {
+      return await trazado(c.pagina, () => medir(c, () => guardar(b)));
+    } finally {
+      clearInterval(reloj);
+      console.log(`    JS heaps at the end: ${textoHeaps(await heaps.leer(), true)}`);
+    }
+  } finally {
+    await heaps.cerrar();
+  }
+}
 
 // The package screen with the books of the twelve months read, the reading timed.
 async function paqueteDelAnio({ pagina, navegacion, programa }) {
