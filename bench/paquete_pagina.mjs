@@ -90,10 +90,16 @@ async function guardarMedido(c, b) {
   try {
     console.log(`    JS heaps at the click: ${textoHeaps(await heaps.leer(true), false)}`);
     let leyendo = false;
+    let segundos = 0;
+    // Every five seconds the heaps go to the progress, to show which thread holds what when.
     const reloj = setInterval(() => {
+      segundos++;
       if (leyendo) return;
       leyendo = true;
-      heaps.leer().finally(() => (leyendo = false));
+      heaps
+        .leer()
+        .then((filas) => segundos % 5 === 0 && process.stderr.write(`  ${segundos} s: ${textoHeaps(filas, false)}\n`))
+        .finally(() => (leyendo = false));
     }, 1000);
     try {
       return await trazado(c.pagina, () => medir(c, () => guardar(b)));

@@ -44,6 +44,31 @@ function preparar(terminarGuardado: (nombre: string) => Promise<string> = async 
 }
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
+
+type WorkerFalso = { onmessage?: (e: { data: object }) => void; mensajes: unknown[]; terminado: boolean };
+
+/** Workers that keep their messages and whether they were ended, each in the list as it is made. */
+function workersFalsos(): WorkerFalso[] {
+  const workers: WorkerFalso[] = [];
+  vi.stubGlobal(
+    "Worker",
+    class {
+      onmessage?: (e: { data: object }) => void;
+      mensajes: unknown[] = [];
+      terminado = false;
+      constructor() {
+        workers.push(this);
+      }
+      postMessage(m: unknown) {
+        this.mensajes.push(m);
+      }
+      terminate() {
+        this.terminado = true;
+      }
+    },
+  );
+  return workers;
+}
 const reporte = reporteDePrueba(2, { archivo: "Diario Año 2025/03" });
 
 describe("TareaExportacion", () => {
@@ -184,22 +209,8 @@ describe("the worker started ahead", () => {
     ["stopped", (_w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (e.detener(), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
     ["failed", (w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (w.onmessage!({ data: { error: "Sin acceso" } }), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
   ])("lets go what the package's own worker held in the program when it is %s", async (_caso, acabar, llamadas) => {
-    const workers: { onmessage?: (e: { data: object }) => void; mensajes: unknown[] }[] = [];
+    const workers = workersFalsos();
     const pedidos: string[] = [];
-    vi.stubGlobal(
-      "Worker",
-      class {
-        onmessage?: (e: { data: object }) => void;
-        mensajes: unknown[] = [];
-        constructor() {
-          workers.push(this);
-        }
-        postMessage(m: unknown) {
-          this.mensajes.push(m);
-        }
-        terminate() {}
-      },
-    );
     vi.stubGlobal("fetch", async (ruta: string, o: { body: string }) => (pedidos.push(`${ruta} ${o.body}`), new Response('{"ok":null}\n')));
     try {
       const ejecucion = ejecutarEnWorker({ trabajador: () => new Worker("paquete.worker.js"), mensaje: { paquete: {} } }, () => {}, { escribir: async () => {} });
@@ -215,24 +226,7 @@ describe("the worker started ahead", () => {
   });
 
   it("is started once, takes the next request, and another is started when that one is done", async () => {
-    const workers: { mensajes: unknown[]; terminado: boolean; onmessage?: (e: { data: object }) => void }[] = [];
-    vi.stubGlobal(
-      "Worker",
-      class {
-        mensajes: unknown[] = [];
-        terminado = false;
-        onmessage?: (e: { data: object }) => void;
-        constructor() {
-          workers.push(this);
-        }
-        postMessage(m: unknown) {
-          this.mensajes.push(m);
-        }
-        terminate() {
-          this.terminado = true;
-        }
-      },
-    );
+    const workers = workersFalsos();
     try {
       prepararWorker();
       prepararWorker();
@@ -254,34 +248,16 @@ describe("the worker started ahead", () => {
 });
 
 describe("a package written by two workers", () => {
-  type Falso = { onmessage?: (e: { data: object }) => void; mensajes: unknown[]; terminado: boolean };
   // The ZIP's worker holds the snapshot; the helper ends alone once its part is handed over, and
   // any end of the file ends both and lets the snapshot go once.
   it.each([
-    ["the helper hands its part over", (_z: Falso, a: Falso) => a.onmessage!({ data: { fin: true } }), [false, true], 0, null],
-    ["the helper fails", (_z: Falso, a: Falso) => a.onmessage!({ data: { error: "Sin acceso" } }), [true, true], 1, "Sin acceso"],
-    ["the ZIP's worker fails", (z: Falso) => z.onmessage!({ data: { error: "Disco lleno" } }), [true, true], 1, "Disco lleno"],
-    ["it is stopped", (_z: Falso, _a: Falso, e: Ejecucion) => e.detener(), [true, true], 1, "Exportación cancelada."],
+    ["the helper hands its part over", (_z: WorkerFalso, a: WorkerFalso) => a.onmessage!({ data: { fin: true } }), [false, true], 0, null],
+    ["the helper fails", (_z: WorkerFalso, a: WorkerFalso) => a.onmessage!({ data: { error: "Sin acceso" } }), [true, true], 1, "Sin acceso"],
+    ["the ZIP's worker fails", (z: WorkerFalso) => z.onmessage!({ data: { error: "Disco lleno" } }), [true, true], 1, "Disco lleno"],
+    ["it is stopped", (_z: WorkerFalso, _a: WorkerFalso, e: Ejecucion) => e.detener(), [true, true], 1, "Exportación cancelada."],
   ] as const)("when %s", async (_caso, acabar, terminados, cierres, error) => {
-    const workers: Falso[] = [];
+    const workers = workersFalsos();
     const pedidos: string[] = [];
-    vi.stubGlobal(
-      "Worker",
-      class {
-        onmessage?: (e: { data: object }) => void;
-        mensajes: unknown[] = [];
-        terminado = false;
-        constructor() {
-          workers.push(this);
-        }
-        postMessage(m: unknown) {
-          this.mensajes.push(m);
-        }
-        terminate() {
-          this.terminado = true;
-        }
-      },
-    );
     vi.stubGlobal("fetch", async (ruta: string, o: { body: string }) => (pedidos.push(`${ruta} ${o.body}`), new Response('{"ok":null}\n')));
     try {
       const ejecucion = ejecutarEnWorker({ trabajador: () => new Worker("paquete.worker.js"), mensaje: { paquete: {} }, ayudante: { pdfsPaquete: {} } }, () => {}, { escribir: async () => {} });
