@@ -26,11 +26,11 @@ export const TIPOS_MIME: Record<TipoExportacion, string> = {
 
 /**
  * The package's PDFs written by another worker while this one writes the workbook: each PDF's
- * bytes whole, in pieces, and that worker's progress as it goes.
+ * pieces as they are written, and that worker's progress as it goes.
  */
 export interface PdfsAparte {
-  /** The pieces of the PDF of the `i`th report, once written. */
-  pdf(i: number): Promise<Uint8Array[]>;
+  /** The pieces of the PDF of the `i`th report, each as it comes, to its end. */
+  pdf(i: number): AsyncIterable<Uint8Array>;
   /** `oyente` hears each progress text of the other worker from now on. */
   alAvanzar(oyente: (texto: string) => void): void;
 }
@@ -78,7 +78,7 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
     // A PDF's streams are deflated already: deflating it again costs seconds for a quarter of its size.
     const pdf = zip.entrada(nombre, 0);
     // The other worker's pieces go on no larger than the ZIP's own, which the save takes one call each.
-    if (aparte) for (const pieza of await aparte.pdf(i)) await escribirEnPiezas(pdf, pieza, PIEZA_ZIP);
+    if (aparte) for await (const pieza of aparte.pdf(i)) await escribirEnPiezas(pdf, pieza, PIEZA_ZIP);
     else {
       avisar(avancePdf(s.reportes, i));
       await g.pdf(r, formato, pdf, pedir);
@@ -90,17 +90,19 @@ export async function generar(s: Solicitud, g: Generadores, avisar: (texto: stri
   await zip.terminar();
 }
 
-/**
- * The PDFs of the reports of `s`, each written whole into memory and its pieces handed to
- * `entregar` in the reports' order: a package's PDFs that another worker adds to its ZIP.
- */
-export async function generarPdfs(s: Solicitud, g: Generadores, avisar: (texto: string) => void, entregar: (i: number, piezas: Uint8Array[]) => void, pedir: PedirFilas = sinTandas): Promise<void> {
+/** Where a package's PDFs go, each into its own output in turn, for another worker to add to its ZIP. */
+export interface DestinoPdfs {
+  salida(i: number): Salida;
+  terminado(i: number): void;
+}
+
+/** The PDFs of the reports of `s`, one after another into `destino`: a package's PDFs that another worker adds to its ZIP. */
+export async function generarPdfs(s: Solicitud, g: Generadores, avisar: (texto: string) => void, destino: DestinoPdfs, pedir: PedirFilas = sinTandas): Promise<void> {
   const formato = revisada(s);
   for (const [i, r] of s.reportes.entries()) {
     avisar(avancePdf(s.reportes, i));
-    const piezas: Uint8Array[] = [];
-    await g.pdf(r, formato, { escribir: async (b) => void piezas.push(b) }, pedir);
-    entregar(i, piezas);
+    await g.pdf(r, formato, destino.salida(i), pedir);
+    destino.terminado(i);
   }
 }
 

@@ -95,7 +95,7 @@ export const trabajoPaquete: Trabajo<MensajePaquete> = {
 };
 
 /**
- * The package's PDFs, each whole into memory and handed to the ZIP's worker, over the snapshot
+ * The package's PDFs, handed to the ZIP's worker as they are written, over the snapshot
  * that worker opened and lets go: this one reads its months and never closes it. Its failure
  * goes to the page, which ends both workers.
  */
@@ -106,7 +106,7 @@ export const trabajoPdfsPaquete: Trabajo<MensajePdfsPaquete> = {
     const api: ApiPaquete = { ...apiPaquete, abrir: () => abierto, cerrar: async () => null };
     const lado = pdfsAlPuerto(puerto);
     try {
-      await sobrePaquete(api, p.pedido, p.token, (armado) => generarPdfs({ reportes: armado.reportes, tipo: "zip", formato: p.formato }, generadores, lado.avisar, lado.entregar, armado.filas));
+      await sobrePaquete(api, p.pedido, p.token, (armado) => generarPdfs({ reportes: armado.reportes, tipo: "zip", formato: p.formato }, generadores, lado.avisar, lado, armado.filas));
       hilo.enviar({ fin: true });
     } catch (e) {
       hilo.enviar({ error: textoDeFallo(e) });

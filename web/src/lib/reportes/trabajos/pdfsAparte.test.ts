@@ -48,9 +48,9 @@ describe("the package's PDFs written beside the workbook", () => {
       const lado = pdfsAlPuerto(port2);
       const aparte = new PdfsDelPuerto(port1);
       const primero = deferido();
-      port1.addEventListener("message", (e) => "pdf" in e.data && primero.resolver());
+      port1.addEventListener("message", (e) => "fin" in e.data && primero.resolver());
       const libroHecho = deferido();
-      const pdfs = () => generarPdfs(solicitud, generadores(), lado.avisar, lado.entregar);
+      const pdfs = () => generarPdfs(solicitud, generadores(), lado.avisar, lado);
       const avances: string[] = [];
       if (cuando === "antes") {
         await pdfs();
@@ -70,15 +70,17 @@ describe("the package's PDFs written beside the workbook", () => {
     }
   });
 
-  it("hands each PDF's pieces over without copying those that own their buffer", async () => {
+  it("hands each PDF's pieces over as they come, without copying those that own their buffer", async () => {
     const enviados: { mensaje: unknown; transferir?: Transferable[] }[] = [];
     const lado = pdfsAlPuerto({ postMessage: (mensaje, transferir) => void enviados.push({ mensaje, transferir }), onmessage: null });
     const [propia, vista] = [new Uint8Array([1, 2]), new Uint8Array(8).subarray(2, 4)];
-    lado.entregar(0, [propia, vista]);
-    const { mensaje, transferir } = enviados[0] as { mensaje: { piezas: Uint8Array[] }; transferir: ArrayBuffer[] };
-    expect(mensaje.piezas[0]).toBe(propia);
-    expect([...mensaje.piezas[1]]).toEqual([0, 0]);
-    expect(transferir).toEqual([propia.buffer, mensaje.piezas[1].buffer]);
-    expect(mensaje.piezas[1].buffer.byteLength).toBe(2);
+    await lado.salida(0).escribir(propia);
+    await lado.salida(0).escribir(vista);
+    lado.terminado(0);
+    const [a, b, fin] = enviados as { mensaje: { pieza: Uint8Array }; transferir: ArrayBuffer[] }[];
+    expect(a).toEqual({ mensaje: { pdf: 0, pieza: propia }, transferir: [propia.buffer] });
+    expect(a.mensaje.pieza).toBe(propia);
+    expect([[...b.mensaje.pieza], b.mensaje.pieza.buffer.byteLength, b.transferir]).toEqual([[0, 0], 2, [b.mensaje.pieza.buffer]]);
+    expect(fin.mensaje).toEqual({ pdf: 0, fin: true });
   });
 });
