@@ -254,6 +254,7 @@ describe("a package written by two workers", () => {
     ["the helper hands its part over", (_z: WorkerFalso, a: WorkerFalso) => a.onmessage!({ data: { fin: true } }), [false, true], 0, null],
     ["the helper fails", (_z: WorkerFalso, a: WorkerFalso) => a.onmessage!({ data: { error: "Sin acceso" } }), [true, true], 1, "Sin acceso"],
     ["the ZIP's worker fails", (z: WorkerFalso) => z.onmessage!({ data: { error: "Disco lleno" } }), [true, true], 1, "Disco lleno"],
+    ["the ZIP's worker fails once it let the snapshot go", (z: WorkerFalso) => (z.onmessage!({ data: { retenido: null } }), z.onmessage!({ data: { error: "Disco lleno" } })), [true, true], 0, "Disco lleno"],
     ["it is stopped", (_z: WorkerFalso, _a: WorkerFalso, e: Ejecucion) => e.detener(), [true, true], 1, "Exportación cancelada."],
   ] as const)("when %s", async (_caso, acabar, terminados, cierres, error) => {
     const workers = workersFalsos();

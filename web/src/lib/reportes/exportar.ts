@@ -263,10 +263,12 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
         (f) => worker?.postMessage({ filas: f }),
         (fallo) => worker?.postMessage({ filas: null, error: textoDeFallo(fallo) }),
       );
-    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number }; retenido?: Retencion }>) => {
+    worker.onmessage = (e: MessageEvent<{ avance?: string; error?: string; trozo?: Uint8Array; fin?: true; tanda?: { clave: string; indice: number }; retenido?: Retencion | null }>) => {
       const m = e.data;
       if (typeof m.avance === "string") alAvanzar(m.avance);
       else if (m.retenido) retenido.tomar(m.retenido);
+      // The worker let it go itself.
+      else if (m.retenido === null) retenido.olvidar();
       else if (m.tanda) void pasarFilas(m.tanda);
       else if (m.trozo instanceof Uint8Array) piezas.tomar(m.trozo);
       else if (typeof m.error === "string") fallar(m.error);

@@ -52,7 +52,8 @@ describe("the package's job in the worker", () => {
     const { mensajes, bytes, alTerminar } = await correr(llamadas);
     expect(await describir("x.zip", bytes)).toEqual(await describir("x.zip", esperado));
     expect(mensajes[0]).toEqual({ retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } });
-    expect(mensajes.at(-1)).toEqual({ fin: true });
+    // The page is told that the snapshot is let go, so that it does not let it go again.
+    expect(mensajes.slice(-2)).toEqual([{ retenido: null }, { fin: true }]);
     expect(mensajes.filter((m) => "avance" in m).map((m) => (m as { avance: string }).avance)).toContain("Preparando el libro de Excel…");
     expect([alTerminar.at(-1), new Set(tokens)]).toEqual(["cerrar p1", new Set(["ab12"])]);
   }, 60_000);
@@ -140,7 +141,7 @@ describe("the screen's reading of the package in the worker", () => {
     const { llamadas, tokens } = programa();
     const { mensajes, alResponder } = await leer(llamadas, previa);
     expect(mensajes[0]).toEqual({ retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } });
-    expect(mensajes.slice(1)).toEqual([{ resultado: await esperado() }]);
+    expect(mensajes.slice(1)).toEqual([{ retenido: null }, { resultado: await esperado() }]);
     expect([alResponder.at(-1), new Set(tokens)]).toEqual(["cerrar p1", new Set(["ab12"])]);
   });
 

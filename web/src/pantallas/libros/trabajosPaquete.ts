@@ -59,7 +59,8 @@ async function conPaquete<T>(pedido: PedidoMeses, token: string | null, hilo: Hi
         puerto?.postMessage({ abierto: r });
         return r;
       }),
-    cerrar: (paquete) => (cierre = apiPaquete.cerrar(paquete).catch(() => {})),
+    // Let go, it is the page's to let go no more.
+    cerrar: (paquete) => (cierre = apiPaquete.cerrar(paquete).then(() => hilo.enviar({ retenido: null }), () => {})),
   };
   try {
     return await sobrePaquete(api, pedido, token, usar);
