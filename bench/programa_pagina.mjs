@@ -195,6 +195,10 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
       await pagina.reload();
       await entrar(pagina, "admin", clave);
       await pagina.getByRole("heading", { name: "Inicio", level: 1 }).waitFor();
+      // The route that loads the page's script as the desktop window's makes the driver stop every
+      // request on its way, a save's pieces too: about 90 ms a megabyte that the window never pays.
+      // The page is not loaded again from here on.
+      await contexto.unrouteAll();
       await pagina.getByRole("button", { name: "Seleccionar empresa" }).first().click();
       const lista = pagina.getByRole("dialog", { name: "Seleccionar empresa" });
       await lista.getByRole("button", { name: /^Bench/ }).click();
