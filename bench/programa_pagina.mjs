@@ -2,7 +2,9 @@
 // program, a company that bench_periodo made imported from its backup with December 2024 open, and
 // per file the time from the click to the program's "Guardado en", the peak resident memory,
 // sampled every 100 ms, of the page's process (its renderer, the report worker included) and of
-// the program (without its database server), and the longest task the page's main thread ran.
+// the program (without its database server), the JS heap of the page's main thread and of each of
+// its workers at the click, at their largest and at the end, and the longest task the page's main
+// thread ran.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
@@ -65,8 +67,80 @@ function observarTareas() {
   }).observe({ type: "longtask" });
 }
 
+/**
+ * The JS heap in use of the page's main thread and of each worker, through a DevTools session of
+ * its own. Playwright routes no flat child sessions of a session it did not make, so the workers'
+ * sessions are reached through `Target.sendMessageToTarget`; a worker's own workers are attached
+ * the same way, each message wrapped once per level. `leer()` answers with a name per thread
+ * ("main", or the worker's name, numbered when two share it) and its bytes in use.
+ */
+export async function montones(pagina) {
+  const cdp = await pagina.context().newCDPSession(pagina);
+  // A thread: its name and how a message reaches it.
+  const hilos = new Map();
+  const esperas = new Map();
+  let siguiente = 0;
+  const autoAdjuntar = { autoAttach: true, waitForDebuggerOnStart: false, flatten: false };
+  // What a thread's session sends: a message reaches a worker's worker through its parent.
+  const enviarA = (ruta, mensaje) => {
+    let texto = JSON.stringify(mensaje);
+    for (let i = ruta.length - 1; i > 0; i--) texto = JSON.stringify({ id: ++siguiente, method: "Target.sendMessageToTarget", params: { sessionId: ruta[i], message: texto } });
+    return cdp.send("Target.sendMessageToTarget", { sessionId: ruta[0], message: texto });
+  };
+  const pedir = (ruta, method) => {
+    const id = ++siguiente;
+    return new Promise((resolver) => {
+      esperas.set(id, resolver);
+      enviarA(ruta, { id, method }).catch(() => resolver(null));
+    });
+  };
+  const usados = new Map();
+  const adjuntado = (ruta, { targetInfo }) => {
+    const base = targetInfo.title || targetInfo.type;
+    const n = (usados.get(base) ?? 0) + 1;
+    usados.set(base, n);
+    hilos.set(ruta.at(-1), { nombre: n === 1 ? base : `${base} ${n}`, ruta });
+    void enviarA(ruta, { id: ++siguiente, method: "Target.setAutoAttach", params: autoAdjuntar }).catch(() => {});
+  };
+  // A message out of a worker: an answer, or the attach or detach of one of its own workers.
+  const recibido = (ruta, texto) => {
+    const m = JSON.parse(texto);
+    if (m.method === "Target.receivedMessageFromTarget") return recibido([...ruta, m.params.sessionId], m.params.message);
+    if (m.method === "Target.attachedToTarget") return adjuntado([...ruta, m.params.sessionId], m.params);
+    if (m.method === "Target.detachedFromTarget") return void hilos.delete(m.params.sessionId);
+    esperas.get(m.id)?.(m.result ?? null);
+    esperas.delete(m.id);
+  };
+  cdp.on("Target.attachedToTarget", (e) => adjuntado([e.sessionId], e));
+  cdp.on("Target.detachedFromTarget", (e) => hilos.delete(e.sessionId));
+  cdp.on("Target.receivedMessageFromTarget", (e) => recibido([e.sessionId], e.message));
+  await cdp.send("Target.setAutoAttach", autoAdjuntar);
+  return {
+    async leer() {
+      const principal = await cdp.send("Runtime.getHeapUsage").catch(() => null);
+      const trabajadores = await Promise.all([...hilos.values()].map(async (h) => ({ nombre: h.nombre, uso: await pedir(h.ruta, "Runtime.getHeapUsage") })));
+      return [{ nombre: "main", uso: principal }, ...trabajadores]
+        .filter((h) => h.uso)
+        .map((h) => ({ nombre: h.nombre, bytes: h.uso.usedSize, reservado: h.uso.totalSize, blink: h.uso.embedderHeapUsedSize ?? 0 }));
+    },
+  };
+}
+
+const enMb = (bytes) => (bytes / 1048576).toFixed(0);
+// In use / held from the system, and the main thread's Blink objects (the screen's DOM among them).
+const heaps = (lista, conReserva = true) =>
+  lista.map((h) => `${h.nombre} ${enMb(h.bytes)}${conReserva ? `/${enMb(h.reservado)}` : ""}${h.blink > 1048576 ? ` (Blink ${enMb(h.blink)})` : ""}`).join(", ");
+
+/**
+ * The heaps at the click and at the end (in use / held), and each thread's largest in use, sampled
+ * each second, as one text in MB.
+ */
+function textoMontones({ clic, mayor, fin }) {
+  return `JS heaps in MB at the click [${heaps(clic)}], largest in use [${heaps(mayor, false)}], at the end [${heaps(fin)}]`;
+}
+
 /** Peaks of the page's process and of the program, and the page's longest task, while `trabajo` runs. */
-export async function medir({ programa, pagina }, trabajo) {
+export async function medir({ programa, pagina, hilos }, trabajo) {
   const pico = { pagina: 0, programa: 0 };
   const ahora = { pagina: 0, programa: 0 };
   const muestra = () => {
@@ -79,15 +153,37 @@ export async function medir({ programa, pagina }, trabajo) {
   muestra();
   // What the page held before: the peak less this is what the file took.
   const inicio = pico.pagina;
+  const clic = hilos ? await hilos.leer() : [];
+  const mayores = new Map(clic.map((h) => [h.nombre, h]));
+  const anotarMayor = (h) => {
+    const antes = mayores.get(h.nombre);
+    mayores.set(h.nombre, { ...h, bytes: Math.max(antes?.bytes ?? 0, h.bytes), blink: Math.max(antes?.blink ?? 0, h.blink) });
+  };
+  // One look at a time: a worker busy with the file answers late.
+  let leyendo = false;
+  const verMontones = setInterval(async () => {
+    if (!hilos || leyendo) return;
+    leyendo = true;
+    (await hilos.leer()).forEach(anotarMayor);
+    leyendo = false;
+  }, 1000);
   const reloj = setInterval(muestra, 100);
   const t = performance.now();
   // A long file shows as it goes on whether memory stays bounded.
-  const minuto = setInterval(() => paso(`  ${s(performance.now() - t)}: page's process ${mb(ahora.pagina)}, program ${mb(ahora.programa)}`), 60_000);
+  const minuto = setInterval(async () => {
+    const vistos = hilos ? ` · JS heaps in MB [${heaps(await hilos.leer())}]` : "";
+    paso(`  ${s(performance.now() - t)}: page's process ${mb(ahora.pagina)}, program ${mb(ahora.programa)}${vistos}`);
+  }, 60_000);
   try {
     const valor = await trabajo();
     const ms = performance.now() - t;
-    return { valor, ms, ...pico, inicio, tarea: await pagina.evaluate(() => window.tareaMasLarga) };
+    clearInterval(verMontones);
+    const fin = hilos ? await hilos.leer() : [];
+    fin.forEach(anotarMayor);
+    const montonesVistos = hilos && { clic, mayor: [...mayores.values()], fin };
+    return { valor, ms, ...pico, inicio, montones: montonesVistos, tarea: await pagina.evaluate(() => window.tareaMasLarga) };
   } finally {
+    clearInterval(verMontones);
     clearInterval(reloj);
     clearInterval(minuto);
     muestra();
@@ -177,6 +273,7 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
       await contexto.addInitScript(observarTareas);
       pagina = await contexto.newPage();
       pagina.setDefaultTimeout(120_000);
+      const hilos = await montones(pagina);
       const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
       paso("first administrator");
       const clave = await primerAdministrador(pagina, programa);
@@ -214,9 +311,10 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
         console.log(
           `  ${nombre.padEnd(14)} ${s(m.ms).padStart(8)} · page's process peak ${mb(m.pagina).padStart(8)} (${mb(m.inicio)} before) · program peak ${mb(m.programa).padStart(7)} · longest main-thread task ${tarea} · ${detalle}`,
         );
+        if (m.montones) console.log(`  ${"".padEnd(14)} ${textoMontones(m.montones)}`);
       };
       // A case may note each row as it is measured, so that a later file that stops loses none.
-      for (const fila of await casos[cual].correr({ pagina, navegacion, programa, carpeta, anotar })) anotar(fila);
+      for (const fila of await casos[cual].correr({ pagina, navegacion, programa, carpeta, anotar, hilos })) anotar(fila);
     } catch (e) {
       // What the page showed when it stopped, beside the data.
       await pagina?.screenshot({ path: path.join(carpetaDatos, `${cual}-fallo.png`), fullPage: true });

@@ -1,12 +1,13 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { Reporte } from "../reportes/registro";
 import { SIN_AJUSTES, type CortePle } from "./corte";
+import { delMesAqui } from "./delMes";
 import type { Opciones52 } from "./impresos";
 import { PARAMETROS } from "./prueba";
 import { SesionPle } from "./sesion";
 import { ejecutarPle } from "./trabajo";
 
-describe("printed forms, built by the worker's job", () => {
+describe("printed forms, built from the copy of the loaded month that the worker hands over", () => {
   const empresa = { ruc: PARAMETROS.ruc, nombre: "Empresa SAC" };
   const totales = { inicial_deudor: "0.00", inicial_acreedor: "0.00", debe: "10.00", haber: "10.00", final_deudor: "0.00", final_acreedor: "0.00" };
   const corte = {
@@ -16,8 +17,10 @@ describe("printed forms, built by the worker's job", () => {
     fuente: { moneda: "PEN", inicial: null, intereses373: {}, origenFinanciero: null, conciliaciones: [], cuentas: ["1011", "1212"].map((cuenta) => ({ cuenta, descripcion: cuenta, configuracion: null, ausente: false, meses: [] })) },
   } as unknown as CortePle;
   const sesion = new SesionPle();
-  sesion.cargar(corte);
-  const impreso = (codigo: string, opciones: Opciones52) => ejecutarPle(sesion, { accion: "impreso", codigo, parametros: PARAMETROS, ajustes: SIN_AJUSTES, empresa, opciones });
+  // As the command answers it: one line of JSON.
+  beforeAll(() => sesion.cargar(new TextEncoder().encode(`${JSON.stringify({ ok: corte })}\n`)));
+  const impreso = async (codigo: string, opciones: Opciones52) =>
+    delMesAqui((await ejecutarPle(sesion, { accion: "corte" })) as Uint8Array, { accion: "impreso", codigo, parametros: PARAMETROS, ajustes: SIN_AJUSTES, empresa, opciones });
 
   it.each<[string, Opciones52, string]>([
     ["050200", { nivel: 2, criterio: "debe-haber" }, "Formato 5.2 · Libro Diario de formato simplificado"],

@@ -54,7 +54,7 @@ export function proponer(corte: CortePle, p: Parametros, seleccion: readonly str
 export type Locales = Readonly<Record<string, ArchivoPle>>;
 
 /** The files of the export in selection order: the local file when there is one, else the proposal. */
-export function archivosExportacion(propuesta: Propuesta, locales: Locales, seleccion: readonly string[]): ArchivoPle[] {
+export function archivosExportacion(propuesta: Pick<Propuesta, "filas">, locales: Locales, seleccion: readonly string[]): ArchivoPle[] {
   return seleccion.map((codigo) => locales[codigo] ?? { codigo, filas: propuesta.filas[codigo] ?? [] });
 }
 

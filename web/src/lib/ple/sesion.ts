@@ -1,32 +1,20 @@
-// The month of the electronic-books screen as the report worker keeps it: the loaded cut-off, the
-// latest proposal and files, and the user's local files. The page holds only what it shows of
-// them (counts, the first rows, the vouchers to classify), so a month of 100,000 lines stays here.
+// The month of the electronic-books screen as the report worker keeps it: the loaded cut-off's
+// answer, as its bytes, the latest proposal's rows and files, and the user's local files. What reads
+// the cut-off itself runs apart (./delMes). The page holds only what it shows of them (counts, the
+// first rows, the vouchers to classify), so a month of 100,000 lines stays here.
 import type { Empresa } from "../estados/informes";
 import type { Reporte } from "../reportes/registro";
-import type { Ajustes, ComprobanteCompacto, CortePle } from "./corte";
+import type { Ajustes } from "./corte";
+import { delMesAqui, type CorteVisto, type DelMes, type RevisionDelMes } from "./delMes";
 import { formato, tieneContenido, type ArchivoPle, type Parametros } from "./formatos";
 import { reporteDetalle } from "./impresos";
-import { archivosExportacion, pendientesExportacion, proponer, type Locales, type Propuesta } from "./propuesta";
+import { archivosExportacion, type Locales, type Propuesta } from "./propuesta";
 
 /** The rows of a format the screen's preview shows. */
 export const MUESTRA = 50;
 
 export const COINCIDEN = "Las filas coinciden con las que ya figuran en la exportación.";
 export const SIN_CORTE = "El corte del período no está cargado.";
-
-/** A voucher the screen classifies: a month's own, or an earlier month's of the year. */
-export interface AsientoPle extends Omit<ComprobanteCompacto, "lineas"> {
-  /** A month's voucher consolidated at its source: always consolidated. */
-  fijo: boolean;
-}
-
-/** What the screen needs of the loaded cut-off. */
-export interface CorteVisto {
-  /** The books' own currency, empty when they have none. */
-  moneda: string;
-  comprobantes: AsientoPle[];
-  anteriores: AsientoPle[];
-}
 
 /** One file of the export as the screen shows it. */
 export interface ArchivoVisto {
@@ -62,7 +50,7 @@ const iguales = (a: readonly string[][], b: readonly string[][]) =>
  * Imported files join the local ones only when they add something: declared empty, a PDF, or rows
  * other than the proposal's. The message says which formats were taken, or that none differed.
  */
-export function incorporar(locales: Locales, nuevos: readonly ArchivoPle[], propuesta: Propuesta | null): { locales: Locales; mensaje: string; primero: string | null } {
+export function incorporar(locales: Locales, nuevos: readonly ArchivoPle[], propuesta: Pick<Propuesta, "filas"> | null): { locales: Locales; mensaje: string; primero: string | null } {
   const validos = nuevos.filter((a) => a.sinDatos || a.pdf || !iguales(a.filas, propuesta?.filas[a.codigo] ?? []));
   if (validos.length === 0) return { locales, mensaje: COINCIDEN, primero: null };
   const r = { ...locales };
@@ -74,55 +62,44 @@ export function incorporar(locales: Locales, nuevos: readonly ArchivoPle[], prop
   };
 }
 
-/** The two loaded answers of `corte_ple` are the same data when their JSON texts are equal. */
-export const mismoCorte = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
-
-const asiento = (c: Partial<Omit<AsientoPle, "id" | "fecha">> & Pick<AsientoPle, "id" | "fecha">, fijo: boolean): AsientoPle => ({
-  id: c.id,
-  fecha: c.fecha,
-  numero: c.numero ?? null,
-  subdiario: c.subdiario ?? null,
-  etiquetaSubdiario: c.etiquetaSubdiario ?? null,
-  glosa: c.glosa ?? null,
-  fijo,
-});
-
 export class SesionPle {
-  private corte: CortePle | null = null;
-  private propuesta: Propuesta | null = null;
+  private respuesta: Uint8Array | null = null;
+  private propuesta: Pick<Propuesta, "filas"> | null = null;
   private archivos: ArchivoPle[] = [];
   private avisos = { pendientes: [] as string[], observaciones: [] as string[] };
   private locales: Locales = {};
 
-  /** A new cut-off: the local files of the last one go with it. */
-  cargar(corte: CortePle): CorteVisto {
-    this.corte = corte;
+  /** `delMes` runs the jobs that read the cut-off itself, each on the kept answer. */
+  constructor(private readonly delMes: DelMes = delMesAqui) {}
+
+  /** A new cut-off, once it reads: the local files of the last one go with it. */
+  async cargar(respuesta: Uint8Array): Promise<CorteVisto> {
+    const visto = await this.delMes<CorteVisto>(respuesta, { accion: "ver" });
+    this.respuesta = respuesta;
     this.propuesta = null;
     this.archivos = [];
     this.locales = {};
-    return {
-      moneda: corte.fuente?.moneda || corte.balance?.moneda || "",
-      comprobantes: corte.comprobantes.map((c) => asiento(c, !!c.consolidadoDestino)),
-      anteriores: corte.anteriores.map((c) => asiento(c, false)),
-    };
+    return visto;
   }
 
-  mismoQue(otro: CortePle): boolean {
-    return mismoCorte(otro, this.cortado());
+  /** Whether another answer of `corte_ple` is the loaded cut-off's data. */
+  mismoQue(otra: Uint8Array): Promise<boolean> {
+    return this.delMes<boolean>(this.cargada(), { accion: "comparar", otra });
   }
 
-  revisar(p: Parametros, seleccion: readonly string[], ajustes: Ajustes): Revision {
+  async revisar(p: Parametros, seleccion: readonly string[], ajustes: Ajustes): Promise<Revision> {
+    const respuesta = this.cargada();
+    const locales = this.locales;
     // The last proposal goes before the next is made: two of a large month need not fit at once.
     this.propuesta = null;
     this.archivos = [];
-    const propuesta = proponer(this.cortado(), p, seleccion, ajustes);
-    const archivos = archivosExportacion(propuesta, this.locales, seleccion);
-    this.propuesta = propuesta;
-    this.archivos = archivos;
-    this.avisos = { pendientes: pendientesExportacion(propuesta, archivos, p), observaciones: propuesta.observaciones };
+    const r = await this.delMes<RevisionDelMes>(respuesta, { accion: "revisar", parametros: p, seleccion, ajustes, locales });
+    this.propuesta = { filas: r.filas };
+    const archivos = (this.archivos = archivosExportacion(this.propuesta, locales, seleccion));
+    this.avisos = { pendientes: r.pendientes, observaciones: r.observaciones };
     return {
       archivos: archivos.map((a) => ({ codigo: a.codigo, filas: a.filas.length, muestra: a.filas.slice(0, MUESTRA), sinDatos: !!a.sinDatos, contenido: tieneContenido(a) })),
-      propuestos: Object.fromEntries(Object.entries(propuesta.filas).map(([c, f]) => [c, f.length])),
+      propuestos: Object.fromEntries(Object.entries(r.filas).map(([c, f]) => [c, f.length])),
       ...this.avisos,
     };
   }
@@ -166,9 +143,10 @@ export class SesionPle {
     return reporteDetalle(a, p, empresa, this.avisos);
   }
 
-  cortado(): CortePle {
-    if (!this.corte) throw new Error(SIN_CORTE);
-    return this.corte;
+  /** The loaded answer's bytes. */
+  cargada(): Uint8Array {
+    if (!this.respuesta) throw new Error(SIN_CORTE);
+    return this.respuesta;
   }
 
   private vistos(): LocalesVistos {

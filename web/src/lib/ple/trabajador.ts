@@ -1,6 +1,9 @@
 // The page's side of the electronic books' jobs: one report worker for the screen's life, which
-// keeps the month; jobs name what to do with it and never carry it again.
+// keeps the month; jobs name what to do with it and never carry it again. A printed form is built
+// in a worker of its own from a copy of the month, and comes from there straight to the page.
 import type { Salida } from "../archivos/salida";
+import type { Reporte } from "../reportes/registro";
+import { delMesAparte, type TrabajoDelMes } from "./delMes";
 import type { ArchivoTrabajoPle, ResultadoPle, TrabajoPle } from "./trabajo";
 
 interface Escritura {
@@ -29,6 +32,12 @@ export class TrabajadorPle {
       this.esperando.set(id, { resolver: resolver as (r: ResultadoPle) => void, rechazar });
       this.abrir().postMessage({ ple: t, id }, { transfer: transferir });
     });
+  }
+
+  /** The printed form of `t` for the loaded month. */
+  async impreso(t: Omit<Extract<TrabajoDelMes, { accion: "impreso" }>, "accion">): Promise<Reporte> {
+    const respuesta = await this.pedir<Uint8Array>({ accion: "corte" });
+    return delMesAparte<Reporte>(respuesta, { accion: "impreso", ...t }, true);
   }
 
   /** The file of `t` written by the worker from its latest revision into `salida`. */

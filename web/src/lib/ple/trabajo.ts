@@ -1,19 +1,18 @@
 // The electronic books' jobs of the report worker: the month's cut-off is handed to it once and
-// kept there (./sesion), and every job works on that copy: proposals with their checks, reading a
-// user's file or workbook and comparing it with the proposal, writing the working workbook and the
-// ZIP, and the printed forms. Only what the screen shows goes back to the page thread.
+// kept there (./sesion), and every job works on that copy: proposals with their checks (read apart,
+// ./delMes), reading a user's file or workbook and comparing it with the proposal, writing the
+// working workbook and the ZIP. Only what the screen shows goes back to the page thread.
 import type { Salida } from "../archivos/salida";
 import type { Empresa } from "../estados/informes";
-import { leerRespuesta } from "../invocar";
 import type { FormatoExportacion } from "../reportes/formato";
 import type { Reporte } from "../reportes/registro";
-import type { Ajustes, CortePle } from "./corte";
+import type { Ajustes } from "./corte";
 import { escribirExcel, leerExcel } from "./excel";
-import type { Opciones52 } from "./impresos";
 import type { ArchivoPle, Parametros } from "./formatos";
 import { ARCHIVO_GRANDE, leerArchivo, leerFilas, MAXIMO_ARCHIVO } from "./lectura";
 import { empaquetarPle } from "./paquete";
-import { SesionPle, type CorteVisto, type Incorporados, type LocalesVistos, type Revision } from "./sesion";
+import type { CorteVisto } from "./delMes";
+import { SesionPle, type Incorporados, type LocalesVistos, type Revision } from "./sesion";
 
 export type TrabajoPle =
   /** The bytes of `corte_ple`'s answer, as `invocarBytes` read them. */
@@ -27,7 +26,8 @@ export type TrabajoPle =
   | { accion: "declarar"; codigo: string }
   | { accion: "quitar"; codigo?: string }
   | { accion: "detalle"; codigo: string; parametros: Parametros; empresa: Empresa }
-  | { accion: "impreso"; codigo: string; parametros: Parametros; ajustes: Ajustes; empresa: Empresa; opciones: Opciones52 };
+  /** A copy of the loaded answer's bytes, for a job on the month the page runs apart (the printed forms). */
+  | { accion: "corte" };
 
 /** The files: each written from the latest revision as it is made into the file's output. */
 export type ArchivoTrabajoPle =
@@ -36,17 +36,15 @@ export type ArchivoTrabajoPle =
   /** One format's detail report as a workbook or a PDF, so that its rows never leave the worker. */
   | { accion: "detalle"; codigo: string; parametros: Parametros; empresa: Empresa; tipo: "xlsx" | "pdf"; formato: FormatoExportacion };
 
-export type ResultadoPle = CorteVisto | boolean | Revision | Incorporados | LocalesVistos | Reporte;
-
-const corteDe = (respuesta: Uint8Array) => leerRespuesta<CortePle>(respuesta);
+export type ResultadoPle = CorteVisto | boolean | Revision | Incorporados | LocalesVistos | Reporte | Uint8Array;
 
 /** The jobs of one screen's worker on its month. */
 export async function ejecutarPle(sesion: SesionPle, t: TrabajoPle): Promise<ResultadoPle> {
   switch (t.accion) {
     case "cargar":
-      return sesion.cargar(corteDe(t.respuesta));
+      return sesion.cargar(t.respuesta);
     case "comparar":
-      return sesion.mismoQue(corteDe(t.respuesta));
+      return sesion.mismoQue(t.respuesta);
     case "revisar":
       return sesion.revisar(t.parametros, t.seleccion, t.ajustes);
     case "leer": {
@@ -64,8 +62,8 @@ export async function ejecutarPle(sesion: SesionPle, t: TrabajoPle): Promise<Res
       return sesion.quitar(t.codigo);
     case "detalle":
       return sesion.detalle(t.codigo, t.parametros, t.empresa);
-    case "impreso":
-      return (await import("./impresos")).reporteImpreso(t.codigo, sesion.cortado(), t.parametros, t.ajustes, t.empresa, t.opciones);
+    case "corte":
+      return sesion.cargada();
   }
 }
 

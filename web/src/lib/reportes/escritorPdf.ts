@@ -4,6 +4,7 @@
 import type { Content, ContentTable, CustomTableLayout, TableCell, TDocumentDefinitions } from "pdfmake/interfaces";
 import PDFDocument from "pdfkit";
 import { juntar, type Salida } from "../archivos/salida";
+import { comprimirConArreglosPropios } from "./deflatePdf";
 import { cifrasSueltas, olvidarFormas, type Fuente } from "./formasPdf";
 import { CARAS, fuentesPdf, type Cara } from "./fuentesPdf";
 import { partirLineas, type LineaPdf, type Medida } from "./lineasPdf";
@@ -636,6 +637,7 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     font: null as unknown as string,
     info: { Title: info.title ?? "", Author: info.author ?? "", Subject: info.subject ?? "", Creator: info.creator ?? "", Producer: info.producer ?? "" },
   });
+  comprimirConArreglosPropios(doc);
   for (const c of CARAS) {
     doc.registerFont(c, fuentes[c] as never);
     cifrasSueltas((doc.font(c) as unknown as { _font: Fuente })._font);

@@ -14,7 +14,8 @@ import { esInventario, esPlan, FORMATOS, formato, nombreArchivo, NOTAS_PDF, OPER
 import { EXCEL } from "../../lib/ple/excel";
 import { ARCHIVO_GRANDE, MAXIMO_ARCHIVO } from "../../lib/ple/lectura";
 import { alternarFormato, esTexto, SELECCIONES } from "../../lib/ple/propuesta";
-import { MUESTRA, type ArchivoVisto, type CorteVisto, type Incorporados, type LocalesVistos, type Revision } from "../../lib/ple/sesion";
+import type { CorteVisto } from "../../lib/ple/delMes";
+import { MUESTRA, type ArchivoVisto, type Incorporados, type LocalesVistos, type Revision } from "../../lib/ple/sesion";
 import { TrabajadorPle } from "../../lib/ple/trabajador";
 import { BarraExportacion, type Usuario } from "../../lib/reportes/BarraExportacion";
 import { guardarEscrito } from "../../lib/reportes/exportar";
@@ -264,7 +265,7 @@ export function LibrosPle({ periodo, usuario }: { periodo: Periodo; usuario: Usu
               escribir(nombreReporte(tipo, [], encabezadoDetalle(actual, p, empresa).archivo), { accion: "detalle", codigo: actual, parametros: p, empresa, tipo, formato }),
             )
           }
-          impreso={IMPRESOS.has(actual) ? () => trabajador.current!.pedir<Reporte>({ accion: "impreso", codigo: actual, parametros: p, ajustes, empresa, opciones: opciones52 }) : null}
+          impreso={IMPRESOS.has(actual) ? () => trabajador.current!.impreso({ codigo: actual, parametros: p, ajustes, empresa, opciones: opciones52 }) : null}
           confirmado={confirmado}
           opciones52={opciones52}
           alCambiar52={setOpciones52}
