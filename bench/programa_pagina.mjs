@@ -170,7 +170,10 @@ export async function medir({ programa, pagina, hilos }, trabajo) {
   const reloj = setInterval(muestra, 100);
   const t = performance.now();
   // A long file shows as it goes on whether memory stays bounded.
-  const minuto = setInterval(() => paso(`  ${s(performance.now() - t)}: page's process ${mb(ahora.pagina)}, program ${mb(ahora.programa)}`), 60_000);
+  const minuto = setInterval(async () => {
+    const vistos = hilos ? ` · JS heaps in MB [${heaps(await hilos.leer())}]` : "";
+    paso(`  ${s(performance.now() - t)}: page's process ${mb(ahora.pagina)}, program ${mb(ahora.programa)}${vistos}`);
+  }, 60_000);
   try {
     const valor = await trabajo();
     const ms = performance.now() - t;

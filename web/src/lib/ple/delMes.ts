@@ -1,6 +1,6 @@
 // The jobs that read the month's cut-off itself. Each parses the kept answer of `corte_ple` anew,
 // so that the worker that runs it, made for that one job, takes the parse's, the proposal's and
-// the checks' garbage with it when it ends; the screen's worker keeps only the answer's bytes.
+// the checks' garbage with it when it ends; the screen's worker keeps the answer only as bytes.
 import type { Empresa } from "../estados/informes";
 import { leerRespuesta } from "../invocar";
 import type { Reporte } from "../reportes/registro";

@@ -1,8 +1,7 @@
 // The electronic books' jobs of the report worker: the month's cut-off is handed to it once and
 // kept there (./sesion), and every job works on that copy: proposals with their checks (read apart,
 // ./delMes), reading a user's file or workbook and comparing it with the proposal, writing the
-// working workbook and the ZIP. Only what the screen shows goes
-// back to the page thread.
+// working workbook and the ZIP. Only what the screen shows goes back to the page thread.
 import type { Salida } from "../archivos/salida";
 import type { Empresa } from "../estados/informes";
 import type { FormatoExportacion } from "../reportes/formato";
