@@ -4,15 +4,17 @@
 // through the program.
 //   - paquete: "Exportar período" of December with the books of the twelve months, as one workbook
 //     and then as the workbook and the PDFs in one ZIP (the months' data is read first, timed apart);
+//   - paquete-sin-driver: the same two files, each saved with no driver attached to the browser, from
+//     the click to the file's final name in the export folder (see guardarSinDriver);
 //   - paquete-pdf: the same package's PDFs alone, as "PDF en ZIP";
 //   - diario-pdf: December's Libro Diario as PDF;
 //   - comprobantes: December opened in "Comprobantes", from the click to the list's summary;
 //   - libro-diario: December opened in "Reportes", whose first tab is the Libro Diario, from the click
 //     to the month's total, then again through "Actualizar", which asks the program for the month.
-// Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|paquete-pdf|diario-pdf|comprobantes|libro-diario]
+// Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|paquete-sin-driver|paquete-pdf|diario-pdf|comprobantes|libro-diario]
 // (ZULK_BENCH_TRAZA=FILE writes a Chrome trace, every thread sampled, to FILE: of the last file's save, or
 // of the Libro Diario's first showing).
-import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
+import { boton, correrCasos, esperarParrafo, guardar, guardarSinDriver, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
 // What a trace of the save holds: each thread's tasks and the samples of its JavaScript, the worker's too.
 const CATEGORIAS_TRAZA = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8", "v8.execute", "disabled-by-default-v8.cpu_profiler", "blink.user_timing"];
@@ -32,11 +34,14 @@ async function trazado(pagina, trabajo) {
 /** `guardar` of `b` measured, traced as the environment asks. */
 const guardarMedido = (c, b) => trazado(c.pagina, () => medir(c, () => guardar(b)));
 
+// The package screen's section.
+const zonaPaquete = (pagina) => pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Paquete del período" }) });
+
 // The package screen with the books of the twelve months read, the reading timed.
 async function paqueteDelAnio({ pagina, navegacion, programa }) {
   await navegacion.getByRole("button", { name: "Reportes" }).click();
   await pagina.getByRole("tab", { name: "Exportar período" }).click();
-  const zona = pagina.locator("section").filter({ has: pagina.getByRole("heading", { name: "Paquete del período" }) });
+  const zona = zonaPaquete(pagina);
   await zona.getByText("Informes · 7 de 7").waitFor({ timeout: PLAZO });
   await zona.getByText(/comprobantes del mes/).waitFor({ timeout: PLAZO });
   const lectura = await medir({ programa, pagina }, async () => {
@@ -61,6 +66,20 @@ const CASOS = {
         ["workbook", archivo, megas(archivo.valor.bytes)],
         ["workbook and PDFs (ZIP)", zip, megas(zip.valor.bytes)],
       ];
+    },
+  },
+  "paquete-sin-driver": {
+    datos: "the period package of December with the books of the twelve months: 60,000 vouchers (5,000 a month), no driver attached to the browser during each save",
+    sinDriver: true,
+    async correr(c) {
+      const { zona, lectura } = await paqueteDelAnio(c);
+      c.anotar(["months read", lectura, lectura.valor]);
+      // Each save ends with a new connection, and so a new page to find the next button in.
+      const detalle = (m) => `${megas(m.valor.bytes)} · click fired ${m.valor.retraso.toFixed(0)} ms after its second`;
+      const archivo = await guardarSinDriver(c, await boton(zona, "Libro Excel"));
+      c.anotar(["workbook", archivo, detalle(archivo)]);
+      const zip = await guardarSinDriver(c, await boton(zonaPaquete(c.pagina), "Excel y PDF en ZIP"));
+      return [["workbook and PDFs (ZIP)", zip, detalle(zip)]];
     },
   },
   "paquete-pdf": {

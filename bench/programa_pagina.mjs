@@ -4,14 +4,20 @@
 // sampled every 100 ms, of the page's process (its renderer, the report worker included) and of
 // the program (without its database server), the JS heap of the page's main thread and of each of
 // its workers at the click, at their largest and at the end, and the longest task the page's main
-// thread ran.
-import { readdirSync, readFileSync, statSync } from "node:fs";
+// thread ran. A case may instead save with no driver attached (`guardarSinDriver`): the driver's
+// DevTools agents make the page pay for every byte it uploads, which the desktop window never does.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
+import { createInterface } from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const { iniciarPrograma, lanzarChromium } = await import(pathToFileURL(path.join(raiz, "tests/e2e/programa.mjs")).href);
+const { chromiumDelSistema, iniciarPrograma, lanzarChromium } = await import(pathToFileURL(path.join(raiz, "tests/e2e/programa.mjs")).href);
+const { chromium } = createRequire(path.join(raiz, "web/package.json"))("playwright-core");
 const { carpetaExportacion, comando, elegirPeriodo, entrar, simularVentana } = await import(pathToFileURL(path.join(raiz, "tests/e2e/pasos.mjs")).href);
 
 export const RUC = "20100000001";
@@ -139,8 +145,8 @@ function textoMontones({ clic, mayor, fin }) {
   return `JS heaps in MB at the click [${heaps(clic)}], largest in use [${heaps(mayor, false)}], at the end [${heaps(fin)}]`;
 }
 
-/** Peaks of the page's process and of the program, and the page's longest task, while `trabajo` runs. */
-export async function medir({ programa, pagina, hilos }, trabajo) {
+/** The resident memory of the page's process and of the program, now and at its peak, in kB, at each `muestra()`. */
+function muestreo(programa) {
   const pico = { pagina: 0, programa: 0 };
   const ahora = { pagina: 0, programa: 0 };
   const muestra = () => {
@@ -149,8 +155,14 @@ export async function medir({ programa, pagina, hilos }, trabajo) {
     pico.pagina = Math.max(pico.pagina, ahora.pagina);
     pico.programa = Math.max(pico.programa, ahora.programa);
   };
-  await pagina.evaluate(() => (window.tareaMasLarga = 0));
   muestra();
+  return { pico, ahora, muestra };
+}
+
+/** Peaks of the page's process and of the program, and the page's longest task, while `trabajo` runs. */
+export async function medir({ programa, pagina, hilos }, trabajo) {
+  await pagina.evaluate(() => (window.tareaMasLarga = 0));
+  const { pico, ahora, muestra } = muestreo(programa);
   // What the page held before: the peak less this is what the file took.
   const inicio = pico.pagina;
   const clic = hilos ? await hilos.leer() : [];
@@ -252,10 +264,134 @@ export async function guardar({ pagina, b }, plazo = PLAZO) {
 }
 
 /**
+ * Debian's Chromium with the flags of `lanzarChromium`, and those Playwright's own launch adds
+ * that keep a page's timers and process at full speed, started by this process and listening for
+ * DevTools, so that a driver can leave it during a save and come back. `conectar()` attaches
+ * Playwright again; `detener()` ends the browser and removes its profile.
+ */
+async function chromiumPropio({ ancho, alto }) {
+  const perfil = mkdtempSync(path.join(tmpdir(), "zulk-bench-chromium-"));
+  const proceso = spawn(
+    chromiumDelSistema(),
+    [
+      "--headless",
+      "--lang=en-US",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-sandbox",
+      "--disable-background-timer-throttling",
+      "--disable-backgrounding-occluded-windows",
+      "--disable-renderer-backgrounding",
+      `--window-size=${ancho},${alto}`,
+      `--user-data-dir=${perfil}`,
+      "--remote-debugging-port=0",
+      "about:blank",
+    ],
+    { stdio: ["ignore", "ignore", "pipe"] },
+  );
+  const terminado = new Promise((resolver) => proceso.once("exit", resolver));
+  const detener = async () => {
+    if (proceso.exitCode === null && proceso.signalCode === null) {
+      proceso.kill("SIGTERM");
+      await terminado;
+    }
+    rmSync(perfil, { recursive: true, force: true });
+  };
+  try {
+    const ws = await new Promise((resolver, rechazar) => {
+      const plazo = setTimeout(() => rechazar(new Error("Chromium no abrió su puerto de DevTools en 60 s.")), 60_000);
+      createInterface({ input: proceso.stderr }).on("line", (linea) => {
+        const m = /^DevTools listening on (ws:\/\/\S+)$/.exec(linea.trim());
+        if (m) {
+          clearTimeout(plazo);
+          resolver(m[1]);
+        }
+      });
+      terminado.then(() => rechazar(new Error("Chromium terminó antes de abrir su puerto de DevTools.")));
+    });
+    // The stderr pipe must keep being read, or a chatty browser blocks on it.
+    proceso.stderr.resume();
+    return { conectar: () => chromium.connectOverCDP(ws), detener };
+  } catch (e) {
+    await detener();
+    throw e;
+  }
+}
+
+/**
+ * Makes the window of a page of `chromiumPropio` as large as the page's viewport is to be: a
+ * viewport the driver emulated would go with the driver, the window stays.
+ */
+async function ajustarVentana(pagina, { ancho, alto }) {
+  const cdp = await pagina.context().newCDPSession(pagina);
+  const { windowId, bounds } = await cdp.send("Browser.getWindowForTarget");
+  const { w, h } = await pagina.evaluate(() => ({ w: innerWidth, h: innerHeight }));
+  await cdp.send("Browser.setWindowBounds", { windowId, bounds: { width: bounds.width + ancho - w, height: bounds.height + alto - h } });
+  await cdp.detach();
+}
+
+/**
+ * Saves through the button `b` of the page `c.pagina` of a case's own Chromium (`c.propio`) with
+ * no driver attached: the click is armed inside the page a second away, Playwright disconnects,
+ * and from here the export folder is watched for the file's final name (the program writes it
+ * aside and renames it when complete) while both processes are sampled every 100 ms. Then the
+ * driver comes back, and `c.navegador` and `c.pagina` are the new connection's, to read the
+ * page's longest task and check that it says "Guardado en" the file. The time runs from the click,
+ * on the page's clock, to the name's appearance, on this process's; both count from the epoch.
+ */
+export async function guardarSinDriver(c, { pagina, b }, plazo = PLAZO) {
+  const previos = new Set(readdirSync(c.carpeta));
+  await pagina.evaluate(() => (window.tareaMasLarga = 0));
+  const { pico, muestra } = muestreo(c.programa);
+  const inicio = pico.pagina;
+  const armado = performance.timeOrigin + performance.now();
+  await b.evaluate((boton) =>
+    setTimeout(() => {
+      window.clicEn = performance.timeOrigin + performance.now();
+      boton.click();
+    }, 1000),
+  );
+  // A connected browser is only left, its default context and page kept.
+  await c.navegador.close();
+  const reloj = setInterval(muestra, 100);
+  let nombre;
+  let visto;
+  try {
+    for (const limite = Date.now() + plazo; ; ) {
+      nombre = readdirSync(c.carpeta).find((f) => !f.startsWith(".") && !previos.has(f));
+      visto = performance.timeOrigin + performance.now();
+      if (nombre) break;
+      if (Date.now() > limite) throw new Error(`No apareció ningún archivo en ${c.carpeta} en ${plazo / 1000} s.`);
+      await new Promise((resolver) => setTimeout(resolver, 20));
+    }
+  } finally {
+    clearInterval(reloj);
+    muestra();
+  }
+  c.navegador = await c.propio.conectar();
+  c.pagina = c.navegador.contexts()[0].pages().find((p) => p.url().startsWith(c.programa.origen));
+  c.navegacion = c.pagina.getByRole("navigation", { name: "Navegación principal" });
+  const { tarea, clicEn } = await c.pagina.evaluate(() => ({ tarea: window.tareaMasLarga, clicEn: window.clicEn }));
+  const ruta = path.join(c.carpeta, nombre);
+  const dicho = c.pagina.getByText(`Guardado en ${ruta}`, { exact: true });
+  await dicho.or(c.pagina.getByRole("alert")).first().waitFor({ timeout: plazo });
+  if (!(await dicho.isVisible())) throw new Error(await c.pagina.getByRole("alert").first().textContent());
+  // How late the armed click fired, against this process's clock.
+  const retraso = clicEn - armado - 1000;
+  return { valor: { ruta, bytes: statSync(ruta).size, retraso }, ms: visto - clicEn, ...pico, inicio, tarea };
+}
+
+/**
  * Runs the case `pedido` of `casos` (all when none), each in a fresh program and Chromium with the
  * company of the backup in `carpetaDatos` imported; `uso` is printed when the arguments are wrong.
  * A case's `correr` gets the page, the main navigation, the program, the export folder and
- * `anotar`, which prints a row at once, and returns its other rows: [name, measure, detail].
+ * `anotar`, which prints a row at once, and returns its other rows: [name, measure, detail]. A case
+ * with `sinDriver` runs in a Chromium this process started (see `guardarSinDriver`), in its
+ * default context, which outlives the driver's disconnecting.
  */
 export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
   const respaldo = carpetaDatos && readdirSync(carpetaDatos).find((f) => f.endsWith(".zulk"));
@@ -265,15 +401,21 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
   }
   for (const cual of pedido ? [pedido] : Object.keys(casos)) {
     const programa = await iniciarPrograma();
-    const navegador = await lanzarChromium();
+    const ventana = { ancho: 1440, alto: 1000 };
+    const propio = casos[cual].sinDriver ? await chromiumPropio(ventana) : null;
+    // What the case works with; a save with no driver replaces the browser's connection and the page.
+    const c = { programa, propio, navegador: propio ? await propio.conectar() : await lanzarChromium() };
     let pagina;
     try {
-      const contexto = await navegador.newContext({ viewport: { width: 1440, height: 1000 }, locale: "en-US" });
+      // The default context's page takes its window's size and the browser's language.
+      const contexto = propio ? c.navegador.contexts()[0] : await c.navegador.newContext({ viewport: { width: ventana.ancho, height: ventana.alto }, locale: "en-US" });
       await simularVentana(contexto);
       await contexto.addInitScript(observarTareas);
-      pagina = await contexto.newPage();
+      pagina = propio ? (contexto.pages()[0] ?? (await contexto.newPage())) : await contexto.newPage();
+      if (propio) await ajustarVentana(pagina, ventana);
       pagina.setDefaultTimeout(120_000);
-      const hilos = await montones(pagina);
+      // The threads' heaps are read through a DevTools session, which a save with no driver must not have.
+      const hilos = propio ? undefined : await montones(pagina);
       const navegacion = pagina.getByRole("navigation", { name: "Navegación principal" });
       paso("first administrator");
       const clave = await primerAdministrador(pagina, programa);
@@ -305,7 +447,8 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
       if (!(await abierto.isVisible())) await elegirPeriodo(pagina, 2024, 12, /^Elegir período$|^\p{L}+ 2024$/u);
       await abierto.waitFor();
       paso(cual);
-      console.log(`${cual}: ${casos[cual].datos} (imported in ${s(importada)}; ${await navegador.version()})`);
+      const vista = await pagina.evaluate(() => `${innerWidth}×${innerHeight}`);
+      console.log(`${cual}: ${casos[cual].datos} (imported in ${s(importada)}; ${await c.navegador.version()}, page ${vista})`);
       const anotar = ([nombre, m, detalle]) => {
         const tarea = m.tarea ? `${m.tarea.toFixed(0)} ms` : "none over 50 ms";
         console.log(
@@ -314,13 +457,15 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
         if (m.montones) console.log(`  ${"".padEnd(14)} ${textoMontones(m.montones)}`);
       };
       // A case may note each row as it is measured, so that a later file that stops loses none.
-      for (const fila of await casos[cual].correr({ pagina, navegacion, programa, carpeta, anotar, hilos })) anotar(fila);
+      Object.assign(c, { pagina, navegacion, carpeta, anotar, hilos });
+      for (const fila of await casos[cual].correr(c)) anotar(fila);
     } catch (e) {
-      // What the page showed when it stopped, beside the data.
-      await pagina?.screenshot({ path: path.join(carpetaDatos, `${cual}-fallo.png`), fullPage: true });
+      // What the page showed when it stopped, beside the data; a page left by its driver shows nothing.
+      await (c.pagina ?? pagina)?.screenshot({ path: path.join(carpetaDatos, `${cual}-fallo.png`), fullPage: true }).catch(() => {});
       throw e;
     } finally {
-      await navegador.close();
+      await c.navegador.close();
+      await propio?.detener();
       await programa.detener();
     }
   }
