@@ -8,11 +8,12 @@
 //     chart alone;
 //   - detalle (the same data): the detail report of 5.1 saved as Excel and as PDF from the screen;
 //   - impresos, impreso-52 (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and
-//     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel.
+//     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel;
+//   - impreso-52-sin-driver (the same data): the 5.2 as PDF with no driver attached during the save.
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|campana]
-//      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|detalle|impresos|impreso-52]
+//      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|detalle|impresos|impreso-52|impreso-52-sin-driver]
 import { rmSync } from "node:fs";
-import { boton, correrCasos, esperarParrafo, guardar, medir, megas, PLAZO } from "./programa_pagina.mjs";
+import { boton, correrCasos, esperarParrafo, guardar, guardarSinDriver, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
 /** The PLE screen of the month, once the books' proposal of `seleccion` is made. */
 async function pantallaPle({ pagina, navegacion }, seleccion) {
@@ -51,20 +52,26 @@ async function ida(ctx, zona, nombre, detalle) {
   ];
 }
 
+/** The printed form `numero` shown, the cut-off confirmed: its panel and its file's row count. */
+async function impresoAbierto(ctx, zona, numero) {
+  process.stderr.write(`  ${numero}\n`);
+  const archivo = await archivoPle(zona, numero);
+  await archivo.b.click();
+  const impreso = zona.locator("div").filter({ has: ctx.pagina.getByRole("heading", { name: new RegExp(`^${numero.replace(".", "\\.")} impreso`) }) }).last();
+  await impreso.waitFor();
+  await zona.getByRole("checkbox", { name: /^Revisé el corte/ }).check();
+  return { impreso, filas: archivo.filas };
+}
+
 /** Each printed form of `numeros`, with `seleccion` chosen, saved as PDF and as Excel, each within `plazo` ms. */
 async function impresos(ctx, seleccion, numeros, plazo = PLAZO) {
   const zona = await pantallaPle(ctx, seleccion);
   for (const numero of numeros) {
-    process.stderr.write(`  ${numero}\n`);
-    const archivo = await archivoPle(zona, numero);
-    await archivo.b.click();
-    const impreso = zona.locator("div").filter({ has: ctx.pagina.getByRole("heading", { name: new RegExp(`^${numero.replace(".", "\\.")} impreso`) }) }).last();
-    await impreso.waitFor();
-    await zona.getByRole("checkbox", { name: /^Revisé el corte/ }).check();
+    const { impreso, filas } = await impresoAbierto(ctx, zona, numero);
     for (const tipo of ["PDF", "Excel"]) {
       const b = await boton(impreso, tipo);
       const m = await medir(ctx, () => guardar(b, plazo));
-      ctx.anotar([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${archivo.filas} rows`]);
+      ctx.anotar([`${numero} ${tipo}`, m, `${megas(m.valor.bytes)}, file of ${filas} rows`]);
     }
   }
   return [];
@@ -135,6 +142,15 @@ const CASOS = {
     // Its PDF lays the month's vouchers out again beside each block of six accounts: about a
     // quarter of a million pages, longer than any other file's limit.
     correr: (ctx) => impresos(ctx, "5.2 · Diario simplificado", ["5.2"], PLAZO_52),
+  },
+  "impreso-52-sin-driver": {
+    datos: "the printed 5.2 of December as PDF: about 100,000 journal lines, no driver attached to the browser during the save",
+    sinDriver: true,
+    async correr(ctx) {
+      const { impreso, filas } = await impresoAbierto(ctx, await pantallaPle(ctx, "5.2 · Diario simplificado"), "5.2");
+      const m = await guardarSinDriver(ctx, await boton(impreso, "PDF"), PLAZO_52);
+      return [["5.2 PDF", m, `${megas(m.valor.bytes)}, file of ${filas} rows`]];
+    },
   },
 };
 
