@@ -74,7 +74,7 @@ test("the period package and the purchase and sales registers", { timeout: 240_0
     const { filas } = await leerLibro(ruta);
     assert.ok(filas.some((f) => f?.includes("Compra F001-123")), "March's journal among the months");
     assert.ok(["01/2024", "02/2024", "03/2024"].every((m) => filas.some((f) => f?.includes(m))), "a section per month");
-    // The ZIP keeps the workbook first and the PDFs in their order.
+    // The workbook and the PDFs are written by two workers at once, and the ZIP keeps the workbook first and the PDFs in their order.
     const zip = await JSZip.loadAsync(await readFile(await guardarDesde(zona, "Excel y PDF en ZIP", path.join(carpeta, `Reportes-${RUC}-2024-03-libros-01-02-03.zip`))));
     const entradas = Object.keys(zip.files);
     assert.deepEqual([entradas[0], entradas.length], ["Reportes.xlsx", 8], entradas.join(", "));

@@ -4,7 +4,7 @@
 import { Zip, ZipDeflate, ZipPassThrough } from "fflate";
 import type { Salida } from "./salida";
 
-const PIEZA_ZIP = 1 << 20;
+export const PIEZA_ZIP = 1 << 20;
 
 export class EscritorZip {
   private readonly zip: Zip;

@@ -208,7 +208,6 @@ describe("the worker started ahead", () => {
   it.each([
     ["stopped", (_w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (e.detener(), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
     ["failed", (w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (w.onmessage!({ data: { error: "Sin acceso" } }), e.hecho), ["/invocar/cerrar_paquete {\"paquete\":\"p1\"}"]],
-    ["failed once it let it go itself", (w: { onmessage?: (e: { data: object }) => void }, e: Ejecucion) => (w.onmessage!({ data: { retenido: null } }), w.onmessage!({ data: { error: "Disco lleno" } }), e.hecho), []],
   ])("lets go what the package's own worker held in the program when it is %s", async (_caso, acabar, llamadas) => {
     const workers = workersFalsos();
     const pedidos: string[] = [];
@@ -242,6 +241,39 @@ describe("the worker started ahead", () => {
         [true, 2],
         [false, 1],
       ]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
+describe("a package written by two workers", () => {
+  // The ZIP's worker holds the snapshot; the helper ends alone once its part is handed over, and
+  // any end of the file ends both and lets the snapshot go once.
+  it.each([
+    ["the helper hands its part over", (_z: WorkerFalso, a: WorkerFalso) => a.onmessage!({ data: { fin: true } }), [false, true], 0, null],
+    ["the helper fails", (_z: WorkerFalso, a: WorkerFalso) => a.onmessage!({ data: { error: "Sin acceso" } }), [true, true], 1, "Sin acceso"],
+    ["the ZIP's worker fails", (z: WorkerFalso) => z.onmessage!({ data: { error: "Disco lleno" } }), [true, true], 1, "Disco lleno"],
+    ["the ZIP's worker fails once it let the snapshot go", (z: WorkerFalso) => (z.onmessage!({ data: { retenido: null } }), z.onmessage!({ data: { error: "Disco lleno" } })), [true, true], 0, "Disco lleno"],
+    ["it is stopped", (_z: WorkerFalso, _a: WorkerFalso, e: Ejecucion) => e.detener(), [true, true], 1, "Exportación cancelada."],
+  ] as const)("when %s", async (_caso, acabar, terminados, cierres, error) => {
+    const workers = workersFalsos();
+    const pedidos: string[] = [];
+    vi.stubGlobal("fetch", async (ruta: string, o: { body: string }) => (pedidos.push(`${ruta} ${o.body}`), new Response('{"ok":null}\n')));
+    try {
+      const ejecucion = ejecutarEnWorker({ trabajador: () => new Worker("paquete.worker.js"), mensaje: { paquete: {} }, ayudante: { pdfsPaquete: {} } }, () => {}, { escribir: async () => {} });
+      const [zip, ayudante] = workers;
+      // Each takes its own message and one end of a channel between them.
+      const [m1, m2] = [zip.mensajes[0], ayudante.mensajes[0]] as { puerto: MessagePort }[];
+      expect([m1, m2]).toEqual([{ paquete: {}, puerto: expect.any(MessagePort) }, { pdfsPaquete: {}, puerto: expect.any(MessagePort) }]);
+      expect(m1.puerto).not.toBe(m2.puerto);
+      zip.onmessage!({ data: { retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } } });
+      acabar(zip, ayudante, ejecucion);
+      const fallo = await Promise.race([ejecucion.hecho.then(() => null, (e) => e), new Promise((r) => setTimeout(() => r(null), 10))]);
+      await tick();
+      expect([workers.map((w) => w.terminado), pedidos.length, fallo]).toEqual([terminados, cierres, error]);
+      m1.puerto.close();
+      m2.puerto.close();
     } finally {
       vi.unstubAllGlobals();
     }

@@ -164,6 +164,12 @@ export class TareaExportacion {
 export interface PedidoDeTrabajador {
   trabajador: () => Worker;
   mensaje: object;
+  /**
+   * The message of a second worker of the same kind that writes part of the file beside the
+   * first: each message gets `puerto`, an end of one MessageChannel between the two. Its failure
+   * ends both; its end, itself alone.
+   */
+  ayudante?: object;
 }
 
 /** What one worker run writes: reports, another file of the report worker's, or a screen's worker's file. */
@@ -216,11 +222,13 @@ export class PiezasDeWorker {
  */
 export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: string) => void, salida: Salida, filas: PedirFilas = sinTandas): Ejecucion {
   let worker: Worker | null = null;
+  let ayudante: Worker | null = null;
   let rechazo: (e: unknown) => void = () => {};
   const retenido = new Retenido();
   const detener = () => {
     worker?.terminate();
-    worker = null;
+    ayudante?.terminate();
+    worker = ayudante = null;
   };
   const hecho = new Promise<void>((resolver, rechazar) => {
     rechazo = rechazar;
@@ -229,13 +237,20 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
       retenido.soltar();
       rechazar(e);
     };
+    let canal: MessageChannel | null = null;
     try {
-      if ("trabajador" in solicitud) worker = solicitud.trabajador();
-      else {
+      if ("trabajador" in solicitud) {
+        worker = solicitud.trabajador();
+        if (solicitud.ayudante) {
+          canal = new MessageChannel();
+          ayudante = solicitud.trabajador();
+        }
+      } else {
         worker = reserva ?? nuevoWorker();
         reserva = null;
       }
     } catch {
+      detener();
       rechazar(SIN_GENERADOR);
       return;
     }
@@ -267,8 +282,25 @@ export function ejecutarEnWorker(solicitud: PedidoArchivo, alAvanzar: (texto: st
         }, fallar);
       }
     };
+    if (ayudante) {
+      ayudante.onerror = (e) => fallar(e.message || SIN_GENERADOR);
+      ayudante.onmessageerror = () => fallar(SIN_GENERADOR);
+      // Its part handed over, its heap goes at once.
+      ayudante.onmessage = (e: MessageEvent<{ error?: string; fin?: true }>) => {
+        if (typeof e.data.error === "string") fallar(e.data.error);
+        else if (e.data.fin) {
+          ayudante?.terminate();
+          ayudante = null;
+        }
+      };
+    }
     try {
-      worker.postMessage("trabajador" in solicitud ? solicitud.mensaje : solicitud);
+      if (!("trabajador" in solicitud)) worker.postMessage(solicitud);
+      else if (!canal) worker.postMessage(solicitud.mensaje);
+      else {
+        worker.postMessage({ ...solicitud.mensaje, puerto: canal.port1 }, [canal.port1]);
+        ayudante!.postMessage({ ...solicitud.ayudante, puerto: canal.port2 }, [canal.port2]);
+      }
     } catch (e) {
       fallar(textoDeFallo(e));
     }

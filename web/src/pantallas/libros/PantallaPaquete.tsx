@@ -30,12 +30,10 @@ import {
   type ModeloPaquete,
   type OpcionesPaquete,
 } from "./paquete";
+import { nuevoWorkerPaquete, pedidoPaquete } from "./exportacionPaquete";
 import { librosPorMeses } from "./paqueteMeses";
 import { SelectorMeses } from "./SelectorMeses";
 import type { LecturaPaquete } from "./trabajosPaquete";
-
-// A worker of the package's own for one reading of the months or one file.
-const nuevoWorkerPaquete = () => new Worker(new URL("./paquete.worker.ts", import.meta.url), { type: "module", name: "paquete" });
 
 const ESTADOS: InformePaquete[] = ["balance", "naturaleza", "funcion", "ocho"];
 const MODELOS: [string, ModeloPaquete, string][] = [
@@ -133,14 +131,10 @@ export function PantallaPaquete({ periodo, usuario }: { periodo: Periodo; usuari
         : `${n === 1 ? "1 comprobante" : `${n} comprobantes`} del mes`) + (incluye("mayor") ? " · El Mayor incluye las cuentas con saldo o movimiento." : "");
   const provisional = paquete?.reportes.some(esProvisional) ?? false;
   // The months' books are read again for the file by the package's worker, from a snapshot of their
-  // own, one month at a time.
+  // own, one month at a time; the workbook and the PDFs together are written by two such workers at once.
   const exportar = (tipo: TipoExportacion) => {
     const nombre = nombrePaquete({ ruc: periodo.ruc, ejercicio, mes, opciones: op });
-    void exportacion.exportar(
-      porMeses
-        ? { enWorker: (formato) => ({ trabajador: nuevoWorkerPaquete, mensaje: { paquete: { pedido: { ...pedidoMeses, pdf: tipo !== "xlsx" }, tipo, formato, token: tomarToken() } } }), tipo, nombre }
-        : { builder: () => paquete?.reportes ?? [], tipo, nombre },
-    );
+    void exportacion.exportar(porMeses ? { enWorker: (formato) => pedidoPaquete(pedidoMeses, tipo, formato, tomarToken()), tipo, nombre } : { builder: () => paquete?.reportes ?? [], tipo, nombre });
   };
   const inactiva = exportacion.ocupada || armandoPrevia || !paquete || paquete.reportes.length === 0 || paquete.error !== "";
   // A book of several months is shown whole: its months are read for the preview alone.

@@ -7,7 +7,7 @@ import { generadores } from "../../lib/reportes/generadores";
 import { generar } from "../../lib/reportes/generar";
 import { relojDetenido } from "../../lib/reportes/prueba";
 import { reporteEntero, sinTandas } from "../../lib/reportes/tandas";
-import { trabajoLecturaPaquete, trabajoPaquete } from "./trabajosPaquete";
+import { trabajoLecturaPaquete, trabajoPaquete, trabajoPdfsPaquete } from "./trabajosPaquete";
 
 const pedido = { empresa, ejercicio: 2025, mes: 4, opciones: opciones({}), pdf: true };
 
@@ -63,6 +63,60 @@ describe("the package's job in the worker", () => {
     const { mensajes, alTerminar } = await correr(llamadas);
     expect(mensajes.at(-1)).toEqual({ error: "Sin acceso a esta empresa" });
     expect(alTerminar.at(-1)).toBe("cerrar p1");
+  });
+});
+
+describe("the package's PDFs in a second worker", () => {
+  /** Both jobs at once over one channel, each with the page thread as a log of its messages. */
+  async function correrAmbos(llamadas: string[]) {
+    const { port1, port2 } = new MessageChannel();
+    const log = () => {
+      const mensajes: object[] = [];
+      return { mensajes, hilo: { enviar: (m: object) => void mensajes.push(m), salida: () => salida, filas: sinTandas } };
+    };
+    const salida = new SalidaMemoria();
+    const [zip, pdfs] = [log(), log()];
+    let alTerminarPdfs: string[] = [];
+    try {
+      await Promise.all([
+        trabajoPaquete.ejecutar({ paquete: { pedido: { ...pedido, pdf: false }, tipo: "ambos", formato: FORMATO, token: "ab12" }, puerto: port1 }, zip.hilo),
+        trabajoPdfsPaquete.ejecutar({ pdfsPaquete: { pedido, formato: FORMATO, token: "ab12" }, puerto: port2 }, pdfs.hilo).then(() => (alTerminarPdfs = [...llamadas])),
+      ]);
+    } finally {
+      port1.close();
+      port2.close();
+    }
+    return { zip: zip.mensajes, pdfs: pdfs.mensajes, bytes: salida.bytes(), alTerminarPdfs };
+  }
+
+  it("makes with the first worker the ZIP one worker makes, over one snapshot that only the first lets go", async () => {
+    relojDetenido();
+    const { llamadas: solo } = programa();
+    const esperado = (await correr(solo)).bytes;
+    const { llamadas, tokens } = programa();
+    const r = await correrAmbos(llamadas);
+    expect(Buffer.from(r.bytes).equals(Buffer.from(esperado))).toBe(true);
+    expect(r.pdfs).toEqual([{ fin: true }]);
+    expect(r.zip[0]).toEqual({ retenido: { comando: "cerrar_paquete", argumentos: { paquete: "p1" } } });
+    expect(r.zip.at(-1)).toEqual({ fin: true });
+    expect([llamadas.filter((l) => l.startsWith("abrir") || l.startsWith("cerrar")), r.alTerminarPdfs.filter((l) => l.startsWith("cerrar")), new Set(tokens)]).toEqual([["abrir 2,3", "cerrar p1"], [], new Set(["ab12"])]);
+  }, 60_000);
+
+  it("tells the page the failed month's message from the PDFs' worker, which opens and lets go nothing", async () => {
+    const { llamadas } = programa(3);
+    const { port1, port2 } = new MessageChannel();
+    const mensajes: object[] = [];
+    try {
+      // The other end stands for the ZIP's worker, which opened the snapshot.
+      port1.postMessage({ abierto: await api().a.abrir({ ruc: empresa.ruc, ejercicio: 2025, mes: 4, referencias: false, meses: [2, 3], soloBalances: false }) });
+      const hilo = { enviar: (m: object) => void mensajes.push(m), salida: () => new SalidaMemoria(), filas: sinTandas };
+      await trabajoPdfsPaquete.ejecutar({ pdfsPaquete: { pedido, formato: FORMATO, token: "ab12" }, puerto: port2 }, hilo);
+    } finally {
+      port1.close();
+      port2.close();
+    }
+    expect(mensajes).toEqual([{ error: "Sin acceso a esta empresa" }]);
+    expect(llamadas).toEqual(["mes 2", "mes 3"]);
   });
 });
 

@@ -18,9 +18,13 @@ export class SalidaAlHilo implements Salida {
   }
 
   async escribir(bytes: Uint8Array): Promise<void> {
-    // Only a buffer of its own can be handed over without a copy.
-    const propio = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes : bytes.slice();
-    this.enviar({ trozo: propio }, [propio.buffer as ArrayBuffer]);
+    const propio = transferible(bytes);
+    this.enviar({ trozo: propio }, [propio.buffer]);
     if (++this.sinRespuesta >= EN_CAMINO) await new Promise<void>((r) => (this.espera = r));
   }
+}
+
+/** The bytes in a buffer of their own: only such a buffer can be handed to another thread without a copy. */
+export function transferible(bytes: Uint8Array): Uint8Array<ArrayBuffer> {
+  return bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength && bytes.buffer instanceof ArrayBuffer ? (bytes as Uint8Array<ArrayBuffer>) : bytes.slice();
 }
