@@ -9,7 +9,7 @@
 //   - detalle (the same data): the detail report of 5.1 saved as Excel and as PDF from the screen;
 //   - impresos, impreso-52 (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and
 //     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel;
-//   - impreso-52-sin-driver (the same data): the 5.2 as PDF with no driver attached during the save.
+//   - impreso-52-sin-driver (the same data): the 5.2 as PDF and as Excel, with no driver attached during each save.
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|campana]
 //      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|detalle|impresos|impreso-52|impreso-52-sin-driver]
 import { rmSync } from "node:fs";
@@ -144,12 +144,16 @@ const CASOS = {
     correr: (ctx) => impresos(ctx, "5.2 · Diario simplificado", ["5.2"], PLAZO_52),
   },
   "impreso-52-sin-driver": {
-    datos: "the printed 5.2 of December as PDF: about 100,000 journal lines, no driver attached to the browser during the save",
+    datos: "the printed 5.2 of December: about 100,000 journal lines, no driver attached to the browser during each save",
     sinDriver: true,
     async correr(ctx) {
       const { impreso, filas } = await impresoAbierto(ctx, await pantallaPle(ctx, "5.2 · Diario simplificado"), "5.2");
-      const m = await guardarSinDriver(ctx, await boton(impreso, "PDF"), PLAZO_52);
-      return [["5.2 PDF", m, `${megas(m.valor.bytes)}, file of ${filas} rows`]];
+      const pdf = await guardarSinDriver(ctx, await boton(impreso, "PDF"), PLAZO_52);
+      ctx.anotar(["5.2 PDF", pdf, `${megas(pdf.valor.bytes)}, file of ${filas} rows`]);
+      // Each save ends with a new connection, and so a new page to find the next button in.
+      const panel = ctx.pagina.locator("div").filter({ has: ctx.pagina.getByRole("heading", { name: /^5\.2 impreso/ }) }).last();
+      const excel = await guardarSinDriver(ctx, await boton(panel, "Excel"));
+      return [["5.2 Excel", excel, `${megas(excel.valor.bytes)}, file of ${filas} rows`]];
     },
   },
 };
