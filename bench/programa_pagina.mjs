@@ -16,7 +16,7 @@ import { createInterface } from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const { chromiumDelSistema, iniciarPrograma, lanzarChromium } = await import(pathToFileURL(path.join(raiz, "tests/e2e/programa.mjs")).href);
+const { chromiumDelSistema, iniciarPrograma, lanzarChromium, OPCIONES_CHROMIUM } = await import(pathToFileURL(path.join(raiz, "tests/e2e/programa.mjs")).href);
 const { chromium } = createRequire(path.join(raiz, "web/package.json"))("playwright-core");
 const { carpetaExportacion, comando, elegirPeriodo, entrar, simularVentana } = await import(pathToFileURL(path.join(raiz, "tests/e2e/pasos.mjs")).href);
 
@@ -274,14 +274,7 @@ async function chromiumPropio({ ancho, alto }) {
   const proceso = spawn(
     chromiumDelSistema(),
     [
-      "--headless",
-      "--lang=en-US",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
+      ...OPCIONES_CHROMIUM,
       "--no-sandbox",
       "--disable-background-timer-throttling",
       "--disable-backgrounding-occluded-windows",

@@ -103,23 +103,23 @@ export function chromiumDelSistema() {
 }
 
 /**
- * Debian's Chromium, headless, with nothing that reaches the network by itself, in English: the
+ * Chromium's flags: headless, with nothing that reaches the network by itself, in English: the
  * desktop's language may be any, and the page must speak Spanish whatever it is.
  */
+export const OPCIONES_CHROMIUM = [
+  "--headless",
+  "--lang=en-US",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+/** Debian's Chromium with those flags. */
 export function lanzarChromium() {
-  return chromium.launch({
-    executablePath: chromiumDelSistema(),
-    args: [
-      "--headless",
-      "--lang=en-US",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  return chromium.launch({ executablePath: chromiumDelSistema(), args: OPCIONES_CHROMIUM });
 }
 
 /** A raw POST from Node, free to send any Host or Origin a browser would not. */
