@@ -2,6 +2,7 @@
 // page thread piece by piece. The screen's month lives in this worker for the worker's life; what
 // reads the cut-off itself runs in a worker of its own for each job. Jobs run one after another, as
 // they came: a file is written from the revision asked for before it.
+import { textoDeFallo } from "../../invocar";
 import type { SesionPle } from "../../ple/sesion";
 import type { ArchivoTrabajoPle, TrabajoPle } from "../../ple/trabajo";
 import { escribirArchivo, type Hilo, type Trabajo } from "./trabajo";
@@ -31,7 +32,7 @@ async function atender(m: MensajePle, hilo: Hilo): Promise<void> {
     const { ejecutarPle, sesion } = await modulos();
     hilo.enviar({ id, resultado: await ejecutarPle(sesion, ple) });
   } catch (e) {
-    hilo.enviar({ id, error: e instanceof Error ? e.message : typeof e === "string" ? e : JSON.stringify(e) });
+    hilo.enviar({ id, error: textoDeFallo(e) });
   }
 }
 
