@@ -9,7 +9,8 @@
 //   - detalle (the same data): the detail report of 5.1 saved as Excel and as PDF from the screen;
 //   - impresos, impreso-52 (the same data): the printed forms the PLE screen offers, 3.1, 3.17 and
 //     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel;
-//   - impreso-52-sin-driver (the same data): the 5.2 as PDF and as Excel, with no driver attached during each save.
+//   - impreso-52-sin-driver (the same data): the 5.2 as PDF and as Excel, with no driver attached during each save,
+//     each clicked once the page has come down after the driver left.
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|campana]
 //      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|detalle|impresos|impreso-52|impreso-52-sin-driver]
 import { rmSync } from "node:fs";
@@ -149,11 +150,11 @@ const CASOS = {
     async correr(ctx) {
       const { impreso, filas } = await impresoAbierto(ctx, await pantallaPle(ctx, "5.2 · Diario simplificado"), "5.2");
       const pdf = await guardarSinDriver(ctx, await boton(impreso, "PDF"), PLAZO_52);
-      ctx.anotar(["5.2 PDF", pdf, `${megas(pdf.valor.bytes)}, file of ${filas} rows`]);
+      ctx.anotar(["5.2 PDF", pdf, `${megas(pdf.valor.bytes)}, file of ${filas} rows, clicked once the page had come down for ${pdf.valor.reposo.toFixed(0)} s`]);
       // Each save ends with a new connection, and so a new page to find the next button in.
       const panel = ctx.pagina.locator("div").filter({ has: ctx.pagina.getByRole("heading", { name: /^5\.2 impreso/ }) }).last();
       const excel = await guardarSinDriver(ctx, await boton(panel, "Excel"));
-      return [["5.2 Excel", excel, `${megas(excel.valor.bytes)}, file of ${filas} rows`]];
+      return [["5.2 Excel", excel, `${megas(excel.valor.bytes)}, file of ${filas} rows, clicked once the page had come down for ${excel.valor.reposo.toFixed(0)} s`]];
     },
   },
 };

@@ -327,27 +327,62 @@ async function ajustarVentana(pagina, { ancho, alto }) {
   await cdp.detach();
 }
 
+/** A new connection to the case's own Chromium: `c.navegador`, `c.pagina` and `c.navegacion` become its. */
+async function reconectar(c) {
+  c.navegador = await c.propio.conectar();
+  c.pagina = c.navegador.contexts()[0].pages().find((p) => p.url().startsWith(c.programa.origen));
+  c.navegacion = c.pagina.getByRole("navigation", { name: "Navegación principal" });
+}
+
+/**
+ * Resolves once the page's process has come down after the driver left: its resident memory fell
+ * by no more than 5 MB over the last 10 s (sampled every quarter second), or after 90 s. The
+ * driver's agents keep what they saw of the page's requests until it disconnects, and the renderer
+ * gives that memory back some seconds later; a click before then would count it as the page's.
+ * Returns the seconds waited.
+ */
+async function enReposo() {
+  const inicio = performance.now();
+  const vistas = [];
+  for (;;) {
+    const ahora = performance.now();
+    vistas.push({ t: ahora, kb: Math.max(0, ...renderizadores().map(residente)) });
+    while (vistas[0].t < ahora - 10_000) vistas.shift();
+    const largo = ahora - inicio;
+    if ((largo >= 10_000 && vistas[0].kb - vistas.at(-1).kb <= 5 * 1024) || largo >= 90_000) return largo / 1000;
+    await new Promise((resolver) => setTimeout(resolver, 250));
+  }
+}
+
 /**
  * Saves through the button `b` of the page `c.pagina` of a case's own Chromium (`c.propio`) with
- * no driver attached: the click is armed inside the page a second away, Playwright disconnects,
- * and from here the export folder is watched for the file's final name (the program writes it
- * aside and renames it when complete) while both processes are sampled every 100 ms. Then the
- * driver comes back, and `c.navegador` and `c.pagina` are the new connection's, to read the
- * page's longest task and check that it says "Guardado en" the file. The time runs from the click,
- * on the page's clock, to the name's appearance, on this process's; both count from the epoch.
+ * no driver attached. The button is marked, Playwright disconnects and the page's process is let
+ * come down (`enReposo`); the driver comes back only to arm the marked button's click inside the
+ * page a second away, and disconnects again. From there the export folder is watched for the
+ * file's final name (the program writes it aside and renames it when complete) while both
+ * processes are sampled every 100 ms. Then the driver comes back, and `c.navegador` and `c.pagina`
+ * are the new connection's, to read the page's longest task and check that it says "Guardado en"
+ * the file. The time runs from the click, on the page's clock, to the name's appearance, on this
+ * process's; both count from the epoch.
  */
-export async function guardarSinDriver(c, { pagina, b }, plazo = PLAZO) {
+export async function guardarSinDriver(c, { b }, plazo = PLAZO) {
   const previos = new Set(readdirSync(c.carpeta));
-  await pagina.evaluate(() => (window.tareaMasLarga = 0));
+  await b.evaluate((boton) => boton.setAttribute("data-bench-clic", ""));
+  await c.navegador.close();
+  const reposo = await enReposo();
+  await reconectar(c);
+  const marcado = c.pagina.locator("[data-bench-clic]");
+  await c.pagina.evaluate(() => (window.tareaMasLarga = 0));
   const { pico, muestra } = muestreo(c.programa);
   const inicio = pico.pagina;
   const armado = performance.timeOrigin + performance.now();
-  await b.evaluate((boton) =>
+  await marcado.evaluate((boton) => {
+    boton.removeAttribute("data-bench-clic");
     setTimeout(() => {
       window.clicEn = performance.timeOrigin + performance.now();
       boton.click();
-    }, 1000),
-  );
+    }, 1000);
+  });
   // A connected browser is only left, its default context and page kept.
   await c.navegador.close();
   const reloj = setInterval(muestra, 100);
@@ -365,9 +400,7 @@ export async function guardarSinDriver(c, { pagina, b }, plazo = PLAZO) {
     clearInterval(reloj);
     muestra();
   }
-  c.navegador = await c.propio.conectar();
-  c.pagina = c.navegador.contexts()[0].pages().find((p) => p.url().startsWith(c.programa.origen));
-  c.navegacion = c.pagina.getByRole("navigation", { name: "Navegación principal" });
+  await reconectar(c);
   const { tarea, clicEn } = await c.pagina.evaluate(() => ({ tarea: window.tareaMasLarga, clicEn: window.clicEn }));
   const ruta = path.join(c.carpeta, nombre);
   const dicho = c.pagina.getByText(`Guardado en ${ruta}`, { exact: true });
@@ -375,7 +408,7 @@ export async function guardarSinDriver(c, { pagina, b }, plazo = PLAZO) {
   if (!(await dicho.isVisible())) throw new Error(await c.pagina.getByRole("alert").first().textContent());
   // How late the armed click fired, against this process's clock.
   const retraso = clicEn - armado - 1000;
-  return { valor: { ruta, bytes: statSync(ruta).size, retraso }, ms: visto - clicEn, ...pico, inicio, tarea };
+  return { valor: { ruta, bytes: statSync(ruta).size, retraso, reposo }, ms: visto - clicEn, ...pico, inicio, tarea };
 }
 
 /**
