@@ -75,7 +75,7 @@ const CASOS = {
       const { zona, lectura } = await paqueteDelAnio(c);
       c.anotar(["months read", lectura, lectura.valor]);
       // Each save ends with a new connection, and so a new page to find the next button in.
-      const detalle = (m) => `${megas(m.valor.bytes)} · click fired ${m.valor.retraso.toFixed(0)} ms after its second`;
+      const detalle = (m) => `${megas(m.valor.bytes)} · clicked once the page had come down for ${m.valor.reposo.toFixed(0)} s · fired ${m.valor.retraso.toFixed(0)} ms after its second`;
       const archivo = await guardarSinDriver(c, await boton(zona, "Libro Excel"));
       c.anotar(["workbook", archivo, detalle(archivo)]);
       const zip = await guardarSinDriver(c, await boton(zonaPaquete(c.pagina), "Excel y PDF en ZIP"));
