@@ -615,18 +615,6 @@ function soltarPaginaAnterior(doc: PDFKit.PDFDocument) {
   hojas[k] = referencia(escrita, escrita.id, escrita.gen);
 }
 
-// A turn of the event loop, not a clamped timer: the document hands its bytes on in one.
-function turno(): Promise<void> {
-  return new Promise((r) => {
-    const canal = new MessageChannel();
-    canal.port1.onmessage = () => {
-      canal.port1.close();
-      r();
-    };
-    canal.port2.postMessage(null);
-  });
-}
-
 /** The PDF of a document definition, written into `salida` a page at a time. */
 export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Promise<void> {
   const fuentes = await fuentesPdf();
@@ -680,8 +668,10 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   for (const p of flujo._buffer.splice(0)) flujo.push(p);
   // The pages' bytes go on in pieces of a piece's worth, the rest with the file's end: its end
   // is megabytes at once for a long report, and one piece of them would be a long copy.
+  // pdfkit's bytes come through `push` as each object is written, so they are counted here by
+  // then: no turn of the event loop is waited for, which a page at a time cost a message and its
+  // garbage for each of a quarter of a million pages.
   const vaciar = async (final = false) => {
-    await turno();
     if (largo === 0 || (!final && largo < PIEZA_PDF)) return;
     cerrarBloque();
     while (largo > 0 && (final || largo >= PIEZA_PDF)) {
