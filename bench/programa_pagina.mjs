@@ -428,9 +428,18 @@ export async function correrCasos(casos, uso, [carpetaDatos, pedido]) {
   for (const cual of pedido ? [pedido] : Object.keys(casos)) {
     const programa = await iniciarPrograma();
     const ventana = { ancho: 1440, alto: 1000 };
-    const propio = casos[cual].sinDriver ? await chromiumPropio(ventana) : null;
+    let propio = null;
     // What the case works with; a save with no driver replaces the browser's connection and the page.
-    const c = { programa, propio, navegador: propio ? await propio.conectar() : await lanzarChromium() };
+    let c;
+    try {
+      propio = casos[cual].sinDriver ? await chromiumPropio(ventana) : null;
+      c = { programa, propio, navegador: propio ? await propio.conectar() : await lanzarChromium() };
+    } catch (e) {
+      // Nothing of this case is left running when its browser cannot be reached.
+      await propio?.detener();
+      await programa.detener();
+      throw e;
+    }
     let pagina;
     try {
       // The default context's page takes its window's size and the browser's language.
