@@ -2,6 +2,7 @@
 // real program (bench/programa_pagina.mjs), December 2024 of a company that bench_periodo makes:
 //   - sire-excel (bench_periodo DIR sire: 50,000 purchases, each booked by its voucher, and SUNAT's
 //     proposal of the same 50,000): the register's panel read, then the "Comparativo Excel";
+//   - sire-excel-sin-driver (the same data): the same, each with no driver attached;
 //   - campana (the same data): the bell opened on the journal, its review of both registers and the dossier;
 //   - ple-excel (bench_periodo DIR ple: about 100,000 journal lines): the "Excel de trabajo" of
 //     "Diario y Mayor" written, then read back through "Incorporar Excel"; the same of 5.1 and its
@@ -11,10 +12,23 @@
 //     3.20 of "Inventarios y balances", and 5.2 of the simplified journal, each as PDF and as Excel;
 //   - impreso-52-sin-driver (the same data): the 5.2 as PDF and as Excel, with no driver attached during each save,
 //     each clicked once the page has come down after the driver left.
-// Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|campana]
+// Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|sire-excel-sin-driver|campana]
 //      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|detalle|impresos|impreso-52|impreso-52-sin-driver]
 import { rmSync } from "node:fs";
-import { boton, correrCasos, esperarParrafo, guardar, guardarSinDriver, medir, megas, PLAZO } from "./programa_pagina.mjs";
+import { boton, correrCasos, esperarParrafo, guardar, guardarSinDriver, medir, megas, parrafoSinDriver, PLAZO } from "./programa_pagina.mjs";
+
+/** The SIRE screen's panel of December read, from the click to its proposal's line: the measure and the panel's count. */
+async function panelSire(ctx) {
+  const { pagina, navegacion } = ctx;
+  const lectura = await medir(ctx, () => esperarParrafo(pagina, ["Propuesta · "], () => navegacion.getByRole("button", { name: "SUNAT · SIRE" }).click()));
+  return { lectura, cuenta: await cuentaSire(pagina) };
+}
+
+/** The SIRE panel's count line: "… · 50000 comprobantes · 0 observaciones". */
+async function cuentaSire(pagina) {
+  const cuenta = await pagina.evaluate(() => [...document.querySelectorAll("p")].map((p) => p.textContent).find((t) => / comprobantes · \d+ observaciones$/.test(t)));
+  return cuenta.trim();
+}
 
 /** The PLE screen of the month, once the books' proposal of `seleccion` is made. */
 async function pantallaPle({ pagina, navegacion }, seleccion) {
@@ -84,15 +98,24 @@ const CASOS = {
   "sire-excel": {
     datos: "December's RCE: 50,000 purchases, each booked by its voucher (150,000 lines), against SUNAT's proposal of the same 50,000",
     async correr(ctx) {
-      const { pagina, navegacion } = ctx;
-      const lectura = await medir(ctx, () => esperarParrafo(pagina, ["Propuesta · "], () => navegacion.getByRole("button", { name: "SUNAT · SIRE" }).click()));
-      const cuenta = await pagina.evaluate(() => [...document.querySelectorAll("p")].map((p) => p.textContent).find((t) => / comprobantes · \d+ observaciones$/.test(t)));
-      const excel = await boton(pagina.locator("body"), "Comparativo Excel");
+      const { lectura, cuenta } = await panelSire(ctx);
+      const excel = await boton(ctx.pagina.locator("body"), "Comparativo Excel");
       const archivo = await medir(ctx, () => guardar(excel));
       return [
-        ["panel read", lectura, cuenta.trim()],
+        ["panel read", lectura, cuenta],
         ["workbook", archivo, megas(archivo.valor.bytes)],
       ];
+    },
+  },
+  "sire-excel-sin-driver": {
+    datos: "December's RCE: 50,000 purchases, each booked by its voucher (150,000 lines), against SUNAT's proposal of the same 50,000, no driver attached to the browser during the panel's read and the save",
+    sinDriver: true,
+    async correr(ctx) {
+      const sire = { b: await ctx.navegacion.getByRole("button", { name: "SUNAT · SIRE" }).elementHandle() };
+      const lectura = await parrafoSinDriver(ctx, sire, ["Propuesta · "]);
+      ctx.anotar(["panel read", lectura, `${await cuentaSire(ctx.pagina)}, clicked once the page had come down for ${lectura.valor.reposo.toFixed(0)} s`]);
+      const archivo = await guardarSinDriver(ctx, await boton(ctx.pagina.locator("body"), "Comparativo Excel"));
+      return [["workbook", archivo, `${megas(archivo.valor.bytes)}, clicked once the page had come down for ${archivo.valor.reposo.toFixed(0)} s`]];
     },
   },
   campana: {

@@ -308,7 +308,10 @@ async function chromiumPropio({ ancho, alto }) {
     });
     // The stderr pipe must keep being read, or a chatty browser blocks on it.
     proceso.stderr.resume();
-    return { conectar: () => chromium.connectOverCDP(ws), detener };
+    // The pages' titles, read from the DevTools endpoint over HTTP: no session is attached for it.
+    const listas = `http://${new URL(ws).host}/json/list`;
+    const titulos = async () => (await (await fetch(listas)).json()).map((t) => t.title);
+    return { conectar: () => chromium.connectOverCDP(ws), detener, titulos };
   } catch (e) {
     await detener();
     throw e;
@@ -355,28 +358,26 @@ async function enReposo() {
 }
 
 /**
- * Saves through the button `b` of the page `c.pagina` of a case's own Chromium (`c.propio`) with
- * no driver attached. The button is marked, Playwright disconnects and the page's process is let
- * come down (`enReposo`); the driver comes back only to arm the marked button's click inside the
- * page a second away, and disconnects again. From there the export folder is watched for the
- * file's final name (the program writes it aside and renames it when complete) while both
- * processes are sampled every 100 ms. Then the driver comes back, and `c.navegador` and `c.pagina`
- * are the new connection's, to read the page's longest task and check that it says "Guardado en"
- * the file. The time runs from the click, on the page's clock, to the name's appearance, on this
- * process's; both count from the epoch.
+ * Clicks `b` of the page `c.pagina` of a case's own Chromium (`c.propio`) with no driver attached
+ * while `esperar()` waits for the work's end, and resolves to its time on this process's clock.
+ * The button is marked, Playwright disconnects and the page's process is let come down
+ * (`enReposo`); the driver comes back only to arm the marked button's click inside the page a
+ * second away (and `vigilar`'s watch, if given, with its argument), and disconnects again. Both
+ * processes are sampled every 100 ms until the end. Then the driver comes back, and `c.navegador`
+ * and `c.pagina` are the new connection's, to read the page's longest task. The time runs from the
+ * click, on the page's clock, to the end; both count from the epoch.
  */
-export async function guardarSinDriver(c, { b }, plazo = PLAZO) {
-  const previos = new Set(readdirSync(c.carpeta));
+async function clicSinDriver(c, b, esperar, vigilar = null, argumento = null) {
   await b.evaluate((boton) => boton.setAttribute("data-bench-clic", ""));
   await c.navegador.close();
   const reposo = await enReposo();
   await reconectar(c);
-  const marcado = c.pagina.locator("[data-bench-clic]");
   await c.pagina.evaluate(() => (window.tareaMasLarga = 0));
   const { pico, muestra } = muestreo(c.programa);
   const inicio = pico.pagina;
   const armado = performance.timeOrigin + performance.now();
-  await marcado.evaluate((boton) => {
+  if (vigilar) await c.pagina.evaluate(vigilar, argumento);
+  await c.pagina.locator("[data-bench-clic]").evaluate((boton) => {
     boton.removeAttribute("data-bench-clic");
     setTimeout(() => {
       window.clicEn = performance.timeOrigin + performance.now();
@@ -386,29 +387,81 @@ export async function guardarSinDriver(c, { b }, plazo = PLAZO) {
   // A connected browser is only left, its default context and page kept.
   await c.navegador.close();
   const reloj = setInterval(muestra, 100);
-  let nombre;
   let visto;
   try {
-    for (const limite = Date.now() + plazo; ; ) {
-      nombre = readdirSync(c.carpeta).find((f) => !f.startsWith(".") && !previos.has(f));
-      visto = performance.timeOrigin + performance.now();
-      if (nombre) break;
-      if (Date.now() > limite) throw new Error(`No apareció ningún archivo en ${c.carpeta} en ${plazo / 1000} s.`);
-      await new Promise((resolver) => setTimeout(resolver, 20));
-    }
+    visto = await esperar();
   } finally {
     clearInterval(reloj);
     muestra();
   }
   await reconectar(c);
   const { tarea, clicEn } = await c.pagina.evaluate(() => ({ tarea: window.tareaMasLarga, clicEn: window.clicEn }));
+  // How late the armed click fired, against this process's clock.
+  return { medida: { ms: visto - clicEn, ...pico, inicio, tarea }, reposo, retraso: clicEn - armado - 1000 };
+}
+
+/**
+ * Saves through the button `b` with no driver attached (`clicSinDriver`): the export folder is
+ * watched for the file's final name (the program writes it aside and renames it when complete),
+ * and the page, once the driver is back, must say "Guardado en" the file.
+ */
+export async function guardarSinDriver(c, { b }, plazo = PLAZO) {
+  const previos = new Set(readdirSync(c.carpeta));
+  let nombre;
+  const { medida, reposo, retraso } = await clicSinDriver(c, b, async () => {
+    for (const limite = Date.now() + plazo; ; ) {
+      nombre = readdirSync(c.carpeta).find((f) => !f.startsWith(".") && !previos.has(f));
+      const visto = performance.timeOrigin + performance.now();
+      if (nombre) return visto;
+      if (Date.now() > limite) throw new Error(`No apareció ningún archivo en ${c.carpeta} en ${plazo / 1000} s.`);
+      await new Promise((resolver) => setTimeout(resolver, 20));
+    }
+  });
   const ruta = path.join(c.carpeta, nombre);
   const dicho = c.pagina.getByText(`Guardado en ${ruta}`, { exact: true });
   await dicho.or(c.pagina.getByRole("alert")).first().waitFor({ timeout: plazo });
   if (!(await dicho.isVisible())) throw new Error(await c.pagina.getByRole("alert").first().textContent());
-  // How late the armed click fired, against this process's clock.
-  const retraso = clicEn - armado - 1000;
-  return { valor: { ruta, bytes: statSync(ruta).size, retraso, reposo }, ms: visto - clicEn, ...pico, inicio, tarea };
+  return { valor: { ruta, bytes: statSync(ruta).size, retraso, reposo }, ...medida };
+}
+
+/**
+ * Clicks `b` with no driver attached (`clicSinDriver`) and waits for a paragraph that starts with
+ * one of `inicios` and was not there before, or an alert. The page tells it through its title,
+ * which the browser's DevTools endpoint lists over plain HTTP without attaching to the page: the
+ * watch looks every quarter second, as `esperarParrafo` does. Returns the paragraph's text.
+ */
+export async function parrafoSinDriver(c, { b }, inicios, plazo = PLAZO) {
+  const { medida, reposo } = await clicSinDriver(
+    c,
+    b,
+    async () => {
+      for (const limite = Date.now() + plazo; ; ) {
+        const titulo = (await c.propio.titulos()).find((t) => t.startsWith("bench-"));
+        if (titulo?.startsWith("bench-fallo ")) throw new Error(titulo.slice("bench-fallo ".length));
+        if (titulo) return Number(titulo.slice("bench-visto ".length));
+        if (Date.now() > limite) throw new Error(`La página no mostró ${inicios.join(" ni ")} en ${plazo / 1000} s.`);
+        await new Promise((resolver) => setTimeout(resolver, 100));
+      }
+    },
+    (inicios) => {
+      const antes = new Set(document.querySelectorAll("p"));
+      window.benchTitulo = document.title;
+      const mirar = setInterval(() => {
+        const p = [...document.querySelectorAll("p")].find((e) => !antes.has(e) && inicios.some((i) => e.textContent.startsWith(i)));
+        const alerta = document.querySelector("[role=alert]");
+        if (!p && !alerta) return;
+        clearInterval(mirar);
+        window.benchTexto = p?.textContent ?? "";
+        document.title = p ? `bench-visto ${performance.timeOrigin + performance.now()}` : `bench-fallo ${alerta.textContent}`;
+      }, 250);
+    },
+    inicios,
+  );
+  const texto = await c.pagina.evaluate(() => {
+    document.title = window.benchTitulo;
+    return window.benchTexto;
+  });
+  return { valor: { texto, reposo }, ...medida };
 }
 
 /**
