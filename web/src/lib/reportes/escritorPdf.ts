@@ -615,6 +615,35 @@ function soltarPaginaAnterior(doc: PDFKit.PDFDocument) {
   hojas[k] = referencia(escrita, escrita.id, escrita.gen);
 }
 
+/**
+ * Turns of the event loop, not clamped timers, through one MessageChannel for a whole document: a
+ * channel a turn, for each of a quarter of a million pages, cost its ports and their garbage.
+ */
+class Turnos {
+  private readonly canal = new MessageChannel();
+  private esperando: (() => void) | null = null;
+
+  constructor() {
+    this.canal.port1.onmessage = () => {
+      const r = this.esperando;
+      this.esperando = null;
+      r?.();
+    };
+  }
+
+  turno(): Promise<void> {
+    return new Promise((r) => {
+      this.esperando = r;
+      this.canal.port2.postMessage(null);
+    });
+  }
+
+  cerrar() {
+    this.canal.port1.close();
+    this.canal.port2.close();
+  }
+}
+
 /** The PDF of a document definition, written into `salida` a page at a time. */
 export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Promise<void> {
   const fuentes = await fuentesPdf();
@@ -668,10 +697,11 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   for (const p of flujo._buffer.splice(0)) flujo.push(p);
   // The pages' bytes go on in pieces of a piece's worth, the rest with the file's end: its end
   // is megabytes at once for a long report, and one piece of them would be a long copy.
-  // pdfkit's bytes come through `push` as each object is written, so they are counted here by
-  // then: no turn of the event loop is waited for, which a page at a time cost a message and its
-  // garbage for each of a quarter of a million pages.
+  // A page drawn lets the worker's event loop turn, for its collector's and its messages' work:
+  // where the output never makes the worker wait, a document run as one task peaked higher.
+  const turnos = new Turnos();
   const vaciar = async (final = false) => {
+    await turnos.turno();
     if (largo === 0 || (!final && largo < PIEZA_PDF)) return;
     cerrarBloque();
     while (largo > 0 && (final || largo >= PIEZA_PDF)) {
@@ -684,11 +714,15 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
     }
   };
 
-  const dibujo = new Maquetacion(doc, d, vaciar);
-  await dibujo.nuevaPagina();
-  await dibujo.contenido(d.content as Content[]);
-  await dibujo.escribirPies(vaciar);
-  dibujo.pdfkit().end();
-  await terminado;
-  await vaciar(true);
+  try {
+    const dibujo = new Maquetacion(doc, d, vaciar);
+    await dibujo.nuevaPagina();
+    await dibujo.contenido(d.content as Content[]);
+    await dibujo.escribirPies(vaciar);
+    dibujo.pdfkit().end();
+    await terminado;
+    await vaciar(true);
+  } finally {
+    turnos.cerrar();
+  }
 }
