@@ -15,7 +15,7 @@
 // Run: build/bench/bench_periodo DIR sire && node bench/archivos_pagina.mjs DIR [sire-excel|sire-excel-sin-driver|campana]
 //      build/bench/bench_periodo DIR ple && node bench/archivos_pagina.mjs DIR [ple-excel|detalle|impresos|impreso-52|impreso-52-sin-driver]
 import { rmSync } from "node:fs";
-import { boton, correrCasos, esperarParrafo, guardar, guardarSinDriver, medir, megas, parrafoSinDriver, PLAZO } from "./programa_pagina.mjs";
+import { boton, correrCasos, enReposoTexto, esperarParrafo, guardar, guardarSinDriver, medir, megas, parrafoSinDriver, PLAZO } from "./programa_pagina.mjs";
 
 /** The SIRE screen's panel of December read, from the click to its proposal's line: the measure and the panel's count. */
 async function panelSire(ctx) {
@@ -113,9 +113,9 @@ const CASOS = {
     async correr(ctx) {
       const sire = { b: await ctx.navegacion.getByRole("button", { name: "SUNAT · SIRE" }).elementHandle() };
       const lectura = await parrafoSinDriver(ctx, sire, ["Propuesta · "]);
-      ctx.anotar(["panel read", lectura, `${await cuentaSire(ctx.pagina)}, clicked once the page had come down for ${lectura.valor.reposo.toFixed(0)} s`]);
+      ctx.anotar(["panel read", lectura, `${await cuentaSire(ctx.pagina)}, ${enReposoTexto(lectura)}`]);
       const archivo = await guardarSinDriver(ctx, await boton(ctx.pagina.locator("body"), "Comparativo Excel"));
-      return [["workbook", archivo, `${megas(archivo.valor.bytes)}, clicked once the page had come down for ${archivo.valor.reposo.toFixed(0)} s`]];
+      return [["workbook", archivo, `${megas(archivo.valor.bytes)}, ${enReposoTexto(archivo)}`]];
     },
   },
   campana: {
@@ -173,11 +173,11 @@ const CASOS = {
     async correr(ctx) {
       const { impreso, filas } = await impresoAbierto(ctx, await pantallaPle(ctx, "5.2 · Diario simplificado"), "5.2");
       const pdf = await guardarSinDriver(ctx, await boton(impreso, "PDF"), PLAZO_52);
-      ctx.anotar(["5.2 PDF", pdf, `${megas(pdf.valor.bytes)}, file of ${filas} rows, clicked once the page had come down for ${pdf.valor.reposo.toFixed(0)} s`]);
+      ctx.anotar(["5.2 PDF", pdf, `${megas(pdf.valor.bytes)}, file of ${filas} rows, ${enReposoTexto(pdf)}`]);
       // Each save ends with a new connection, and so a new page to find the next button in.
       const panel = ctx.pagina.locator("div").filter({ has: ctx.pagina.getByRole("heading", { name: /^5\.2 impreso/ }) }).last();
       const excel = await guardarSinDriver(ctx, await boton(panel, "Excel"));
-      return [["5.2 Excel", excel, `${megas(excel.valor.bytes)}, file of ${filas} rows, clicked once the page had come down for ${excel.valor.reposo.toFixed(0)} s`]];
+      return [["5.2 Excel", excel, `${megas(excel.valor.bytes)}, file of ${filas} rows, ${enReposoTexto(excel)}`]];
     },
   },
 };

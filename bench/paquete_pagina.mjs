@@ -14,7 +14,7 @@
 // Run: build/bench/bench_periodo DIR && node bench/paquete_pagina.mjs DIR [paquete|paquete-sin-driver|paquete-pdf|diario-pdf|comprobantes|libro-diario]
 // (ZULK_BENCH_TRAZA=FILE writes a Chrome trace, every thread sampled, to FILE: of the last file's save, or
 // of the Libro Diario's first showing).
-import { boton, correrCasos, esperarParrafo, guardar, guardarSinDriver, medir, megas, PLAZO } from "./programa_pagina.mjs";
+import { boton, correrCasos, enReposoTexto, esperarParrafo, guardar, guardarSinDriver, medir, megas, PLAZO } from "./programa_pagina.mjs";
 
 // What a trace of the save holds: each thread's tasks and the samples of its JavaScript, the worker's too.
 const CATEGORIAS_TRAZA = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8", "v8.execute", "disabled-by-default-v8.cpu_profiler", "blink.user_timing"];
@@ -75,7 +75,7 @@ const CASOS = {
       const { zona, lectura } = await paqueteDelAnio(c);
       c.anotar(["months read", lectura, lectura.valor]);
       // Each save ends with a new connection, and so a new page to find the next button in.
-      const detalle = (m) => `${megas(m.valor.bytes)} · clicked once the page had come down for ${m.valor.reposo.toFixed(0)} s · fired ${m.valor.retraso.toFixed(0)} ms after its second`;
+      const detalle = (m) => `${megas(m.valor.bytes)} · ${enReposoTexto(m)} · fired ${m.valor.retraso.toFixed(0)} ms after its second`;
       const archivo = await guardarSinDriver(c, await boton(zona, "Libro Excel"));
       c.anotar(["workbook", archivo, detalle(archivo)]);
       const zip = await guardarSinDriver(c, await boton(zonaPaquete(c.pagina), "Excel y PDF en ZIP"));

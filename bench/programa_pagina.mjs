@@ -359,13 +359,13 @@ async function enReposo() {
 
 /**
  * Clicks `b` of the page `c.pagina` of a case's own Chromium (`c.propio`) with no driver attached
- * while `esperar()` waits for the work's end, and resolves to its time on this process's clock.
+ * while `esperar()` waits for the work's end and resolves to its time, counted from the epoch.
  * The button is marked, Playwright disconnects and the page's process is let come down
  * (`enReposo`); the driver comes back only to arm the marked button's click inside the page a
  * second away (and `vigilar`'s watch, if given, with its argument), and disconnects again. Both
  * processes are sampled every 100 ms until the end. Then the driver comes back, and `c.navegador`
  * and `c.pagina` are the new connection's, to read the page's longest task. The time runs from the
- * click, on the page's clock, to the end; both count from the epoch.
+ * click, on the page's clock, to that end.
  */
 async function clicSinDriver(c, b, esperar, vigilar = null, argumento = null) {
   await b.evaluate((boton) => boton.setAttribute("data-bench-clic", ""));
@@ -399,6 +399,9 @@ async function clicSinDriver(c, b, esperar, vigilar = null, argumento = null) {
   // How late the armed click fired, against this process's clock.
   return { medida: { ms: visto - clicEn, ...pico, inicio, tarea }, reposo, retraso: clicEn - armado - 1000 };
 }
+
+/** How long a driverless step's page took to come down before its click, as its row says it. */
+export const enReposoTexto = (m) => `clicked once the page had come down for ${m.valor.reposo.toFixed(0)} s`;
 
 /**
  * Saves through the button `b` with no driver attached (`clicSinDriver`): the export folder is

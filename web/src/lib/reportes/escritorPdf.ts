@@ -695,11 +695,11 @@ export async function escribirPdf(d: TDocumentDefinitions, salida: Salida): Prom
   };
   // The file's header, written when the document was made.
   for (const p of flujo._buffer.splice(0)) flujo.push(p);
-  // The pages' bytes go on in pieces of a piece's worth, the rest with the file's end: its end
-  // is megabytes at once for a long report, and one piece of them would be a long copy.
   // A page drawn lets the worker's event loop turn, for its collector's and its messages' work:
   // where the output never makes the worker wait, a document run as one task peaked higher.
   const turnos = new Turnos();
+  // The pages' bytes go on in pieces of a piece's worth, the rest with the file's end: its end
+  // is megabytes at once for a long report, and one piece of them would be a long copy.
   const vaciar = async (final = false) => {
     await turnos.turno();
     if (largo === 0 || (!final && largo < PIEZA_PDF)) return;
